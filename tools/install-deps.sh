@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Installs every Debian package the kit needs to build, test and benchmark.
+# Does nothing when all of them are already present.
+set -euo pipefail
+
+packages=(
+  # build and test
+  build-essential cmake ninja-build pkg-config
+  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  clang libclang-rt-dev
+  # player, renderer, sound
+  libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libegl1-mesa-dev libgl1-mesa-dri
+  libopenal-dev libopenal1
+  # editor
+  qt6-base-dev libqt6opengl6-dev
+  # asset generation
+  libfreetype-dev fonts-dejavu-core
+  # third-party peers used by the tests and the benchmarks
+  jlha-utils lhasa imagemagick sox libsox-fmt-base assimp-utils
+  xvfb xauth xdotool x11-utils hyperfine
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=
+if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
+export DEBIAN_FRONTEND=noninteractive
+$sudo apt-get update -qq
+$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
