@@ -4,6 +4,7 @@
 #include "common/Stream.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,23 @@ struct TEntryHeader {
     int32_t Size = 0;
 };
 
+// One record of a package as the tools list it.
+struct TEntryInfo {
+    std::string Folder;
+    std::string Name;
+    int64_t Offset = 0;        // of the header
+    int32_t StoredSize = 0;    // payload bytes, length prefix included
+    int64_t UnpackedSize = -1; // the payload's length prefix; -1 when the payload is cut short
+};
+
+// Writes one record (header and payload) at the stream's position; for building a whole new
+// package in one pass.
+void WriteEntryRecord(TStream& out, const std::string& folder, const std::string& name,
+                      int32_t size, const void* buffer);
+
+// Every write and delete builds the new package beside the old one and renames it into place,
+// so that a crash at any moment leaves a package whose every entry holds its old or its new
+// content. The file is reopened after each such change.
 class TDataFile {
 public:
     // Opens the package at path for reading and writing, or creates it empty when no file of
@@ -42,7 +60,25 @@ public:
                           const void* buffer);
     void DeleteEntry(const std::string& folder, const std::string& name);
 
+    // Every record in file order, whatever its folder.
+    std::vector<TEntryInfo> Entries();
+
 private:
+    struct TEntryLocation {
+        int64_t Offset = 0; // of the header
+        TEntryHeader Header;
+    };
+    void Reopen();
+    // Walks the headers from the start of the file. With list, collects the names of the
+    // folder's entries; otherwise stops at the first match.
+    bool Scan(const std::string& folder, const std::string& name, TEntryLocation& found,
+              std::vector<std::string>* list);
+    // Calls visit for each header in file order until it returns true.
+    bool Walk(const std::function<bool(const TEntryHeader&, int64_t offset)>& visit);
+    // Replaces the file by a copy without the first match of (folder, name) and with the
+    // record append (when given) at its end.
+    void Rewrite(const std::string& folder, const std::string& name, const TMemoryStream* append);
+
     std::string Path;
     std::unique_ptr<TFileStream> File;
 };

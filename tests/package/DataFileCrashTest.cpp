@@ -1,1 +1,98 @@
+// A writer killed at any moment must leave a package that opens and whose every entry holds
+// either its old or its new content.
+#include "package/DataFile.h"
+
+#include "common/Errors.h"
+#include "tests/support/TempDir.h"
+
+#include <chrono>
+#include <csignal>
 #include <gtest/gtest.h>
+#include <map>
+#include <random>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+const std::vector<std::string> StableNames = {"game.xml", "scenes.xml", "world1.xml", "1.xml"};
+const std::string VolatileName = "2.xml";
+
+// Content that names its entry and version, so a check can tell a whole write from a torn one.
+std::string Content(const std::string& name, int version) {
+    std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>()(name)) * 31u +
+                     static_cast<unsigned>(version));
+    std::string text = name + ":" + std::to_string(version) + ":";
+    size_t size = 30000 + rng() % 50000;
+    while (text.size() < size) text.push_back(static_cast<char>('a' + rng() % 20));
+    return text;
+}
+
+// The version the content holds, or -1 when it is not a whole version of that entry.
+int VersionOf(const std::string& name, const std::string& text) {
+    size_t colon = text.find(':', name.size() + 1);
+    if (text.compare(0, name.size() + 1, name + ":") != 0 || colon == std::string::npos) return -1;
+    int version = std::stoi(text.substr(name.size() + 1, colon - name.size() - 1));
+    return Content(name, version) == text ? version : -1;
+}
+
+void Write(TDataFile& package, const std::string& name, int version) {
+    TMemoryStream source(Content(name, version));
+    package.WriteEntry("xml", name, source);
+}
+
+[[noreturn]] void WriteForever(const std::string& path, int firstVersion) {
+    try {
+        TDataFile package(path);
+        for (int version = firstVersion;; ++version) {
+            for (const auto& name : StableNames) Write(package, name, version);
+            package.DeleteEntry("xml", VolatileName);
+            Write(package, VolatileName, version);
+        }
+    } catch (const EVrwError&) {
+        _exit(3);
+    }
+}
+
+} // namespace
+
+TEST(DataFileCrashTest, KillingAWriterAtRandomMomentsNeverTearsAnEntry) {
+    TTempDir dir;
+    const std::string path = dir / "game.vrw";
+    {
+        TDataFile package(path);
+        for (const auto& name : StableNames) Write(package, name, 0);
+    }
+    std::map<std::string, int> lastSeen;
+    std::mt19937 rng(20261213);
+    int version = 1;
+    for (int round = 0; round < 40; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) WriteForever(path, version);
+        std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 40000));
+        kill(child, SIGKILL);
+        int status = 0;
+        waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
+
+        TDataFile package(path);
+        std::map<std::string, int> count;
+        for (const auto& e : package.Entries()) ++count[e.Name];
+        for (const auto& [name, n] : count) EXPECT_EQ(n, 1) << name;
+        for (const auto& name : StableNames) {
+            TMemoryStream content;
+            ASSERT_GT(package.ReadEntry("xml", name, content), 0) << name << " vanished";
+            int seen = VersionOf(name, content.AsString());
+            ASSERT_GE(seen, 0) << name << " holds torn content";
+            EXPECT_GE(seen, lastSeen[name]) << name << " went back to an older version";
+            lastSeen[name] = seen;
+        }
+        TMemoryStream content;
+        if (package.ReadEntry("xml", VolatileName, content) >= 0)
+            EXPECT_GE(VersionOf(VolatileName, content.AsString()), 0);
+        version += 1000;
+    }
+}

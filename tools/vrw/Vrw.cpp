@@ -1,0 +1,289 @@
+#include "tools/vrw/Vrw.h"
+
+#include "common/AtomicFile.h"
+#include "common/Errors.h"
+#include "common/Stream.h"
+#include "package/DataFile.h"
+#include "package/lha.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const Usage =
+    "Usage: vrw COMMAND ARGUMENTS\n"
+    "\n"
+    "The package tool of the Mossgate kit. A package (.vrw) holds a game's documents and\n"
+    "assets as compressed entries, each addressed by a folder and a name.\n"
+    "\n"
+    "Commands:\n"
+    "  list PKG [FOLDER]          folder, name, stored and unpacked size of every entry\n"
+    "  cat PKG FOLDER NAME        an entry's unpacked bytes to standard output\n"
+    "  add PKG FOLDER NAME FILE   store FILE (- reads standard input) as an entry\n"
+    "  delete PKG FOLDER NAME     remove an entry\n"
+    "  unpack PKG DIR             write every entry to DIR/FOLDER/NAME\n"
+    "  pack DIR PKG               build PKG from the files DIR/FOLDER/NAME\n"
+    "  compress IN OUT            compress a file into a codec stream (- for standard streams)\n"
+    "  expand IN OUT              expand a codec stream into a file\n"
+    "\n"
+    "Options: --help, --version\n"
+    "Exit status: 0 success, 1 entry not found, 2 bad usage or damaged input,\n"
+    "3 a file could not be read or written.\n";
+
+const char* const Version = "vrw (Mossgate) 0.1.0\n";
+
+// Raised for a wrong command line; the message says what is wrong.
+class EUsage : public EVrwError {
+public:
+    using EVrwError::EVrwError;
+};
+
+// Raised when the entry a command names is not in the package.
+class ENotFound : public EVrwError {
+public:
+    using EVrwError::EVrwError;
+};
+
+struct TContext {
+    const std::vector<std::string>& Args;
+    std::istream& In;
+    std::ostream& Out;
+    std::ostream& Err;
+};
+
+std::string Quoted(const std::string& folder, const std::string& name) {
+    return "\"" + folder + "/" + name + "\"";
+}
+
+unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+
+std::string FoldKey(const std::string& folder, const std::string& name) {
+    std::string key = folder + '\0' + name;
+    for (char& c : key) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+    return key;
+}
+
+// A reading command must not create the package it was asked to read.
+void RequirePackage(const std::string& path) {
+    std::error_code ec;
+    if (!fs::is_regular_file(path, ec)) throw EUsage("no package file \"" + path + "\"");
+}
+
+std::vector<uint8_t> ReadInput(const std::string& path, std::istream& in) {
+    if (path != "-") return ReadFileBytes(path);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::ostream& out) {
+    if (path != "-") {
+        WriteFileBytes(path, bytes);
+        return;
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.flush();
+}
+
+int List(TContext& c) {
+    RequirePackage(c.Args[1]);
+    TDataFile package(c.Args[1]);
+    bool filtered = c.Args.size() == 3;
+    for (const TEntryInfo& e : package.Entries()) {
+        if (filtered && FoldKey(e.Folder, "") != FoldKey(c.Args[2], "")) continue;
+        c.Out << e.Folder << '\t' << e.Name << '\t' << e.StoredSize << '\t'
+              << (e.UnpackedSize < 0 ? std::string("?") : std::to_string(e.UnpackedSize))
+              << '\n';
+    }
+    return VrwOk;
+}
+
+int Cat(TContext& c) {
+    RequirePackage(c.Args[1]);
+    TDataFile package(c.Args[1]);
+    TMemoryStream content;
+    if (package.ReadEntry(c.Args[2], c.Args[3], content) < 0)
+        throw ENotFound("no entry " + Quoted(c.Args[2], c.Args[3]) + " in \"" + c.Args[1] + "\"");
+    WriteOutput("-", content.Data(), c.Out);
+    return VrwOk;
+}
+
+int Add(TContext& c) {
+    TMemoryStream content(ReadInput(c.Args[4], c.In));
+    TDataFile package(c.Args[1]);
+    package.WriteEntry(c.Args[2], c.Args[3], content);
+    return VrwOk;
+}
+
+int Delete(TContext& c) {
+    RequirePackage(c.Args[1]);
+    TDataFile package(c.Args[1]);
+    if (!package.EntryExists(c.Args[2], c.Args[3]))
+        throw ENotFound("no entry " + Quoted(c.Args[2], c.Args[3]) + " in \"" + c.Args[1] + "\"");
+    package.DeleteEntry(c.Args[2], c.Args[3]);
+    return VrwOk;
+}
+
+int Unpack(TContext& c) {
+    RequirePackage(c.Args[1]);
+    const fs::path dir = c.Args[2];
+    std::error_code ec;
+    if (fs::exists(dir, ec) && !(fs::is_directory(dir, ec) && fs::is_empty(dir, ec)))
+        throw EUsage("\"" + dir.string() + "\" exists and is not an empty folder");
+    TDataFile package(c.Args[1]);
+    std::vector<TEntryInfo> entries = package.Entries();
+    // Every name is checked before anything is written, so a hostile package writes nothing.
+    for (const TEntryInfo& e : entries) {
+        if (!IsSafeEntryFileName(e.Folder) || !IsSafeEntryFileName(e.Name))
+            throw EDamagedData("entry " + Quoted(e.Folder, e.Name) +
+                               " cannot be a file: names must be 1 to 36 characters without "
+                               "'/', '\\\\', zero bytes, \".\" or \"..\"");
+    }
+    std::set<std::string> seen;
+    for (const TEntryInfo& e : entries) {
+        // The store only ever sees the first of two entries with the same folder and name.
+        if (!seen.insert(FoldKey(e.Folder, e.Name)).second) {
+            c.Err << "vrw: skipped " << Quoted(e.Folder, e.Name)
+                  << ": an earlier entry has the same folder and name\n";
+            continue;
+        }
+        TMemoryStream content;
+        package.ReadEntry(e.Folder, e.Name, content);
+        fs::create_directories(dir / e.Folder);
+        WriteFileBytes((dir / e.Folder / e.Name).string(), content.Data());
+    }
+    return VrwOk;
+}
+
+int Pack(TContext& c) {
+    const fs::path dir = c.Args[1];
+    std::error_code ec;
+    if (!fs::is_directory(dir, ec)) throw EUsage("no folder \"" + dir.string() + "\"");
+    // Sorted, so that the same folder always gives the same package.
+    std::map<std::string, std::vector<std::string>> files;
+    for (const auto& folder : fs::directory_iterator(dir)) {
+        std::string f = folder.path().filename().string();
+        if (!folder.is_directory())
+            throw EUsage("\"" + folder.path().string() + "\" is not a folder: entries live in DIR/FOLDER/NAME");
+        if (!IsSafeEntryFileName(f)) throw EUsage("folder name \"" + f + "\" is not a valid package folder");
+        auto& names = files[f];
+        for (const auto& file : fs::directory_iterator(folder.path())) {
+            std::string n = file.path().filename().string();
+            if (!file.is_regular_file()) throw EUsage("\"" + file.path().string() + "\" is not a file");
+            if (!IsSafeEntryFileName(n)) throw EUsage("file name \"" + n + "\" is longer than 36 characters");
+            names.push_back(n);
+        }
+        std::sort(names.begin(), names.end());
+    }
+    std::set<std::string> seen;
+    for (const auto& [folder, names] : files) {
+        for (const auto& name : names) {
+            if (!seen.insert(FoldKey(folder, name)).second)
+                throw EUsage("two files are the same entry " + Quoted(folder, name) +
+                             " (entry names ignore letter case)");
+        }
+    }
+    TAtomicFile target(c.Args[2]);
+    TMemoryStream record;
+    for (const auto& [folder, names] : files) {
+        for (const auto& name : names) {
+            TMemoryStream content(ReadFileBytes((dir / folder / name).string()));
+            TMemoryStream packed;
+            CompressStream(content, packed);
+            record.Clear();
+            WriteEntryRecord(record, folder, name, static_cast<int32_t>(packed.Size()), packed.Memory());
+            target.Write(record.Memory(), record.Size());
+        }
+    }
+    target.Commit();
+    return VrwOk;
+}
+
+int Compress(TContext& c) {
+    std::vector<uint8_t> input = ReadInput(c.Args[1], c.In);
+    WriteOutput(c.Args[2], LhaCompress(input.data(), input.size()), c.Out);
+    return VrwOk;
+}
+
+int Expand(TContext& c) {
+    std::vector<uint8_t> input = ReadInput(c.Args[1], c.In);
+    WriteOutput(c.Args[2], LhaDecompress(input.data(), input.size()), c.Out);
+    return VrwOk;
+}
+
+struct TCommand {
+    const char* Name;
+    size_t MinArgs; // after the command name
+    size_t MaxArgs;
+    const char* Synopsis;
+    int (*Run)(TContext&);
+};
+
+const TCommand Commands[] = {
+    {"list", 1, 2, "list PKG [FOLDER]", List},
+    {"cat", 3, 3, "cat PKG FOLDER NAME", Cat},
+    {"add", 4, 4, "add PKG FOLDER NAME FILE", Add},
+    {"delete", 3, 3, "delete PKG FOLDER NAME", Delete},
+    {"unpack", 2, 2, "unpack PKG DIR", Unpack},
+    {"pack", 2, 2, "pack DIR PKG", Pack},
+    {"compress", 2, 2, "compress IN OUT", Compress},
+    {"expand", 2, 2, "expand IN OUT", Expand},
+};
+
+} // namespace
+
+bool IsSafeEntryFileName(const std::string& name) {
+    if (name.empty() || name.size() > static_cast<size_t>(EntryNameSize)) return false;
+    if (name == "." || name == "..") return false;
+    return name.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
+}
+
+int RunVrw(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+           std::ostream& err) {
+    if (args.empty()) {
+        err << Usage;
+        return VrwBadInput;
+    }
+    if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+        out << Usage;
+        return VrwOk;
+    }
+    if (args[0] == "--version") {
+        out << Version;
+        return VrwOk;
+    }
+    const TCommand* command = nullptr;
+    for (const TCommand& candidate : Commands)
+        if (args[0] == candidate.Name) command = &candidate;
+    if (!command) {
+        err << "vrw: unknown command \"" << args[0] << "\"; see vrw --help\n";
+        return VrwBadInput;
+    }
+    size_t given = args.size() - 1;
+    if (given < command->MinArgs || given > command->MaxArgs) {
+        err << "vrw: usage: vrw " << command->Synopsis << "\n";
+        return VrwBadInput;
+    }
+    TContext context{args, in, out, err};
+    try {
+        return command->Run(context);
+    } catch (const ENotFound& e) {
+        err << "vrw: " << e.what() << "\n";
+        return VrwNotFound;
+    } catch (const EStreamError& e) {
+        err << "vrw: " << e.what() << "\n";
+        return VrwSystemError;
+    } catch (const EVrwError& e) {
+        err << "vrw: " << e.what() << "\n";
+        return VrwBadInput;
+    } catch (const fs::filesystem_error& e) {
+        err << "vrw: " << e.what() << "\n";
+        return VrwSystemError;
+    }
+}
