@@ -82,6 +82,8 @@ struct IntCase {
     int32_t value;
 };
 
+void PrintTo(const IntCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
+
 class StrToIntTest : public testing::TestWithParam<IntCase> {};
 
 TEST_P(StrToIntTest, ConvertsOrRaises) {
@@ -130,6 +132,8 @@ struct FloatCase {
     bool ok;
     double value;
 };
+
+void PrintTo(const FloatCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
 
 class StrToFloatTest : public testing::TestWithParam<FloatCase> {};
 

@@ -81,6 +81,10 @@ struct ErrorCase {
     std::string message;
 };
 
+void PrintTo(const ErrorCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.text) << " -> " << c.message;
+}
+
 class ReaderRejectsTest : public testing::TestWithParam<ErrorCase> {};
 
 TEST_P(ReaderRejectsTest, RaisesTheMessage) {
