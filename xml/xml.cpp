@@ -76,6 +76,14 @@ bool TXMLNode::DeleteChild(const TXMLNode* node) {
 
 void TXMLNode::DeleteChildAt(int index) { DeleteChild(ChildAt(index)); }
 
+std::unique_ptr<TXMLNode> TXMLNode::ExtractChildAt(int index) {
+    if (index < 0 || index >= ChildCount()) RaiseIndexError(index);
+    auto it = FChildren.begin() + index;
+    std::unique_ptr<TXMLNode> node = std::move(*it);
+    FChildren.erase(it);
+    return node;
+}
+
 void TXMLNode::SaveToStream(TStream& stream) const {
     TXMLStreamWriter writer(stream, true);
     writer.Reset();

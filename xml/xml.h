@@ -51,6 +51,9 @@ public:
     bool DeleteChild(const TXMLNode* node);
     // Raises EListError when index is out of range.
     void DeleteChildAt(int index);
+    // Takes the child out of the list without destroying it, for moving it to another parent;
+    // later children move down one place. Raises EListError when index is out of range.
+    std::unique_ptr<TXMLNode> ExtractChildAt(int index);
     // Writes the declaration and this node's children (not the node itself) as XML text at
     // the stream's position.
     void SaveToStream(TStream& stream) const;

@@ -98,6 +98,17 @@ TEST_F(XMLNodeTest, DeleteChildRemovesOnlyItsOwnChild) {
     EXPECT_EQ(other.ChildAt(0)->Value, "9");
 }
 
+TEST_F(XMLNodeTest, ExtractedChildMovesToAnotherParent) {
+    TXMLNode* second = Item.ChildAt(1);
+    std::unique_ptr<TXMLNode> taken = Item.ExtractChildAt(1);
+    EXPECT_EQ(taken.get(), second);
+    EXPECT_EQ(DumpChildren(Item), "#id=\"1\",#id=\"2\",#Name=\"LAMP\",#id=\"3\"");
+    TXMLNode inventory("Inventory");
+    inventory.AddChild(std::move(taken));
+    EXPECT_EQ(inventory.ChildValue("name"), "lamp");
+    EXPECT_THROW(Item.ExtractChildAt(4), EListError);
+}
+
 TEST_F(XMLNodeTest, PathHelpersWalkFirstChildren) {
     TXMLNode scene("scene");
     scene.SetChildValue("player/position/x", "1.5");
