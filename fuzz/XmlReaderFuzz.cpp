@@ -45,8 +45,8 @@ bool IsKnownMessage(const std::string& m) {
         if (m == e) return true;
     return (m.starts_with("Attribute \"") && m.ends_with("\" missing value")) ||
            m.starts_with("No ending tag for ") ||
-           (m.starts_with("End tag name \"") && m.find("\" does not match start tag name \"") !=
-                                                     std::string::npos) ||
+           (m.starts_with("End tag name \"") &&
+            m.find("\" does not match start tag name \"") != std::string::npos) ||
            // The reference text may hold a NUL byte, which cuts what() short.
            m.starts_with("Invalid integer in reference &#");
 }
@@ -79,7 +79,8 @@ int CheckReadNode(const TXMLNode& node, bool& hasNul) {
     }
     Check(Trim(node.Value) == node.Value, "element value not trimmed");
     int deepest = 0;
-    for (const auto& child : node.Children()) deepest = std::max(deepest, CheckReadNode(*child, hasNul));
+    for (const auto& child : node.Children())
+        deepest = std::max(deepest, CheckReadNode(*child, hasNul));
     return deepest + 1;
 }
 

@@ -5,12 +5,19 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
-constexpr char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
-constexpr char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
-constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr char AsciiLower(char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+constexpr char AsciiUpper(char c) {
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
+}
+constexpr bool IsDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 int HexDigitValue(char c) {
     if (IsDigit(c)) return c - '0';
@@ -21,7 +28,9 @@ int HexDigitValue(char c) {
 
 } // namespace
 
-std::string Trim(std::string_view s) { return TrimRight(TrimLeft(s)); }
+std::string Trim(std::string_view s) {
+    return TrimRight(TrimLeft(s));
+}
 
 std::string TrimLeft(std::string_view s) {
     size_t first = 0;
@@ -125,63 +134,71 @@ int32_t StrToIntDef(std::string_view s, int32_t defaultValue) {
     return TryStrToInt(s, value) ? value : defaultValue;
 }
 
-std::string IntToStr(int64_t value) { return std::to_string(value); }
+std::string IntToStr(int64_t value) {
+    return std::to_string(value);
+}
+
+namespace {
+
+// Decimal exponent of the first non-zero digit of intPart.fracPart ("5" gives 0, "0.05"
+// gives -2), or none for zero.
+std::optional<int64_t> LeadingExponent(std::string_view intPart, std::string_view fracPart) {
+    for (size_t k = 0; k < intPart.size(); ++k)
+        if (intPart[k] != '0') return static_cast<int64_t>(intPart.size() - k - 1);
+    for (size_t k = 0; k < fracPart.size(); ++k)
+        if (fracPart[k] != '0') return -static_cast<int64_t>(k + 1);
+    return std::nullopt;
+}
+
+} // namespace
 
 bool TryStrToFloat(std::string_view s, double& value) {
     size_t begin = 0, end = s.size();
     while (begin < end && IsXmlWhitespace(s[begin])) ++begin;
     while (end > begin && IsXmlWhitespace(s[end - 1])) --end;
-    std::string_view t = s.substr(begin, end - begin);
+    const std::string_view t = s.substr(begin, end - begin);
 
     // Check the form first: std::from_chars would also take "inf", "nan" and hexadecimal
     // floats, and it rejects a leading "+".
-    bool negative = false;
     size_t i = 0;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    size_t numberStart = i;
-    size_t intDigits = 0, fracDigits = 0;
-    // Decimal position of the first non-zero digit relative to the point (1 for "5", 0 for
-    // "0.5", -1 for "0.05"), to tell an underflow from an overflow below.
-    int64_t leadingPosition = 0;
-    bool seenNonZero = false;
-    while (i < t.size() && IsDigit(t[i])) {
-        if (seenNonZero) ++leadingPosition;
-        else if (t[i] != '0') seenNonZero = true, leadingPosition = 1;
-        ++i, ++intDigits;
-    }
+    const bool negative = i < t.size() && t[i] == '-';
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    const size_t numberStart = i;
+    auto digitRun = [&] {
+        size_t from = i;
+        while (i < t.size() && IsDigit(t[i])) ++i;
+        return t.substr(from, i - from);
+    };
+    const std::string_view intPart = digitRun();
+    std::string_view fracPart;
     if (i < t.size() && t[i] == '.') {
         ++i;
-        while (i < t.size() && IsDigit(t[i])) {
-            if (!seenNonZero) {
-                if (t[i] != '0') seenNonZero = true;
-                else --leadingPosition;
-            }
-            ++i, ++fracDigits;
-        }
+        fracPart = digitRun();
     }
-    if (intDigits + fracDigits == 0) return false;
+    if (intPart.empty() && fracPart.empty()) return false;
     int64_t exponent = 0;
     if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
         ++i;
-        bool expNegative = false;
-        if (i < t.size() && (t[i] == '+' || t[i] == '-')) expNegative = t[i++] == '-';
-        size_t expDigits = 0;
-        for (; i < t.size() && IsDigit(t[i]); ++i, ++expDigits)
-            exponent = std::min<int64_t>(exponent * 10 + (t[i] - '0'), 1'000'000'000);
-        if (expDigits == 0) return false;
+        const bool expNegative = i < t.size() && t[i] == '-';
+        if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+        const std::string_view expDigits = digitRun();
+        if (expDigits.empty()) return false;
+        // Capped: anything this large is out of range either way.
+        for (char c : expDigits) exponent = std::min<int64_t>(exponent * 10 + (c - '0'), 1 << 30);
         if (expNegative) exponent = -exponent;
     }
     if (i != t.size()) return false;
 
     double parsed = 0;
-    std::string_view number = t.substr(numberStart);
+    const std::string_view number = t.substr(numberStart);
     auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed,
                                      std::chars_format::general);
     if (ptr != number.data() + number.size()) return false;
     if (ec == std::errc::result_out_of_range) {
         // Too small for a double is zero; too large is no value at all.
-        if (!seenNonZero || leadingPosition + exponent < 0) parsed = 0;
-        else return false;
+        std::optional<int64_t> leading = LeadingExponent(intPart, fracPart);
+        if (leading && *leading + exponent >= 0) return false;
+        parsed = 0;
     } else if (ec != std::errc()) {
         return false;
     }
@@ -227,7 +244,8 @@ std::string FloatToStr(double value) {
     digits.resize(Precision);
     if (roundUp) {
         int k = Precision - 1;
-        while (k >= 0 && digits[static_cast<size_t>(k)] == '9') digits[static_cast<size_t>(k--)] = '0';
+        while (k >= 0 && digits[static_cast<size_t>(k)] == '9')
+            digits[static_cast<size_t>(k--)] = '0';
         if (k >= 0) {
             ++digits[static_cast<size_t>(k)];
         } else {

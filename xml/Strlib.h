@@ -8,7 +8,9 @@
 #include <vector>
 
 // The XML whitespace set: TAB, LF, CR and space.
-constexpr bool IsXmlWhitespace(char c) { return c == '\t' || c == '\n' || c == '\r' || c == ' '; }
+constexpr bool IsXmlWhitespace(char c) {
+    return c == '\t' || c == '\n' || c == '\r' || c == ' ';
+}
 
 // Remove XML whitespace from both ends, the start or the end.
 std::string Trim(std::string_view s);

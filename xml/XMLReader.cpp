@@ -15,23 +15,32 @@ constexpr bool IsNameChar(char c) {
            static_cast<unsigned char>(c) == 183;
 }
 
-[[noreturn]] void Raise(const std::string& message) { throw EVrwError(message); }
+[[noreturn]] void Raise(const std::string& message) {
+    throw EVrwError(message);
+}
 
-std::string Quoted(std::string_view s) { return "\"" + std::string(s) + "\""; }
+std::string Quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
 
 } // namespace
 
-void TXMLReader::FreeState(std::unique_ptr<TXMLReaderState> state) { state.reset(); }
+void TXMLReader::FreeState(std::unique_ptr<TXMLReaderState> state) {
+    state.reset();
+}
 
 std::unique_ptr<TXMLNode> TXMLReader::Parse() {
     Advance();
     auto root = std::make_unique<TXMLNode>();
     ParseXMLDecl();
-    while (ParseMisc(*root)) {}
+    while (ParseMisc(*root)) {
+    }
     if (MatchLiteral("<!DOCTYPE")) Raise("DocTypeDecl parsing not yet implemented");
-    while (ParseMisc(*root)) {}
+    while (ParseMisc(*root)) {
+    }
     if (!ParseElement(*root)) Raise("Missing element");
-    while (ParseMisc(*root)) {}
+    while (ParseMisc(*root)) {
+    }
     // Whatever follows is not examined.
     return root;
 }
@@ -159,8 +168,8 @@ bool TXMLReader::ParseAttribute(TXMLNode& node) {
     std::string value = ParseAttValue();
     // Attributes become children so that lookups treat them like child elements; repeated
     // names are all kept.
-    node.AddChild(std::make_unique<TXMLNode>(std::move(name), std::move(value),
-                                             TXMLNodeKind::Attribute));
+    node.AddChild(
+        std::make_unique<TXMLNode>(std::move(name), std::move(value), TXMLNodeKind::Attribute));
     return true;
 }
 

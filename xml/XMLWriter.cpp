@@ -13,8 +13,10 @@ void TXMLWriter::Reset() {
 }
 
 void TXMLWriter::WriteString(std::string_view s) {
-    if (Buffered) Buffer.append(s);
-    else WriteData(s.data(), s.size());
+    if (Buffered)
+        Buffer.append(s);
+    else
+        WriteData(s.data(), s.size());
 }
 
 void TXMLWriter::WriteText(std::string_view s) {
@@ -27,12 +29,24 @@ void TXMLWriter::WriteText(std::string_view s) {
             continue;
         }
         switch (c) {
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '\'': out += "&apos;"; break;
-        case '"': out += "&quot;"; break;
-        case '&': out += "&amp;"; break;
-        default: out += c; break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '\'':
+            out += "&apos;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        case '&':
+            out += "&amp;";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     WriteString(out);
@@ -44,7 +58,9 @@ void TXMLWriter::WriteNewLine() {
     WriteText(line);
 }
 
-void TXMLWriter::WriteDeclaration() { WriteString("<?xml version=\"1.0\"?>"); }
+void TXMLWriter::WriteDeclaration() {
+    WriteString("<?xml version=\"1.0\"?>");
+}
 
 void TXMLWriter::WriteTag(std::string_view name, TXMLTagKind kind, bool noEnd) {
     std::string tag = "<";
@@ -58,12 +74,15 @@ void TXMLWriter::WriteTag(std::string_view name, TXMLTagKind kind, bool noEnd) {
         --Depth;
         WriteNewLine();
         break;
-    case TXMLTagKind::EmptyTag: WriteNewLine(); break;
+    case TXMLTagKind::EmptyTag:
+        WriteNewLine();
+        break;
     case TXMLTagKind::InlineCloseTag:
         tag += "/";
         --Depth;
         break;
-    default: break;
+    default:
+        break;
     }
     tag.append(name);
     WriteString(tag);

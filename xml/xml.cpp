@@ -74,7 +74,9 @@ bool TXMLNode::DeleteChild(const TXMLNode* node) {
     return false;
 }
 
-void TXMLNode::DeleteChildAt(int index) { DeleteChild(ChildAt(index)); }
+void TXMLNode::DeleteChildAt(int index) {
+    DeleteChild(ChildAt(index));
+}
 
 std::unique_ptr<TXMLNode> TXMLNode::ExtractChildAt(int index) {
     if (index < 0 || index >= ChildCount()) RaiseIndexError(index);

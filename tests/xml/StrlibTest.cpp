@@ -47,9 +47,15 @@ TEST(StrlibTest, CaseInsensitiveComparison) {
         int sign;
     };
     const Case cases[] = {
-        {"Textures", "TEXTURES", 0}, {"", "", 0},       {"a", "B", -1},   {"B", "a", 1},
-        {"abc", "ab", 1},            {"ab", "ABC", -1}, {"[", "a", -1}, // '[' sorts after 'A'
-        {"\xE4", "\xC4", 1},         {"z", "\x80", -1}, // bytes compare unsigned
+        {"Textures", "TEXTURES", 0},
+        {"", "", 0},
+        {"a", "B", -1},
+        {"B", "a", 1},
+        {"abc", "ab", 1},
+        {"ab", "ABC", -1},
+        {"[", "a", -1}, // '[' sorts after 'A'
+        {"\xE4", "\xC4", 1},
+        {"z", "\x80", -1}, // bytes compare unsigned
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -82,7 +88,9 @@ struct IntCase {
     int32_t value;
 };
 
-void PrintTo(const IntCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
+void PrintTo(const IntCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.text);
+}
 
 class StrToIntTest : public testing::TestWithParam<IntCase> {};
 
@@ -123,9 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
                     IntCase{"\t12", false, 0}, IntCase{"2147483648", false, 0},
                     IntCase{"-2147483649", false, 0}, IntCase{"$80000000", false, 0},
                     IntCase{"$FFFFFFFF", false, 0}, IntCase{"99999999999999999999", false, 0},
-                    IntCase{"$-41", false, 0}, IntCase{"--1", false, 0},
-                    IntCase{"- 1", false, 0}, IntCase{"0x0x1", false, 0},
-                    IntCase{"$41g", false, 0}));
+                    IntCase{"$-41", false, 0}, IntCase{"--1", false, 0}, IntCase{"- 1", false, 0},
+                    IntCase{"0x0x1", false, 0}, IntCase{"$41g", false, 0}));
 
 struct FloatCase {
     const char* text;
@@ -133,7 +140,9 @@ struct FloatCase {
     double value;
 };
 
-void PrintTo(const FloatCase& c, std::ostream* os) { *os << testing::PrintToString(c.text); }
+void PrintTo(const FloatCase& c, std::ostream* os) {
+    *os << testing::PrintToString(c.text);
+}
 
 class StrToFloatTest : public testing::TestWithParam<FloatCase> {};
 
@@ -159,25 +168,24 @@ TEST_P(StrToFloatTest, ConvertsOrRaises) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, StrToFloatTest,
-    testing::Values(FloatCase{"0.0", true, 0.0}, FloatCase{"-3", true, -3.0},
-                    FloatCase{"2.5", true, 2.5}, FloatCase{"+2.5", true, 2.5},
-                    FloatCase{"1.70000004768372", true, 1.70000004768372},
-                    FloatCase{"1e-3", true, 0.001}, FloatCase{"1E20", true, 1e20},
-                    FloatCase{"-4.2E-5", true, -4.2e-5}, FloatCase{"2.5e+2", true, 250.0},
-                    FloatCase{".5", true, 0.5}, FloatCase{"5.", true, 5.0},
-                    FloatCase{" 1.5\r\n", true, 1.5}, FloatCase{"1e-400", true, 0.0},
-                    FloatCase{"0e999999999999", true, 0.0},
-                    // Failures: a comma is no separator here, whatever the locale.
-                    FloatCase{"", false, 0}, FloatCase{" ", false, 0}, FloatCase{"1,5", false, 0},
-                    FloatCase{"abc", false, 0}, FloatCase{"1.5x", false, 0},
-                    FloatCase{"nan", false, 0}, FloatCase{"NAN", false, 0},
-                    FloatCase{"inf", false, 0}, FloatCase{"-INF", false, 0},
-                    FloatCase{"infinity", false, 0}, FloatCase{"0x1p3", false, 0},
-                    FloatCase{".", false, 0}, FloatCase{"-", false, 0}, FloatCase{"e5", false, 0},
-                    FloatCase{"1e", false, 0}, FloatCase{"1e+", false, 0},
-                    FloatCase{"1..2", false, 0}, FloatCase{"--1", false, 0},
-                    FloatCase{"1 2", false, 0}, FloatCase{"1e400", false, 0},
-                    FloatCase{"$10", false, 0}));
+    testing::Values(
+        FloatCase{"0.0", true, 0.0}, FloatCase{"-3", true, -3.0}, FloatCase{"2.5", true, 2.5},
+        FloatCase{"+2.5", true, 2.5}, FloatCase{"1.70000004768372", true, 1.70000004768372},
+        FloatCase{"1e-3", true, 0.001}, FloatCase{"1E20", true, 1e20},
+        FloatCase{"-4.2E-5", true, -4.2e-5}, FloatCase{"2.5e+2", true, 250.0},
+        FloatCase{".5", true, 0.5}, FloatCase{"5.", true, 5.0}, FloatCase{" 1.5\r\n", true, 1.5},
+        FloatCase{"1e-400", true, 0.0}, FloatCase{"0e999999999999", true, 0.0},
+        // Range is judged on the whole value, not on the exponent alone.
+        FloatCase{"100000e-330", true, 0.0}, FloatCase{"0.00001e312", true, 1e307},
+        FloatCase{"1000e306", false, 0},
+        // Failures: a comma is no separator here, whatever the locale.
+        FloatCase{"", false, 0}, FloatCase{" ", false, 0}, FloatCase{"1,5", false, 0},
+        FloatCase{"abc", false, 0}, FloatCase{"1.5x", false, 0}, FloatCase{"nan", false, 0},
+        FloatCase{"NAN", false, 0}, FloatCase{"inf", false, 0}, FloatCase{"-INF", false, 0},
+        FloatCase{"infinity", false, 0}, FloatCase{"0x1p3", false, 0}, FloatCase{".", false, 0},
+        FloatCase{"-", false, 0}, FloatCase{"e5", false, 0}, FloatCase{"1e", false, 0},
+        FloatCase{"1e+", false, 0}, FloatCase{"1..2", false, 0}, FloatCase{"--1", false, 0},
+        FloatCase{"1 2", false, 0}, FloatCase{"1e400", false, 0}, FloatCase{"$10", false, 0}));
 
 TEST(StrlibTest, FloatToStrWritesGeneralFormatWithFifteenDigits) {
     struct Case {

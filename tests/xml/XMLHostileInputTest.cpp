@@ -15,7 +15,8 @@ std::string Repeat(const std::string& s, size_t n) {
 }
 
 std::string Nested(int depth) {
-    return Repeat("<a>", static_cast<size_t>(depth)) + "x" + Repeat("</a>", static_cast<size_t>(depth));
+    return Repeat("<a>", static_cast<size_t>(depth)) + "x" +
+           Repeat("</a>", static_cast<size_t>(depth));
 }
 
 int Depth(const TXMLNode& node) {
@@ -65,16 +66,20 @@ TEST(XMLHostileInputTest, MegabyteDocumentsAreReadInLinearTime) {
         {"long processing instruction", "<a><?pi " + std::string(n, '?') + "></a>",
          [&](const TXMLNode& r) { EXPECT_EQ(r.ChildAt(0)->ChildAt(0)->Value.size(), n - 1); }},
         {"many children", "<a>" + Repeat("<b>1</b>\r\n", n / 10) + "</a>",
-         [&](const TXMLNode& r) { EXPECT_EQ(r.ChildAt(0)->ChildCount(), static_cast<int>(n / 10)); }},
+         [&](const TXMLNode& r) {
+             EXPECT_EQ(r.ChildAt(0)->ChildCount(), static_cast<int>(n / 10));
+         }},
         {"many attributes", "<a" + Repeat(" b='1'", n / 6) + "/>\n",
-         [&](const TXMLNode& r) { EXPECT_EQ(r.ChildAt(0)->ChildCount(), static_cast<int>(n / 6)); }},
+         [&](const TXMLNode& r) {
+             EXPECT_EQ(r.ChildAt(0)->ChildCount(), static_cast<int>(n / 6));
+         }},
         {"long attribute value", "<a b='" + std::string(n, 'v') + "'/>\n",
          [&](const TXMLNode& r) { EXPECT_EQ(r.ChildAt(0)->ChildAt(0)->Value.size(), n); }},
         {"long name", "<" + std::string(n, 'n') + "/>\n",
          [&](const TXMLNode& r) { EXPECT_EQ(r.ChildAt(0)->Name.size(), n); }},
         {"long whitespace", std::string(n, ' ') + "<a/>\n",
          [&](const TXMLNode& r) { EXPECT_EQ(r.ChildAt(0)->Name, "a"); }},
-        {"unterminated reference", "<a>&" + std::string(n, '#') , nullptr},
+        {"unterminated reference", "<a>&" + std::string(n, '#'), nullptr},
         {"unterminated CDATA", "<a><![CDATA[" + std::string(n, ']'), nullptr},
         {"unterminated attribute", "<a b='" + std::string(n, 'v'), nullptr},
         {"unterminated processing instruction", "<a><?pi " + std::string(n, '?'), nullptr},

@@ -42,11 +42,10 @@ TEST_F(XMLNodeTest, FindNthChildCountsOnlyExactNames) {
         const char* value; // nullptr: no node
     };
     const Case cases[] = {
-        {"id", 0, "1"},      {"id", 1, "2"},          {"id", 2, "3"},
-        {"id", 3, nullptr},  {"id", -1, nullptr},     {"name", 0, "lamp"},
-        {"name", 1, nullptr}, // "Name" differs in case
-        {"Name", 0, "LAMP"}, {"ID", 0, nullptr},      {"", 0, nullptr},
-        {"i", 0, nullptr},   {"id ", 0, nullptr},
+        {"id", 0, "1"},      {"id", 1, "2"},      {"id", 2, "3"},       {"id", 3, nullptr},
+        {"id", -1, nullptr}, {"name", 0, "lamp"}, {"name", 1, nullptr}, // "Name" differs in case
+        {"Name", 0, "LAMP"}, {"ID", 0, nullptr},  {"", 0, nullptr},     {"i", 0, nullptr},
+        {"id ", 0, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + " #" + std::to_string(c.n));

@@ -27,7 +27,9 @@ TEST_P(ReaderAcceptsTest, BuildsTheTree) {
     EXPECT_EQ(DumpChildren(*root), c.tree);
 }
 
-std::string ParseCaseName(const testing::TestParamInfo<ParseCase>& info) { return info.param.what; }
+std::string ParseCaseName(const testing::TestParamInfo<ParseCase>& info) {
+    return info.param.what;
+}
 
 INSTANTIATE_TEST_SUITE_P(
     Grammar, ReaderAcceptsTest,
@@ -55,22 +57,24 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ReferenceEndsAttribute", "<a x='1&lt;' y='2'/>\n", "a{@x=\"1<\",@y=\"2\"}"},
         ParseCase{"MixedContentJoinsInOrder", "<a> one <b>2</b> two <c/> three </a>",
                   "a=\"one  two  three\"{b=\"2\",c}"},
-        ParseCase{"ReferencesInContent", "<a>&lt;b&gt; &amp; &quot;&apos;</a>",
-                  "a=\"<b> & \"'\""},
+        ParseCase{"ReferencesInContent", "<a>&lt;b&gt; &amp; &quot;&apos;</a>", "a=\"<b> & \"'\""},
         ParseCase{"CDataIsLiteral", "<a><![CDATA[<b>&amp;</b>]]></a>", "a=\"<b>&amp;</b>\""},
         ParseCase{"CDataJoinsBeforeTrim", "<a> x <![CDATA[  y  ]]>\n</a>", "a=\"x   y\""},
         ParseCase{"CDataMayHoldBrackets", "<a><![CDATA[]]]]></a>", "a=\"]]\""},
-        ParseCase{"CommentsLeaveNoNode",
-                  "<!-- head --><a><!-- in <b> -->x<!----></a><!-- tail -->", "a=\"x\""},
+        ParseCase{"CommentsLeaveNoNode", "<!-- head --><a><!-- in <b> -->x<!----></a><!-- tail -->",
+                  "a=\"x\""},
         ParseCase{"UnterminatedCommentAtEnd", "<a/>\n<!-- never closed", "a"},
         ParseCase{"ProcessingInstructions",
                   "<?xml version='1.0'?><?style  sheet data ?><a><?in x?></a><?post?>",
                   "?style=\"sheet data \",a{?in=\"x\"},?post"},
         ParseCase{"UpperCaseXmlIsAnOrdinaryName", "<a><?XML x?></a>", "a{?XML=\"x\"}"},
-        ParseCase{"TextAfterDocumentIgnored", "<a/>\n trailing <b>garbage &bad; <!DOCTYPE",
-                  "a"},
+        ParseCase{"TextAfterDocumentIgnored", "<a/>\n trailing <b>garbage &bad; <!DOCTYPE", "a"},
         ParseCase{"SecondElementIgnored", "<a></a><b></b>", "a"},
-        ParseCase{"NameCharacters", "<_a.b-c:d\xB7" "9 :x='1'/>\n", "_a.b-c:d\xB7" "9{@:x=\"1\"}"},
+        ParseCase{"NameCharacters",
+                  "<_a.b-c:d\xB7"
+                  "9 :x='1'/>\n",
+                  "_a.b-c:d\xB7"
+                  "9{@:x=\"1\"}"},
         ParseCase{"HighBytesInText", "<a>caf\xE9 &#233;</a>", "a=\"caf\xE9 \xE9\""},
         ParseCase{"GreaterThanInText", "<a>1 > 0]]</a>", "a=\"1 > 0]]\""},
         ParseCase{"CaseSensitiveNames", "<Item><item/>\n</Item>", "Item{item}"}),
@@ -101,10 +105,8 @@ TEST_P(ReaderRejectsTest, RaisesTheMessage) {
 INSTANTIATE_TEST_SUITE_P(
     Messages, ReaderRejectsTest,
     testing::Values(
-        ErrorCase{"", "Unexpected end of data"},
-        ErrorCase{"<a/>", "Unexpected end of data"},
-        ErrorCase{"<a>", "Unexpected end of data"},
-        ErrorCase{"<abc", "Unexpected end of data"},
+        ErrorCase{"", "Unexpected end of data"}, ErrorCase{"<a/>", "Unexpected end of data"},
+        ErrorCase{"<a>", "Unexpected end of data"}, ErrorCase{"<abc", "Unexpected end of data"},
         ErrorCase{"<a b='1", "Unexpected end of data"},
         ErrorCase{"<a b='1'", "Unexpected end of data"},
         ErrorCase{"<a>&amp", "Unexpected end of data"},
@@ -168,18 +170,18 @@ TEST(XMLReaderTest, NumericReferencesKeepTheLowByte) {
         char byte;
     };
     const Case cases[] = {
-        {"#65", 'A'},        {"#x41", 'A'},    {"#X41", 'A'},        {"#$41", 'A'},
-        {"#0x41", 'A'},      {"#0X41", 'A'},   {"#x7a", 'z'},        {"#+65", 'A'},
-        {"# 65", 'A'},       {"#0065", 'A'},   {"#321", 'A'},        {"#-1", '\xFF'},
-        {"#233", '\xE9'},    {"#256", '\0'},   {"#-$41", '\xBF'},    {"#2147483647", '\xFF'},
-        {"#-2147483648", 0}, {"amp", '&'},     {"lt", '<'},          {"gt", '>'},
+        {"#65", 'A'},        {"#x41", 'A'},  {"#X41", 'A'},     {"#$41", 'A'},
+        {"#0x41", 'A'},      {"#0X41", 'A'}, {"#x7a", 'z'},     {"#+65", 'A'},
+        {"# 65", 'A'},       {"#0065", 'A'}, {"#321", 'A'},     {"#-1", '\xFF'},
+        {"#233", '\xE9'},    {"#256", '\0'}, {"#-$41", '\xBF'}, {"#2147483647", '\xFF'},
+        {"#-2147483648", 0}, {"amp", '&'},   {"lt", '<'},       {"gt", '>'},
         {"quot", '"'},       {"apos", '\''},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.reference);
         // In content and in an attribute value, with text on both sides.
-        auto root = ParseText(std::string("<a v='[&") + c.reference + ";]'>[&" + c.reference +
-                              ";]</a>");
+        auto root =
+            ParseText(std::string("<a v='[&") + c.reference + ";]'>[&" + c.reference + ";]</a>");
         const TXMLNode* a = root->FindChild("a");
         ASSERT_NE(a, nullptr);
         const std::string expected = std::string("[") + c.byte + "]";

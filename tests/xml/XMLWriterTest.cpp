@@ -28,12 +28,11 @@ TEST(XMLWriterTest, SavesTheGameExampleByteForByte) {
     TXMLNode& game = root.AddNewChild("game");
     game.AddNewChild("startscene", "1");
     game.AddNewChild("description");
-    EXPECT_EQ(SaveText(root), Declaration +
-                                  "\r\n<game>"
-                                  "\r\n  <startscene>1</startscene>"
-                                  "\r\n  <description>"
-                                  "\r\n  </description>"
-                                  "\r\n</game>");
+    EXPECT_EQ(SaveText(root), Declaration + "\r\n<game>"
+                                            "\r\n  <startscene>1</startscene>"
+                                            "\r\n  <description>"
+                                            "\r\n  </description>"
+                                            "\r\n</game>");
 }
 
 TEST(XMLWriterTest, LoneRootGivesOnlyTheDeclaration) {
@@ -58,29 +57,27 @@ TEST(XMLWriterTest, DeepTreesIndentTwoSpacesPerLevel) {
     object.SetChildValue("position/x", "-3");
     object.AddNewChild("empty");
     world.AddNewChild("object").AddNewChild("id", "2");
-    EXPECT_EQ(SaveText(root), Declaration +
-                                  "\r\n<world>"
-                                  "\r\n  <object>"
-                                  "\r\n    <position>"
-                                  "\r\n      <x>-3</x>"
-                                  "\r\n    </position>"
-                                  "\r\n    <empty>"
-                                  "\r\n    </empty>"
-                                  "\r\n  </object>"
-                                  "\r\n  <object>"
-                                  "\r\n    <id>2</id>"
-                                  "\r\n  </object>"
-                                  "\r\n</world>");
+    EXPECT_EQ(SaveText(root), Declaration + "\r\n<world>"
+                                            "\r\n  <object>"
+                                            "\r\n    <position>"
+                                            "\r\n      <x>-3</x>"
+                                            "\r\n    </position>"
+                                            "\r\n    <empty>"
+                                            "\r\n    </empty>"
+                                            "\r\n  </object>"
+                                            "\r\n  <object>"
+                                            "\r\n    <id>2</id>"
+                                            "\r\n  </object>"
+                                            "\r\n</world>");
 }
 
 TEST(XMLWriterTest, ValueWithChildrenKeepsTheChildrenInside) {
     TXMLNode root;
     TXMLNode& a = root.AddNewChild("a", "text");
     a.AddNewChild("b", "1");
-    EXPECT_EQ(SaveText(root), Declaration +
-                                  "\r\n<a>text"
-                                  "\r\n  <b>1</b>"
-                                  "\r\n</a>");
+    EXPECT_EQ(SaveText(root), Declaration + "\r\n<a>text"
+                                            "\r\n  <b>1</b>"
+                                            "\r\n</a>");
 }
 
 TEST(XMLWriterTest, NamesAndKindsAreWrittenAsTheyAre) {
@@ -121,13 +118,13 @@ TEST(XMLWriterTest, WriteTagByKind) {
     };
     // All start at depth 2.
     const Case cases[] = {
-        {0, false, "\r\n    <t>", 3},   // OpenTag
-        {1, false, "\r\n  </t>", 1},    // CloseTag: the new line at the lowered depth
-        {2, false, "\r\n    <t/>", 2},  // EmptyTag
-        {3, false, "</t>", 1},          // InlineCloseTag
-        {0, true, "\r\n    <t", 3},     // no end
-        {2, true, "\r\n    <t", 2},     //
-        {7, false, "<t>", 2},           // unknown kind: name only
+        {0, false, "\r\n    <t>", 3},  // OpenTag
+        {1, false, "\r\n  </t>", 1},   // CloseTag: the new line at the lowered depth
+        {2, false, "\r\n    <t/>", 2}, // EmptyTag
+        {3, false, "</t>", 1},         // InlineCloseTag
+        {0, true, "\r\n    <t", 3},    // no end
+        {2, true, "\r\n    <t", 2},    //
+        {7, false, "<t>", 2},          // unknown kind: name only
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);

@@ -14,11 +14,20 @@ inline std::string DumpChildren(const TXMLNode& node);
 inline std::string DumpNode(const TXMLNode& node) {
     std::string s;
     switch (node.Kind) {
-    case TXMLNodeKind::Element: break;
-    case TXMLNodeKind::Attribute: s += "@"; break;
-    case TXMLNodeKind::ProcessingInstruction: s += "?"; break;
-    case TXMLNodeKind::Document: s += "#"; break;
-    case TXMLNodeKind::XMLDeclaration: s += "!"; break;
+    case TXMLNodeKind::Element:
+        break;
+    case TXMLNodeKind::Attribute:
+        s += "@";
+        break;
+    case TXMLNodeKind::ProcessingInstruction:
+        s += "?";
+        break;
+    case TXMLNodeKind::Document:
+        s += "#";
+        break;
+    case TXMLNodeKind::XMLDeclaration:
+        s += "!";
+        break;
     }
     s += node.Name;
     if (!node.Value.empty()) s += "=\"" + node.Value + "\"";
