@@ -26,6 +26,20 @@ int HexDigitValue(char c) {
     return -1;
 }
 
+template <typename T>
+T ConvertOrRaise(std::string_view s, bool (*tryConvert)(std::string_view, T&), const char* what) {
+    T value{};
+    if (!tryConvert(s, value))
+        throw EConvertError("'" + std::string(s) + "' is not a valid " + what + " value");
+    return value;
+}
+
+template <typename T>
+T ConvertOrDefault(std::string_view s, bool (*tryConvert)(std::string_view, T&), T defaultValue) {
+    T value{};
+    return tryConvert(s, value) ? value : defaultValue;
+}
+
 } // namespace
 
 std::string Trim(std::string_view s) {
@@ -123,15 +137,11 @@ bool TryStrToInt(std::string_view s, int32_t& value) {
 }
 
 int32_t StrToInt(std::string_view s) {
-    int32_t value = 0;
-    if (!TryStrToInt(s, value))
-        throw EConvertError("'" + std::string(s) + "' is not a valid integer value");
-    return value;
+    return ConvertOrRaise(s, TryStrToInt, "integer");
 }
 
 int32_t StrToIntDef(std::string_view s, int32_t defaultValue) {
-    int32_t value = 0;
-    return TryStrToInt(s, value) ? value : defaultValue;
+    return ConvertOrDefault(s, TryStrToInt, defaultValue);
 }
 
 std::string IntToStr(int64_t value) {
@@ -207,15 +217,11 @@ bool TryStrToFloat(std::string_view s, double& value) {
 }
 
 double StrToFloat(std::string_view s) {
-    double value = 0;
-    if (!TryStrToFloat(s, value))
-        throw EConvertError("'" + std::string(s) + "' is not a valid floating point value");
-    return value;
+    return ConvertOrRaise(s, TryStrToFloat, "floating point");
 }
 
 double StrToFloatDef(std::string_view s, double defaultValue) {
-    double value = 0;
-    return TryStrToFloat(s, value) ? value : defaultValue;
+    return ConvertOrDefault(s, TryStrToFloat, defaultValue);
 }
 
 std::string FloatToStr(double value) {

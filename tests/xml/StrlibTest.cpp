@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -82,35 +83,49 @@ TEST(StrlibTest, SplitStringKeepsEmptyParts) {
     EXPECT_EQ(SplitString("/a//", '/'), (V{"", "a", "", ""}));
 }
 
-struct IntCase {
+template <typename T> struct TConversionCase {
     const char* text;
     bool ok;
-    int32_t value;
+    T value;
 };
 
-void PrintTo(const IntCase& c, std::ostream* os) {
+template <typename T> void PrintTo(const TConversionCase<T>& c, std::ostream* os) {
     *os << testing::PrintToString(c.text);
 }
 
+// The three forms of one conversion: the test, the raising one and the one with a default.
+template <typename T> struct TConversion {
+    bool (*Try)(std::string_view, T&);
+    T (*Raising)(std::string_view);
+    T (*WithDefault)(std::string_view, T);
+    const char* What;
+};
+
+template <typename T> void CheckConversion(const TConversionCase<T>& c, const TConversion<T>& f) {
+    const T untouched = T(-12345);
+    const T fallback = T(77);
+    T value = untouched;
+    EXPECT_EQ(f.Try(c.text, value), c.ok);
+    EXPECT_EQ(f.WithDefault(c.text, fallback), c.ok ? c.value : fallback);
+    if (c.ok) {
+        EXPECT_EQ(value, c.value);
+        EXPECT_EQ(f.Raising(c.text), c.value);
+        return;
+    }
+    EXPECT_EQ(value, untouched) << "a failed conversion must not store a value";
+    try {
+        f.Raising(c.text);
+        ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+        EXPECT_EQ(e.what(), "'" + std::string(c.text) + "' is not a valid " + f.What + " value");
+    }
+}
+
+using IntCase = TConversionCase<int32_t>;
 class StrToIntTest : public testing::TestWithParam<IntCase> {};
 
 TEST_P(StrToIntTest, ConvertsOrRaises) {
-    const IntCase& c = GetParam();
-    int32_t value = -12345;
-    EXPECT_EQ(TryStrToInt(c.text, value), c.ok);
-    EXPECT_EQ(StrToIntDef(c.text, 77), c.ok ? c.value : 77);
-    if (c.ok) {
-        EXPECT_EQ(value, c.value);
-        EXPECT_EQ(StrToInt(c.text), c.value);
-    } else {
-        EXPECT_EQ(value, -12345) << "a failed conversion must not store a value";
-        try {
-            StrToInt(c.text);
-            FAIL() << "no error";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.what(), "'" + std::string(c.text) + "' is not a valid integer value");
-        }
-    }
+    CheckConversion<int32_t>(GetParam(), {TryStrToInt, StrToInt, StrToIntDef, "integer"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -134,36 +149,12 @@ INSTANTIATE_TEST_SUITE_P(
                     IntCase{"$-41", false, 0}, IntCase{"--1", false, 0}, IntCase{"- 1", false, 0},
                     IntCase{"0x0x1", false, 0}, IntCase{"$41g", false, 0}));
 
-struct FloatCase {
-    const char* text;
-    bool ok;
-    double value;
-};
-
-void PrintTo(const FloatCase& c, std::ostream* os) {
-    *os << testing::PrintToString(c.text);
-}
-
+using FloatCase = TConversionCase<double>;
 class StrToFloatTest : public testing::TestWithParam<FloatCase> {};
 
 TEST_P(StrToFloatTest, ConvertsOrRaises) {
-    const FloatCase& c = GetParam();
-    double value = -12345;
-    EXPECT_EQ(TryStrToFloat(c.text, value), c.ok);
-    EXPECT_EQ(StrToFloatDef(c.text, 0.25), c.ok ? c.value : 0.25);
-    if (c.ok) {
-        EXPECT_EQ(value, c.value);
-        EXPECT_EQ(StrToFloat(c.text), c.value);
-    } else {
-        EXPECT_EQ(value, -12345);
-        try {
-            StrToFloat(c.text);
-            FAIL() << "no error";
-        } catch (const EConvertError& e) {
-            EXPECT_EQ(e.what(),
-                      "'" + std::string(c.text) + "' is not a valid floating point value");
-        }
-    }
+    CheckConversion<double>(GetParam(),
+                            {TryStrToFloat, StrToFloat, StrToFloatDef, "floating point"});
 }
 
 INSTANTIATE_TEST_SUITE_P(
