@@ -33,14 +33,11 @@ std::unique_ptr<TXMLNode> TXMLReader::Parse() {
     Advance();
     auto root = std::make_unique<TXMLNode>();
     ParseXMLDecl();
-    while (ParseMisc(*root)) {
-    }
+    while (ParseMisc(*root)) continue;
     if (MatchLiteral("<!DOCTYPE")) Raise("DocTypeDecl parsing not yet implemented");
-    while (ParseMisc(*root)) {
-    }
+    while (ParseMisc(*root)) continue;
     if (!ParseElement(*root)) Raise("Missing element");
-    while (ParseMisc(*root)) {
-    }
+    while (ParseMisc(*root)) continue;
     // Whatever follows is not examined.
     return root;
 }
