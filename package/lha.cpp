@@ -38,13 +38,14 @@ public:
 
     // Afterwards at least 56 bits are in the buffer.
     void Refill() {
-        if (End - Cur >= 8) {
-            Buf |= LoadBigEndian64(Cur) >> Count;
-            Cur += (63 - Count) >> 3;
-            Count |= 56;
-        } else {
-            RefillNearEnd();
-        }
+        if (CanRefillFast()) RefillFast();
+        else RefillNearEnd();
+    }
+    bool CanRefillFast() const { return End - Cur >= 8; }
+    void RefillFast() {
+        Buf |= LoadBigEndian64(Cur) >> Count;
+        Cur += (63 - Count) >> 3;
+        Count |= 56;
     }
     // The next n bits (0..32) without consuming them.
     uint32_t Peek(int n) const { return static_cast<uint32_t>((Buf >> 1) >> (63 - n)); }
@@ -192,6 +193,8 @@ public:
     size_t BytesUsed() const { return In.BytesUsed(); }
 
 private:
+    size_t Symbol(TBitReader& in, uint8_t* out, size_t o, size_t n) const;
+    size_t FastSymbols(uint8_t* out, size_t o, size_t limit, size_t n);
     void ReadBlockHead();
     void ReadPtLengths(int countBits, int special, uint8_t* lengths, int symbols, int& single);
     void ReadTCode();
@@ -299,50 +302,75 @@ void TDecoder::ReadBlockHead() {
     ReadPCode();
 }
 
+// Decodes one C symbol (and its distance) into out at o; returns the new output size. Needs 44
+// bits in the reader and room for a whole match plus the copy slack after o.
+inline size_t TDecoder::Symbol(TBitReader& in, uint8_t* out, size_t o, size_t n) const {
+    uint32_t c = C.Decode(in);
+    if (c < 256) {
+        out[o] = static_cast<uint8_t>(c);
+        return o + 1;
+    }
+    size_t len = std::min<size_t>(c - MatchSymbolBias, n - o);
+    uint32_t j = P.Decode(in);
+    uint32_t d = j;
+    if (j > 1) {
+        d = (1u << (j - 1)) | in.Peek(static_cast<int>(j - 1));
+        in.Skip(static_cast<int>(j - 1));
+    }
+    size_t dist = d + 1;
+    uint8_t* dst = out + o;
+    if (dist > o) {
+        // Before the start of the output the dictionary holds zero bytes.
+        size_t zeros = std::min(dist - o, len);
+        std::memset(dst, 0, zeros);
+        for (size_t k = zeros; k < len; ++k) dst[k] = dst[k - dist];
+        return o + len;
+    }
+    const uint8_t* src = dst - dist;
+    // Overlapping copies repeat the bytes just written, so a chunk may only reach as far back
+    // as the distance; the last chunk may write up to 15 bytes past the match.
+    if (dist >= 16) {
+        for (size_t k = 0; k < len; k += 16) std::memcpy(dst + k, src + k, 16);
+    } else if (dist == 1) {
+        std::memset(dst, *src, len);
+    } else if (dist >= 8) {
+        for (size_t k = 0; k < len; k += 8) std::memcpy(dst + k, src + k, 8);
+    } else {
+        for (size_t k = 0; k < len; ++k) dst[k] = src[k];
+    }
+    return o + len;
+}
+
+// The inner loop, with the bit reader in registers: it runs while the block lasts, at least
+// eight input bytes remain and the output has room for a whole match.
+size_t TDecoder::FastSymbols(uint8_t* out, size_t o, size_t limit, size_t n) {
+    TBitReader in = In;
+    uint32_t left = BlockLeft;
+    while (left > 0 && o < limit && in.CanRefillFast()) {
+        in.RefillFast();
+        --left;
+        o = Symbol(in, out, o, n);
+    }
+    In = in;
+    BlockLeft = left;
+    return o;
+}
+
 std::vector<uint8_t> TDecoder::Run(size_t n) {
     std::vector<uint8_t> out;
     if (n == 0) return out;
-    out.resize(std::min(n, InitialOutput) + MaxMatch + CopySlack);
+    constexpr size_t Room = MaxMatch + CopySlack;
+    out.resize(std::min(n, InitialOutput) + Room);
     size_t o = 0;
-    In.Refill();
     while (o < n) {
-        if (out.size() - o < MaxMatch + CopySlack)
-            out.resize(std::min(n, 2 * out.size()) + MaxMatch + CopySlack);
+        if (out.size() - o < Room) out.resize(std::min(n, 2 * out.size()) + Room);
         if (BlockLeft == 0) ReadBlockHead();
-        --BlockLeft;
+        o = FastSymbols(out.data(), o, std::min(n, out.size() - Room), n);
+        if (o >= n || BlockLeft == 0 || out.size() - o < Room) continue;
+        // Near the end of the input: one symbol at a time, reading zero bits past the end.
         In.Refill();
-        uint32_t c = C.Decode(In);
-        uint8_t* dst = out.data() + o;
-        if (c < 256) {
-            *dst = static_cast<uint8_t>(c);
-            ++o;
-            continue;
-        }
-        size_t len = c - MatchSymbolBias;
-        uint32_t j = P.Decode(In);
-        uint32_t d = j <= 1 ? j : (1u << (j - 1)) | In.Peek(static_cast<int>(j - 1));
-        if (j > 1) In.Skip(static_cast<int>(j - 1));
-        size_t dist = d + 1;
-        len = std::min(len, n - o);
-        o += len;
-        if (dist > static_cast<size_t>(dst - out.data())) {
-            // Before the start of the output the dictionary holds zero bytes.
-            size_t before = dist - static_cast<size_t>(dst - out.data());
-            size_t zeros = std::min(before, len);
-            std::memset(dst, 0, zeros);
-            for (size_t k = zeros; k < len; ++k) dst[k] = dst[k - dist];
-            continue;
-        }
-        const uint8_t* src = dst - dist;
-        if (dist >= 16) {
-            for (size_t k = 0; k < len; k += 16) std::memcpy(dst + k, src + k, 16);
-        } else if (dist == 1) {
-            std::memset(dst, *src, len);
-        } else if (dist >= 8) {
-            for (size_t k = 0; k < len; k += 8) std::memcpy(dst + k, src + k, 8);
-        } else {
-            for (size_t k = 0; k < len; ++k) dst[k] = src[k];
-        }
+        --BlockLeft;
+        o = Symbol(In, out.data(), o, n);
     }
     if (In.BitsPastEnd() > MaxBitsPastEnd)
         throw EDamagedData("Compressed data ends early: the bit stream needs " +

@@ -1,7 +1,8 @@
 // The -lh5- encoder. Any parse of the input into literals and matches gives a stream every
 // -lh5- reader decodes, so this one spends its effort on size: a binary-tree match finder that
-// reports the nearest match of every length, and a shortest-path parse of each block priced
-// with the Huffman code lengths that the previous parse of the same block produced.
+// reports the nearest match of every length; a shortest-path parse priced with the Huffman
+// codes of the parse before; blocks cut where the statistics change; each block parsed again
+// with prices of its own.
 #include "package/lha.h"
 
 #include "common/Errors.h"
@@ -9,26 +10,34 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <numeric>
+#include <string>
 
 using namespace lha;
 
 namespace {
 
-// Input bytes per block. A block can hold no more symbols than it has bytes, so the 16-bit
-// symbol count never overflows; large blocks spread the cost of the code tables.
-constexpr size_t BlockBytes = 32768;
+// Input bytes parsed as a whole before the cut into blocks is chosen.
+constexpr size_t RegionBytes = 256 * 1024;
+// The 16-bit symbol count of a block.
+constexpr size_t MaxBlockSymbols = 65535;
+// Blocks are cut only where the halves differ enough to pay for a second set of code tables;
+// the cut is searched among this many places, with blocks no smaller than this.
+constexpr size_t SplitCandidates = 32;
+constexpr size_t MinBlockSymbols = 512;
+// Optimal parses of the region and then of each block, each priced by the one before.
+constexpr int RegionPasses = 2;
+constexpr int BlockPasses = 2;
 // Nodes of the match tree, more than the window so that a node 8192 bytes back survives.
 constexpr int TreeSize = 2 * DictSize;
 // Tree nodes visited per position: enough to find nearly every match in an 8 KiB window.
 constexpr int MaxSearchDepth = 64;
 // A match at least this long is taken as it stands; the positions it covers are only entered
 // into the tree, which keeps long runs cheap.
-constexpr int NiceLength = 128;
-// Parses of a block priced with the codes of the parse before.
-constexpr int ParsePasses = 3;
+constexpr int NiceLength = MaxMatch;
 
 struct TMatch {
     uint16_t Length;
@@ -192,7 +201,8 @@ struct TBlockStats {
     }
 };
 
-// Visits the runs of zero C lengths the way the T code sends them.
+// Visits the C lengths as the T code sends them: a length l as T symbol l + 2, runs of zero
+// lengths as one zero (T 0), 3..18 zeros (T 1 and 4 bits) or 20 and more (T 2 and 9 bits).
 template <class F> void ForEachCLengthSymbol(const uint8_t* lengths, int n, F&& emit) {
     int i = 0;
     while (i < n) {
@@ -238,48 +248,94 @@ void PutPtCode(Sink& out, const TCode<Symbols>& code, int countBits, int special
     }
 }
 
+// The three codes of a block, built from its symbol counts.
+struct TBlockCodes {
+    TCode<CSymbols> C;
+    TCode<PSymbols> P;
+    TCode<TSymbols> T;
+    int CSent = 0;
+
+    explicit TBlockCodes(const TBlockStats& stats) {
+        C.Build(stats.C.data());
+        P.Build(stats.P.data());
+        if (C.Single >= 0) return;
+        CSent = C.SentCount();
+        std::array<uint32_t, TSymbols> tfreq{};
+        ForEachCLengthSymbol(C.Lengths.data(), CSent, [&](int t, int, int) { ++tfreq[t]; });
+        T.Build(tfreq.data());
+    }
+
+    // The block head after the symbol count: T code, C lengths, P code.
+    template <class Sink> void PutHead(Sink& out) const {
+        if (C.Single >= 0) {
+            // No C lengths to send, so the T code is the n = 0 form with symbol 0.
+            out.Put(TCountBits, 0);
+            out.Put(TCountBits, 0);
+            out.Put(CCountBits, 0);
+            out.Put(CCountBits, static_cast<uint32_t>(C.Single));
+        } else {
+            PutPtCode(out, T, TCountBits, TSpecialPosition);
+            out.Put(CCountBits, static_cast<uint32_t>(CSent));
+            ForEachCLengthSymbol(C.Lengths.data(), CSent, [&](int sym, int bits, int value) {
+                T.Put(out, sym);
+                if (bits) out.Put(bits, static_cast<uint32_t>(value));
+            });
+        }
+        PutPtCode(out, P, PCountBits, -1);
+    }
+
+    // The size of the whole block in bits, without writing it.
+    uint64_t Bits(const TBlockStats& stats) const {
+        TBitCounter head;
+        head.Put(BlockCountBits, 0);
+        PutHead(head);
+        uint64_t bits = head.Bits;
+        for (int s = 0; s < CSymbols; ++s) bits += uint64_t(stats.C[s]) * C.Lengths[s];
+        for (int j = 0; j < PSymbols; ++j)
+            bits += uint64_t(stats.P[j]) * (P.Lengths[j] + (j > 1 ? j - 1 : 0));
+        return bits;
+    }
+};
+
+uint64_t BlockBits(const TBlockStats& stats) { return TBlockCodes(stats).Bits(stats); }
+
 template <class Sink> void PutBlock(Sink& out, const TSymbol* symbols, size_t count) {
     TBlockStats stats;
     stats.Add(symbols, count);
-    TCode<CSymbols> c;
-    TCode<PSymbols> p;
-    c.Build(stats.C.data());
-    p.Build(stats.P.data());
-
+    TBlockCodes codes(stats);
     out.Put(BlockCountBits, static_cast<uint32_t>(count));
-    if (c.Single >= 0) {
-        // No C lengths to send, so the T code is the n = 0 form with symbol 0.
-        out.Put(TCountBits, 0);
-        out.Put(TCountBits, 0);
-        out.Put(CCountBits, 0);
-        out.Put(CCountBits, static_cast<uint32_t>(c.Single));
-    } else {
-        int n = c.SentCount();
-        std::array<uint32_t, TSymbols> tfreq{};
-        ForEachCLengthSymbol(c.Lengths.data(), n, [&](int t, int, int) { ++tfreq[t]; });
-        TCode<TSymbols> t;
-        t.Build(tfreq.data());
-        PutPtCode(out, t, TCountBits, TSpecialPosition);
-        out.Put(CCountBits, static_cast<uint32_t>(n));
-        ForEachCLengthSymbol(c.Lengths.data(), n, [&](int sym, int bits, int value) {
-            t.Put(out, sym);
-            if (bits) out.Put(bits, static_cast<uint32_t>(value));
-        });
-    }
-    PutPtCode(out, p, PCountBits, -1);
-
+    codes.PutHead(out);
     for (size_t k = 0; k < count; ++k) {
         const TSymbol& s = symbols[k];
-        c.Put(out, s.C);
+        codes.C.Put(out, s.C);
         if (s.C < 256) continue;
         int j = DistanceClass(s.D);
-        p.Put(out, j);
+        codes.P.Put(out, j);
         if (j > 1) out.Put(j - 1, s.D & ((1u << (j - 1)) - 1));
     }
 }
 
 // ---------------------------------------------------------------------------------------------
 // Match finder
+
+// How far a and b agree, counting from the known common prefix of length from, up to limit.
+inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t from, size_t limit) {
+    while (from + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a + from, 8);
+        std::memcpy(&y, b + from, 8);
+        if (x != y) {
+            uint64_t diff = x ^ y;
+            if constexpr (std::endian::native == std::endian::little)
+                return from + static_cast<size_t>(std::countr_zero(diff)) / 8;
+            else
+                return from + static_cast<size_t>(std::countl_zero(diff)) / 8;
+        }
+        from += 8;
+    }
+    while (from < limit && a[from] == b[from]) ++from;
+    return from;
+}
 
 // A binary search tree of the window's strings, rooted at the newest position of each hash of
 // three bytes and kept in order of age along every path, so the nodes met on the way down get
@@ -319,7 +375,7 @@ private:
             const uint8_t* old = Data + cand;
             size_t len = std::min(lenSmaller, lenLarger);
             if (old[len] == cur[len]) {
-                while (++len < limit && old[len] == cur[len]) {}
+                len = MatchLength(old, cur, len + 1, limit);
                 if (len > best) {
                     best = len;
                     if (out)
@@ -361,6 +417,8 @@ private:
 
 // Bits for each choice the parser can make, from the code lengths of a previous parse.
 struct TPrices {
+    // Prices count sixteenths of a bit.
+    static constexpr uint32_t Scale = 16;
     std::array<uint32_t, CSymbols> C;
     std::array<uint32_t, PSymbols + 1> Distance; // by class, extra bits included
 
@@ -372,7 +430,7 @@ struct TPrices {
         Fill(c, stats.C.data(), C.data());
         std::array<uint32_t, PSymbols> pbits;
         Fill(p, stats.P.data(), pbits.data());
-        for (int j = 0; j < PSymbols; ++j) Distance[j] = pbits[j] + (j > 1 ? j - 1 : 0);
+        for (int j = 0; j < PSymbols; ++j) Distance[j] = pbits[j] + Scale * (j > 1 ? j - 1 : 0);
     }
 
 private:
@@ -383,7 +441,17 @@ private:
         uint32_t total = std::accumulate(freq, freq + Symbols, 0u);
         uint32_t longest = *std::max_element(code.Lengths.begin(), code.Lengths.end());
         uint32_t unused = std::max<uint32_t>(longest + 1, std::bit_width(total) + 1);
-        for (int s = 0; s < Symbols; ++s) bits[s] = freq[s] ? code.Lengths[s] : unused;
+        for (int s = 0; s < Symbols; ++s) {
+            if (!freq[s]) {
+                bits[s] = Scale * unused;
+                continue;
+            }
+            // Halfway between the code length and the symbol's information content: the code
+            // lengths are what the block will pay, the fractions let rarer choices tip the
+            // balance, which over the passes finds slightly smaller parses.
+            double information = std::log2(double(total) / freq[s]);
+            bits[s] = static_cast<uint32_t>(Scale * (information + code.Lengths[s]) / 2 + 0.5);
+        }
     }
 };
 
@@ -394,35 +462,40 @@ public:
     void Encode(std::vector<uint8_t>& out);
 
 private:
-    void FindMatches(size_t base, size_t n);
-    void LazyParse(size_t base, size_t n, std::vector<TSymbol>& out) const;
-    void OptimalParse(size_t base, size_t n, const TPrices& prices, std::vector<TSymbol>& out);
+    void FindMatches();
+    void LazyParse(size_t start, size_t end, std::vector<TSymbol>& out) const;
+    void OptimalParse(size_t start, size_t end, const TPrices& prices, std::vector<TSymbol>& out);
+    uint64_t Parse(size_t start, size_t end, int passes, size_t maxSymbols,
+                   std::vector<TSymbol>& best);
+    void Split(const std::vector<TSymbol>& symbols, size_t a, size_t b,
+               std::vector<size_t>& cuts) const;
 
     const uint8_t* Data;
     size_t Size;
     TMatchFinder Finder;
-    // Matches of the block's positions: those of position i are Matches[First[i]..First[i+1]).
+    // The region being encoded: Data[Base..Base + Length). Offsets below count from Base.
+    size_t Base = 0;
+    size_t Length = 0;
+    // Matches at offset i are Matches[First[i]..First[i+1]).
     std::vector<TMatch> Matches;
     std::vector<uint32_t> First;
-    // Positions inside a long match: their one match is the rest of it, taken whole or not.
+    // Offsets inside a long match: their one match is the rest of it, taken whole or not.
     std::vector<uint8_t> Covered;
-    struct TStep {
-        uint32_t Cost;
-        uint16_t Length;
-        uint16_t Distance;
-    };
-    std::vector<TStep> Steps;
+    // The cheapest known way to each offset: its cost in bits and the last step, as
+    // Distance << 16 | Length (Length 1 for a literal).
+    std::vector<uint32_t> Cost;
+    std::vector<uint32_t> Step;
 };
 
-void TEncoder::FindMatches(size_t base, size_t n) {
+void TEncoder::FindMatches() {
     Matches.clear();
-    First.assign(n + 1, 0);
-    Covered.assign(n, 0);
+    First.assign(Length + 1, 0);
+    Covered.assign(Length, 0);
     std::array<TMatch, MaxMatch> found;
     size_t coverEnd = 0;
     TMatch cover{};
-    for (size_t i = 0; i < n; ++i) {
-        size_t pos = base + i;
+    for (size_t i = 0; i < Length; ++i) {
+        size_t pos = Base + i;
         First[i] = static_cast<uint32_t>(Matches.size());
         if (pos < coverEnd) {
             Finder.Skip(pos);
@@ -440,23 +513,23 @@ void TEncoder::FindMatches(size_t base, size_t n) {
             coverEnd = pos + cover.Length;
         }
     }
-    First[n] = static_cast<uint32_t>(Matches.size());
+    First[Length] = static_cast<uint32_t>(Matches.size());
 }
 
 // Greedy with one step of lazy evaluation, only to give the first optimal parse its prices.
-void TEncoder::LazyParse(size_t base, size_t n, std::vector<TSymbol>& out) const {
+void TEncoder::LazyParse(size_t start, size_t end, std::vector<TSymbol>& out) const {
     out.clear();
     auto longest = [&](size_t i) -> TMatch {
-        if (i >= n || First[i] == First[i + 1]) return {0, 0};
+        if (i >= end || First[i] == First[i + 1]) return {0, 0};
         TMatch m = Matches[First[i + 1] - 1];
-        m.Length = static_cast<uint16_t>(std::min<size_t>(m.Length, n - i));
+        m.Length = static_cast<uint16_t>(std::min<size_t>(m.Length, end - i));
         return m;
     };
-    size_t i = 0;
-    while (i < n) {
+    size_t i = start;
+    while (i < end) {
         TMatch m = longest(i);
         if (m.Length < MinMatch || longest(i + 1).Length > m.Length) {
-            out.push_back({Data[base + i], 0});
+            out.push_back({Data[Base + i], 0});
             ++i;
             continue;
         }
@@ -466,41 +539,104 @@ void TEncoder::LazyParse(size_t base, size_t n, std::vector<TSymbol>& out) const
     }
 }
 
-// The cheapest way through the block under the given prices, by dynamic programming over the
-// positions: each position is reached by a literal or by a match of any length up to the
-// longest found, at the nearest distance that has that length.
-void TEncoder::OptimalParse(size_t base, size_t n, const TPrices& prices,
+// The cheapest way through [start, end) under the given prices, by dynamic programming over the
+// offsets: each is reached by a literal or by a match of any length up to the longest found, at
+// the nearest distance that has that length.
+void TEncoder::OptimalParse(size_t start, size_t end, const TPrices& prices,
                             std::vector<TSymbol>& out) {
     constexpr uint32_t Unreached = std::numeric_limits<uint32_t>::max();
-    Steps.assign(n + 1, {Unreached, 0, 0});
-    Steps[0].Cost = 0;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t here = Steps[i].Cost;
-        uint32_t lit = here + prices.C[Data[base + i]];
-        if (lit < Steps[i + 1].Cost) Steps[i + 1] = {lit, 1, 0};
-        size_t left = n - i;
+    size_t n = end - start;
+    Cost.assign(n + 1, Unreached);
+    Step.resize(n + 1);
+    Cost[0] = 0;
+    const uint32_t* lengthPrice = prices.C.data() + MatchSymbolBias;
+    for (size_t k = 0; k < n; ++k) {
+        size_t i = start + k;
+        uint32_t here = Cost[k];
+        uint32_t* cost = Cost.data() + k;
+        uint32_t* step = Step.data() + k;
+        uint32_t lit = here + prices.C[Data[Base + i]];
+        if (lit < cost[1]) cost[1] = lit, step[1] = 1;
+        size_t left = n - k;
         size_t prev = MinMatch - 1;
-        for (uint32_t k = First[i]; k < First[i + 1] && prev < left; ++k) {
-            TMatch m = Matches[k];
-            size_t top = std::min<size_t>(m.Length, left);
-            uint32_t matchCost = here + prices.Distance[DistanceClass(m.Distance - 1u)];
-            size_t from = Covered[i] ? top : prev + 1;
-            for (size_t len = from; len <= top; ++len) {
-                uint32_t cost = matchCost + prices.C[len + MatchSymbolBias];
-                if (cost < Steps[i + len].Cost)
-                    Steps[i + len] = {cost, static_cast<uint16_t>(len), m.Distance};
+        for (uint32_t m = First[i]; m < First[i + 1] && prev < left; ++m) {
+            TMatch match = Matches[m];
+            size_t top = std::min<size_t>(match.Length, left);
+            uint32_t matchCost = here + prices.Distance[DistanceClass(match.Distance - 1u)];
+            uint32_t tag = uint32_t(match.Distance) << 16;
+            for (size_t len = Covered[i] ? top : prev + 1; len <= top; ++len) {
+                uint32_t c = matchCost + lengthPrice[len];
+                if (c < cost[len]) cost[len] = c, step[len] = tag | static_cast<uint32_t>(len);
             }
             prev = top;
         }
     }
     out.clear();
-    for (size_t i = n; i > 0; i -= Steps[i].Length) {
-        const TStep& s = Steps[i];
-        if (s.Length == 1) out.push_back({Data[base + i - 1], 0});
-        else out.push_back({static_cast<uint16_t>(s.Length + MatchSymbolBias),
-                            static_cast<uint16_t>(s.Distance - 1)});
+    for (size_t k = n; k > 0;) {
+        uint32_t len = Step[k] & 0xffff, dist = Step[k] >> 16;
+        if (len == 1) out.push_back({Data[Base + start + k - 1], 0});
+        else out.push_back({static_cast<uint16_t>(len + MatchSymbolBias),
+                            static_cast<uint16_t>(dist - 1)});
+        k -= len;
     }
     std::reverse(out.begin(), out.end());
+}
+
+// Improves best, a parse of [start, end) (or none yet), by optimal parses priced with the codes
+// of the parse before, keeping the cheapest with no more than maxSymbols symbols; returns its
+// size as one block.
+uint64_t TEncoder::Parse(size_t start, size_t end, int passes, size_t maxSymbols,
+                         std::vector<TSymbol>& best) {
+    if (best.empty()) LazyParse(start, end, best);
+    TBlockStats stats;
+    stats.Add(best.data(), best.size());
+    uint64_t bestBits = BlockBits(stats);
+    std::vector<TSymbol> trial;
+    for (int pass = 0; pass < passes; ++pass) {
+        TPrices prices;
+        prices.From(stats);
+        OptimalParse(start, end, prices, trial);
+        stats = {};
+        stats.Add(trial.data(), trial.size());
+        uint64_t bits = BlockBits(stats);
+        if (bits < bestBits && trial.size() <= maxSymbols) {
+            bestBits = bits;
+            best.swap(trial);
+        }
+    }
+    return bestBits;
+}
+
+// Chooses where to end blocks within symbols[a, b): at the cut that makes the two halves
+// cheapest, if they are cheaper than one block, and so on within each half. A block never
+// holds more than the 16-bit count allows.
+void TEncoder::Split(const std::vector<TSymbol>& symbols, size_t a, size_t b,
+                     std::vector<size_t>& cuts) const {
+    size_t count = b - a;
+    if (count < 2 * MinBlockSymbols) return;
+    TBlockStats whole, left;
+    whole.Add(symbols.data() + a, count);
+    uint64_t best = count <= MaxBlockSymbols ? BlockBits(whole)
+                                             : std::numeric_limits<uint64_t>::max();
+    size_t bestCut = 0;
+    size_t step = std::max(MinBlockSymbols, count / SplitCandidates);
+    size_t added = a;
+    for (size_t cut = a + step; cut + MinBlockSymbols <= b; cut += step) {
+        left.Add(symbols.data() + added, cut - added);
+        added = cut;
+        TBlockStats right = whole;
+        for (int s = 0; s < CSymbols; ++s) right.C[s] -= left.C[s];
+        for (int j = 0; j < PSymbols; ++j) right.P[j] -= left.P[j];
+        uint64_t bits = BlockBits(left) + BlockBits(right);
+        if (bits < best) best = bits, bestCut = cut;
+    }
+    if (bestCut == 0) {
+        if (count <= MaxBlockSymbols) return;
+        bestCut = a + count / 2;
+    }
+    Split(symbols, a, bestCut, cuts);
+    cuts.push_back(bestCut);
+    Split(symbols, bestCut, b, cuts);
 }
 
 void TEncoder::Encode(std::vector<uint8_t>& out) {
@@ -510,29 +646,27 @@ void TEncoder::Encode(std::vector<uint8_t>& out) {
         writer.Finish();
         return;
     }
-    std::vector<TSymbol> best, trial;
-    for (size_t base = 0; base < Size; base += BlockBytes) {
-        size_t n = std::min(BlockBytes, Size - base);
-        FindMatches(base, n);
-        LazyParse(base, n, best);
-        TBitCounter bestBits;
-        PutBlock(bestBits, best.data(), best.size());
-        TBlockStats stats;
-        stats.Add(best.data(), best.size());
-        for (int pass = 0; pass < ParsePasses; ++pass) {
-            TPrices prices;
-            prices.From(stats);
-            OptimalParse(base, n, prices, trial);
-            TBitCounter bits;
-            PutBlock(bits, trial.data(), trial.size());
-            stats = {};
-            stats.Add(trial.data(), trial.size());
-            if (bits.Bits < bestBits.Bits) {
-                bestBits = bits;
-                best.swap(trial);
-            }
+    std::vector<TSymbol> region, block;
+    for (Base = 0; Base < Size; Base += RegionBytes) {
+        Length = std::min(RegionBytes, Size - Base);
+        FindMatches();
+        // One parse of the whole region shows where the statistics change; each block is then
+        // parsed again with prices of its own.
+        region.clear();
+        Parse(0, Length, RegionPasses, std::numeric_limits<size_t>::max(), region);
+        std::vector<size_t> cuts;
+        Split(region, 0, region.size(), cuts);
+        cuts.push_back(region.size());
+        size_t first = 0, offset = 0;
+        for (size_t cut : cuts) {
+            block.assign(region.begin() + first, region.begin() + cut);
+            size_t bytes = 0;
+            for (const TSymbol& s : block) bytes += s.C < 256 ? 1 : s.C - MatchSymbolBias;
+            Parse(offset, offset + bytes, BlockPasses, MaxBlockSymbols, block);
+            PutBlock(writer, block.data(), block.size());
+            first = cut;
+            offset += bytes;
         }
-        PutBlock(writer, best.data(), best.size());
     }
     writer.Finish();
 }
