@@ -65,8 +65,10 @@ TBytes Structured(size_t n) {
     for (uint32_t id = 0; b.size() < n; ++id) {
         for (uint32_t v : {id, uint32_t(rnd() % 100), uint32_t(0x400000 + rnd() % 4096 * 16), uint32_t(rnd() % 3)})
             for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
-        const char* name = id % 3 ? "Cube" : "Sphere";
-        b.insert(b.end(), name, name + 6);
+        // Names in fixed fields of 8 bytes, padded with zeros.
+        std::string name = id % 3 ? "Cube" : "Sphere";
+        name.resize(8, '\0');
+        b.insert(b.end(), name.begin(), name.end());
     }
     b.resize(n);
     return b;
