@@ -323,7 +323,7 @@ inline size_t TDecoder::Symbol(TBitReader& in, uint8_t* out, size_t o, size_t n)
         // Before the start of the output the dictionary holds zero bytes.
         size_t zeros = std::min(dist - o, len);
         std::memset(dst, 0, zeros);
-        for (size_t k = zeros; k < len; ++k) dst[k] = dst[k - dist];
+        for (size_t k = o + zeros; k < o + len; ++k) out[k] = out[k - dist];
         return o + len;
     }
     const uint8_t* src = dst - dist;
