@@ -28,9 +28,9 @@ constexpr size_t MaxBlockSymbols = 65535;
 // the cut is searched among this many places, with blocks no smaller than this.
 constexpr size_t SplitCandidates = 32;
 constexpr size_t MinBlockSymbols = 512;
-// Optimal parses of the region and then of each block, each priced by the one before.
-constexpr int RegionPasses = 2;
-constexpr int BlockPasses = 2;
+// Optimal parses of each block, each priced by the codes of the parse before. The cut into
+// blocks is chosen on a quick greedy parse of the whole region, which finds the same places.
+constexpr int BlockPasses = 3;
 // Nodes of the match tree, more than the window so that a node 8192 bytes back survives.
 constexpr int TreeSize = 2 * DictSize;
 // Tree nodes visited per position: enough to find nearly every match in an 8 KiB window.
@@ -516,7 +516,8 @@ void TEncoder::FindMatches() {
     First[Length] = static_cast<uint32_t>(Matches.size());
 }
 
-// Greedy with one step of lazy evaluation, only to give the first optimal parse its prices.
+// Greedy with one step of lazy evaluation: the statistics for cutting blocks and for the
+// prices of the first optimal parse.
 void TEncoder::LazyParse(size_t start, size_t end, std::vector<TSymbol>& out) const {
     out.clear();
     auto longest = [&](size_t i) -> TMatch {
@@ -650,10 +651,9 @@ void TEncoder::Encode(std::vector<uint8_t>& out) {
     for (Base = 0; Base < Size; Base += RegionBytes) {
         Length = std::min(RegionBytes, Size - Base);
         FindMatches();
-        // One parse of the whole region shows where the statistics change; each block is then
+        // A parse of the whole region shows where the statistics change; each block is then
         // parsed again with prices of its own.
-        region.clear();
-        Parse(0, Length, RegionPasses, std::numeric_limits<size_t>::max(), region);
+        LazyParse(0, Length, region);
         std::vector<size_t> cuts;
         Split(region, 0, region.size(), cuts);
         cuts.push_back(region.size());
