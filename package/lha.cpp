@@ -72,6 +72,7 @@ public:
     }
 
 private:
+    // Past the end the reader supplies zero bytes; the decoder checks how many it used.
     void RefillNearEnd() {
         while (Count <= 56) {
             uint64_t b = 0;
@@ -80,9 +81,6 @@ private:
             Buf |= b << (56 - Count);
             Count += 8;
         }
-        if (PadBytes > 0 && BitsPastEnd() > MaxBitsPastEnd)
-            throw EDamagedData("Compressed data ends early: the bit stream needs " +
-                               std::to_string(BitsPastEnd()) + " bits past its last byte");
     }
 
     const uint8_t* Begin;
@@ -195,6 +193,8 @@ public:
 private:
     size_t Symbol(TBitReader& in, uint8_t* out, size_t o, size_t n) const;
     size_t FastSymbols(uint8_t* out, size_t o, size_t limit, size_t n);
+    void CheckEnd(size_t o, size_t n) const;
+    [[noreturn]] void Damaged(const std::string& what) const;
     void ReadBlockHead();
     void ReadPtLengths(int countBits, int special, uint8_t* lengths, int symbols, int& single);
     void ReadTCode();
@@ -206,10 +206,19 @@ private:
     TDecodeTable<CSymbols, 12> C;
     TDecodeTable<PSymbols, 8> P;
     uint32_t BlockLeft = 0;
+    // Output offset of the block whose head is being read, for error messages.
+    size_t HeadAt = 0;
 };
 
-[[noreturn]] void Damaged(const std::string& what) {
-    throw EDamagedData("Damaged compressed data: " + what);
+void TDecoder::Damaged(const std::string& what) const {
+    throw EDamagedData("Damaged compressed data: " + what + " in the block at output byte " +
+                       std::to_string(HeadAt));
+}
+
+void TDecoder::CheckEnd(size_t o, size_t n) const {
+    if (In.BitsPastEnd() > MaxBitsPastEnd)
+        throw EDamagedData("Compressed data ends early: " + std::to_string(o) + " of " +
+                           std::to_string(n) + " bytes decoded when the stream ran out");
 }
 
 // Lengths of the T or P code: 3 bits each, 7 extended by a unary count of further 1 bits.
@@ -364,17 +373,20 @@ std::vector<uint8_t> TDecoder::Run(size_t n) {
     size_t o = 0;
     while (o < n) {
         if (out.size() - o < Room) out.resize(std::min(n, 2 * out.size()) + Room);
-        if (BlockLeft == 0) ReadBlockHead();
+        if (BlockLeft == 0) {
+            HeadAt = o;
+            ReadBlockHead();
+            CheckEnd(o, n);
+        }
         o = FastSymbols(out.data(), o, std::min(n, out.size() - Room), n);
         if (o >= n || BlockLeft == 0 || out.size() - o < Room) continue;
         // Near the end of the input: one symbol at a time, reading zero bits past the end.
         In.Refill();
         --BlockLeft;
         o = Symbol(In, out.data(), o, n);
+        CheckEnd(o, n);
     }
-    if (In.BitsPastEnd() > MaxBitsPastEnd)
-        throw EDamagedData("Compressed data ends early: the bit stream needs " +
-                           std::to_string(In.BitsPastEnd()) + " bits past its last byte");
+    CheckEnd(o, n);
     out.resize(n);
     return out;
 }
