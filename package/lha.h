@@ -2,13 +2,14 @@
 // The package payload codec: a 4-byte little-endian uncompressed length followed by an
 // LHA -lh5- bit stream (LZSS over an 8 KiB window, static Huffman codes per block).
 //
-// Decoding follows the published -lh5- decoder on every stream it accepts, damaged ones
-// included: a code-length table that does not fill the code space keeps the previous block's
-// symbol mapping, a match reaching before the start of the output copies zero bytes, and a
-// block count of 0 stands for 65536 symbols. Where that decoder would leave its tables, this
-// one raises EDamagedData instead: more lengths than a code has symbols, a code length above
-// 16, an n = 0 code whose symbol lies outside its alphabet. Bits missing past the end of the
-// input read as zero, up to 32 of them; a stream that needs more raises EDamagedData.
+// Damaged streams decode by the rules of the published -lh5- decoder where those are safe: a
+// code-length table that does not fill the code space keeps the code's previous symbol
+// mapping (symbol 0 before the first valid table), a match reaching before the start of the
+// output copies zero bytes, and a block count of 0 stands for 65536 symbols. Where that
+// decoder would run outside its tables, this one raises EDamagedData instead: more lengths
+// than a code has symbols, a code length above 16, an n = 0 code whose symbol lies outside its
+// alphabet. Bits missing past the end of the input read as zero, up to 32 of them; a stream
+// that needs more raises EDamagedData.
 #include "common/Stream.h"
 
 #include <cstddef>
