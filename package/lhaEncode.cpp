@@ -88,17 +88,20 @@ public:
 // exactly. Needs at least two such symbols.
 void BuildCodeLengths(const uint32_t* freq, int symbols, uint8_t* lengths) {
     std::fill(lengths, lengths + symbols, 0);
-    std::vector<int> used;
+    // Symbols in order of frequency, ties in symbol order: frequency and symbol in one key.
+    std::array<uint64_t, CSymbols> order;
+    int m = 0;
     for (int s = 0; s < symbols; ++s)
-        if (freq[s]) used.push_back(s);
-    std::stable_sort(used.begin(), used.end(), [&](int a, int b) { return freq[a] < freq[b]; });
-    const int m = static_cast<int>(used.size());
+        if (freq[s]) order[m++] = uint64_t(freq[s]) << 16 | static_cast<uint64_t>(s);
+    std::sort(order.begin(), order.begin() + m);
+    std::array<int, CSymbols> used;
+    for (int k = 0; k < m; ++k) used[k] = static_cast<int>(order[k] & 0xffff);
 
     // Two-queue construction: leaves in order of weight, inner nodes as they are made, which is
     // also in order of weight.
-    std::vector<uint64_t> weight(2 * m);
-    std::vector<int> parent(2 * m);
-    for (int k = 0; k < m; ++k) weight[k] = freq[used[k]];
+    std::array<uint64_t, 2 * CSymbols> weight;
+    std::array<int, 2 * CSymbols> parent;
+    for (int k = 0; k < m; ++k) weight[k] = order[k] >> 16;
     int leaf = 0, inner = m;
     for (int next = m; next < 2 * m - 1; ++next) {
         int pair[2];
@@ -109,7 +112,8 @@ void BuildCodeLengths(const uint32_t* freq, int symbols, uint8_t* lengths) {
         weight[next] = weight[pair[0]] + weight[pair[1]];
         parent[pair[0]] = parent[pair[1]] = next;
     }
-    std::vector<int> depth(2 * m - 1, 0);
+    std::array<int, 2 * CSymbols> depth;
+    depth[2 * m - 2] = 0;
     for (int k = 2 * m - 3; k >= 0; --k) depth[k] = depth[parent[k]] + 1;
 
     // Deeper than 16: cut to 16, then lengthen the rarest symbols that can still grow until the
