@@ -42,6 +42,7 @@ public:
         else RefillNearEnd();
     }
     bool CanRefillFast() const { return End - Cur >= 8; }
+    bool CanRefillTwice() const { return End - Cur >= 16; }
     void RefillFast() {
         Buf |= LoadBigEndian64(Cur) >> Count;
         Cur += (63 - Count) >> 3;
@@ -192,6 +193,7 @@ public:
 
 private:
     size_t Symbol(TBitReader& in, uint8_t* out, size_t o, size_t n) const;
+    size_t Match(TBitReader& in, uint8_t* out, size_t o, size_t n, uint32_t c) const;
     size_t FastSymbols(uint8_t* out, size_t o, size_t limit, size_t n);
     void CheckEnd(size_t o, size_t n) const;
     [[noreturn]] void Damaged(const std::string& what) const;
@@ -319,6 +321,12 @@ inline size_t TDecoder::Symbol(TBitReader& in, uint8_t* out, size_t o, size_t n)
         out[o] = static_cast<uint8_t>(c);
         return o + 1;
     }
+    return Match(in, out, o, n, c);
+}
+
+// The match of C symbol c: its distance from the P code, then the copy. Needs 28 bits in the
+// reader.
+inline size_t TDecoder::Match(TBitReader& in, uint8_t* out, size_t o, size_t n, uint32_t c) const {
     size_t len = std::min<size_t>(c - MatchSymbolBias, n - o);
     uint32_t j = P.Decode(in);
     uint32_t d = j;
@@ -351,14 +359,28 @@ inline size_t TDecoder::Symbol(TBitReader& in, uint8_t* out, size_t o, size_t n)
 }
 
 // The inner loop, with the bit reader in registers: it runs while the block lasts, at least
-// eight input bytes remain and the output has room for a whole match.
+// sixteen input bytes remain and the output has room for a whole match.
 size_t TDecoder::FastSymbols(uint8_t* out, size_t o, size_t limit, size_t n) {
     TBitReader in = In;
     uint32_t left = BlockLeft;
-    while (left > 0 && o < limit && in.CanRefillFast()) {
+    while (left > 0 && o < limit && in.CanRefillTwice()) {
         in.RefillFast();
         --left;
-        o = Symbol(in, out, o, n);
+        uint32_t c = C.Decode(in);
+        if (c < 256) {
+            // A literal leaves at least 40 bits: enough for a second C symbol, and after a
+            // second refill for its match.
+            out[o++] = static_cast<uint8_t>(c);
+            if (left == 0 || o >= limit) continue;
+            --left;
+            c = C.Decode(in);
+            if (c < 256) {
+                out[o++] = static_cast<uint8_t>(c);
+                continue;
+            }
+            in.RefillFast();
+        }
+        o = Match(in, out, o, n, c);
     }
     In = in;
     BlockLeft = left;
