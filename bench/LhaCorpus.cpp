@@ -70,7 +70,9 @@ const char* const SeedProse =
     "second key, smaller than the first, and a note that said only: for the room above, if you "
     "get there before the tide. ";
 
-std::vector<uint8_t> ToBytes(const std::string& s) { return {s.begin(), s.end()}; }
+std::vector<uint8_t> ToBytes(const std::string& s) {
+    return {s.begin(), s.end()};
+}
 
 } // namespace
 
@@ -109,12 +111,12 @@ std::vector<uint8_t> MakeCorpusText() {
 }
 
 std::vector<uint8_t> MakeCorpusXml() {
-    static const char* const types[] = {"Cube", "Sphere", "Cylinder", "Plane", "Model", "Light",
-                                        "Sound", "Trigger"};
-    static const char* const textures[] = {"stone.bmp", "wood.bmp", "grass.bmp", "metal.bmp",
-                                           "water.bmp", "brick.bmp"};
-    static const char* const scripts[] = {"", "OpenDoor", "PlaySound", "ShowText", "GiveItem",
-                                          "Teleport"};
+    static const char* const types[] = {"Cube",  "Sphere", "Cylinder", "Plane",
+                                        "Model", "Light",  "Sound",    "Trigger"};
+    static const char* const textures[] = {"stone.bmp", "wood.bmp",  "grass.bmp",
+                                           "metal.bmp", "water.bmp", "brick.bmp"};
+    static const char* const scripts[] = {"",         "OpenDoor", "PlaySound",
+                                          "ShowText", "GiveItem", "Teleport"};
     TRandom rnd(2);
     auto number = [&](double lo, double hi, int decimals) {
         char buf[32];
@@ -209,7 +211,8 @@ std::vector<uint8_t> MakeCorpusImage() {
             double sun = std::exp(-((x - 190.0) * (x - 190.0) + (y - 60.0) * (y - 60.0)) / 800.0);
             r += 120 * sun;
             g += 100 * sun;
-            if ((x - 80) * (x - 80) + (y - 170) * (y - 170) < 40 * 40) r *= 0.4, g *= 0.45, bl *= 0.5;
+            if ((x - 80) * (x - 80) + (y - 170) * (y - 170) < 40 * 40)
+                r *= 0.4, g *= 0.45, bl *= 0.5;
             double px[3] = {bl, g, r};
             for (int c = 0; c < 3; ++c) {
                 double v = px[c] + static_cast<int>(rnd.Below(7)) - 3;
@@ -251,26 +254,52 @@ std::vector<uint8_t> MakeCorpusBinary() {
         for (int k = 0; k < body; ++k) {
             uint32_t disp = 0x100 - 8 * (1 + rnd.Below(8));
             switch (rnd.Below(12)) {
-            case 0: bytes({0x48, 0x8b, regs[rnd.Below(6)], disp}); break;
-            case 1: bytes({0x48, 0x89, regs[rnd.Below(6)], disp}); break;
-            case 2: byte(0xb8 + rnd.Below(8)), le32(rnd.Below(4) ? rnd.Below(64) : rnd.Below(65536)); break;
+            case 0:
+                bytes({0x48, 0x8b, regs[rnd.Below(6)], disp});
+                break;
+            case 1:
+                bytes({0x48, 0x89, regs[rnd.Below(6)], disp});
+                break;
+            case 2:
+                byte(0xb8 + rnd.Below(8)), le32(rnd.Below(4) ? rnd.Below(64) : rnd.Below(65536));
+                break;
             case 3: {
                 uint32_t target = functions[rnd.Below(static_cast<uint32_t>(functions.size()))];
                 byte(0xe8), le32(target - static_cast<uint32_t>(b.size()) - 4);
                 break;
             }
-            case 4: bytes({0x48, 0x8d, 0x3d}), le32(0x50000 + 16 * rnd.Below(2048) - static_cast<uint32_t>(b.size())); break;
-            case 5: bytes({0x83, 0xf8, rnd.Below(16), 0x74 + rnd.Below(2), 4 + rnd.Below(40)}); break;
-            case 6: bytes({0x48, 0x01 + 0x28 * rnd.Below(2), 0xc0 + rnd.Below(64)}); break;
-            case 7: bytes({0x31, 0xc0}); break;
-            case 8: bytes({0xf3, 0x0f, 0x10 + rnd.Below(2), regs[rnd.Below(6)], disp}); break;
-            case 9: bytes({0x84, 0xc0, 0x0f, 0x84}), le32(rnd.Below(512)); break;
-            case 10: bytes({0x48, 0x8b, 0x05}), le32(0x60000 + 8 * rnd.Below(512) - static_cast<uint32_t>(b.size())); break;
-            default: bytes({0x89, 0xc7 + rnd.Below(8)}); break;
+            case 4:
+                bytes({0x48, 0x8d, 0x3d}),
+                    le32(0x50000 + 16 * rnd.Below(2048) - static_cast<uint32_t>(b.size()));
+                break;
+            case 5:
+                bytes({0x83, 0xf8, rnd.Below(16), 0x74 + rnd.Below(2), 4 + rnd.Below(40)});
+                break;
+            case 6:
+                bytes({0x48, 0x01 + 0x28 * rnd.Below(2), 0xc0 + rnd.Below(64)});
+                break;
+            case 7:
+                bytes({0x31, 0xc0});
+                break;
+            case 8:
+                bytes({0xf3, 0x0f, 0x10 + rnd.Below(2), regs[rnd.Below(6)], disp});
+                break;
+            case 9:
+                bytes({0x84, 0xc0, 0x0f, 0x84}), le32(rnd.Below(512));
+                break;
+            case 10:
+                bytes({0x48, 0x8b, 0x05}),
+                    le32(0x60000 + 8 * rnd.Below(512) - static_cast<uint32_t>(b.size()));
+                break;
+            default:
+                bytes({0x89, 0xc7 + rnd.Below(8)});
+                break;
             }
         }
-        if (rnd.Below(2)) bytes({0xc9, 0xc3});
-        else bytes({0x5d, 0xc3});
+        if (rnd.Below(2))
+            bytes({0xc9, 0xc3});
+        else
+            bytes({0x5d, 0xc3});
         // Functions start on 16-byte boundaries.
         static const uint8_t nop[] = {0x66, 0x2e, 0x0f, 0x1f, 0x84, 0x00, 0x00, 0x00, 0x00, 0x00};
         size_t pad = (16 - b.size() % 16) % 16;
@@ -278,9 +307,9 @@ std::vector<uint8_t> MakeCorpusBinary() {
     }
 
     // Read-only strings: identifiers and messages.
-    static const char* const parts[] = {"Get", "Set", "Load", "Save", "World", "Object", "Name",
-                                        "Texture", "Sound", "Event", "Scene", "Item", "Door",
-                                        "Stream", "Error", "Position", "Init", "Free", "Draw"};
+    static const char* const parts[] = {
+        "Get",   "Set",  "Load", "Save",   "World", "Object",   "Name", "Texture", "Sound", "Event",
+        "Scene", "Item", "Door", "Stream", "Error", "Position", "Init", "Free",    "Draw"};
     std::vector<uint32_t> strings;
     while (b.size() < 400 * 1024) {
         strings.push_back(static_cast<uint32_t>(b.size()));
@@ -294,8 +323,10 @@ std::vector<uint8_t> MakeCorpusBinary() {
     // Pointer tables into the code and the strings.
     while (b.size() < 448 * 1024) {
         uint64_t base = 0x400000;
-        if (rnd.Below(2)) le64(base + functions[rnd.Below(static_cast<uint32_t>(functions.size()))]);
-        else le64(base + strings[rnd.Below(static_cast<uint32_t>(strings.size()))]);
+        if (rnd.Below(2))
+            le64(base + functions[rnd.Below(static_cast<uint32_t>(functions.size()))]);
+        else
+            le64(base + strings[rnd.Below(static_cast<uint32_t>(strings.size()))]);
     }
     // A symbol table: name offset, type, section, value, size.
     while (b.size() < 512 * 1024) {

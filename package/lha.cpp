@@ -38,8 +38,10 @@ public:
 
     // Afterwards at least 56 bits are in the buffer.
     void Refill() {
-        if (CanRefillFast()) RefillFast();
-        else RefillNearEnd();
+        if (CanRefillFast())
+            RefillFast();
+        else
+            RefillNearEnd();
     }
     bool CanRefillFast() const { return End - Cur >= 8; }
     bool CanRefillTwice() const { return End - Cur >= 16; }
@@ -77,8 +79,10 @@ private:
     void RefillNearEnd() {
         while (Count <= 56) {
             uint64_t b = 0;
-            if (Cur < End) b = *Cur++;
-            else ++PadBytes;
+            if (Cur < End)
+                b = *Cur++;
+            else
+                ++PadBytes;
             Buf |= b << (56 - Count);
             Count += 8;
         }
@@ -231,12 +235,12 @@ void TDecoder::ReadPtLengths(int countBits, int special, uint8_t* lengths, int s
     int n = static_cast<int>(In.Get(countBits));
     if (n == 0) {
         single = static_cast<int>(In.Get(countBits));
-        if (single >= symbols) Damaged("single symbol " + std::to_string(single) + " of " +
-                                       std::to_string(symbols));
+        if (single >= symbols)
+            Damaged("single symbol " + std::to_string(single) + " of " + std::to_string(symbols));
         return;
     }
-    if (n > symbols) Damaged(std::to_string(n) + " code lengths for " + std::to_string(symbols) +
-                             " symbols");
+    if (n > symbols)
+        Damaged(std::to_string(n) + " code lengths for " + std::to_string(symbols) + " symbols");
     std::fill(lengths, lengths + symbols, 0);
     int i = 0;
     while (i < n) {
@@ -264,16 +268,20 @@ void TDecoder::ReadTCode() {
     std::array<uint8_t, TSymbols> lengths;
     int single;
     ReadPtLengths(TCountBits, TSpecialPosition, lengths.data(), TSymbols, single);
-    if (single >= 0) T.SetSingle(single);
-    else T.SetLengths(lengths.data());
+    if (single >= 0)
+        T.SetSingle(single);
+    else
+        T.SetLengths(lengths.data());
 }
 
 void TDecoder::ReadPCode() {
     std::array<uint8_t, PSymbols> lengths;
     int single;
     ReadPtLengths(PCountBits, -1, lengths.data(), PSymbols, single);
-    if (single >= 0) P.SetSingle(single);
-    else P.SetLengths(lengths.data());
+    if (single >= 0)
+        P.SetSingle(single);
+    else
+        P.SetLengths(lengths.data());
 }
 
 void TDecoder::ReadCCode() {
@@ -415,13 +423,12 @@ std::vector<uint8_t> TDecoder::Run(size_t n) {
 
 std::vector<uint8_t> Decompress(const uint8_t* payload, size_t size, size_t& used) {
     if (size < LengthPrefixSize)
-        throw EDamagedData("Compressed data ends early: no length prefix (" +
-                           std::to_string(size) + " bytes)");
+        throw EDamagedData("Compressed data ends early: no length prefix (" + std::to_string(size) +
+                           " bytes)");
     uint32_t raw = uint32_t(payload[0]) | uint32_t(payload[1]) << 8 | uint32_t(payload[2]) << 16 |
                    uint32_t(payload[3]) << 24;
     auto n = static_cast<int32_t>(raw);
-    if (n < 0)
-        throw EDamagedData("Damaged compressed data: negative length " + std::to_string(n));
+    if (n < 0) throw EDamagedData("Damaged compressed data: negative length " + std::to_string(n));
     TDecoder decoder(payload + LengthPrefixSize, size - LengthPrefixSize);
     std::vector<uint8_t> out = decoder.Run(static_cast<size_t>(n));
     used = LengthPrefixSize + (n == 0 ? 0 : decoder.BytesUsed());

@@ -106,8 +106,10 @@ void BuildCodeLengths(const uint32_t* freq, int symbols, uint8_t* lengths) {
     for (int next = m; next < 2 * m - 1; ++next) {
         int pair[2];
         for (int& p : pair) {
-            if (leaf < m && (inner >= next || weight[leaf] <= weight[inner])) p = leaf++;
-            else p = inner++;
+            if (leaf < m && (inner >= next || weight[leaf] <= weight[inner]))
+                p = leaf++;
+            else
+                p = inner++;
         }
         weight[next] = weight[pair[0]] + weight[pair[1]];
         parent[pair[0]] = parent[pair[1]] = next;
@@ -242,8 +244,10 @@ void PutPtCode(Sink& out, const TCode<Symbols>& code, int countBits, int special
     int i = 0;
     while (i < n) {
         int len = code.Lengths[i++];
-        if (len < LengthEscape) out.Put(3, static_cast<uint32_t>(len));
-        else out.Put(len - 3, (1u << (len - 3)) - 2);
+        if (len < LengthEscape)
+            out.Put(3, static_cast<uint32_t>(len));
+        else
+            out.Put(len - 3, (1u << (len - 3)) - 2);
         if (i == special) {
             int zeros = 0;
             while (zeros < 3 && i < n && code.Lengths[i] == 0) ++i, ++zeros;
@@ -301,7 +305,9 @@ struct TBlockCodes {
     }
 };
 
-uint64_t BlockBits(const TBlockStats& stats) { return TBlockCodes(stats).Bits(stats); }
+uint64_t BlockBits(const TBlockStats& stats) {
+    return TBlockCodes(stats).Bits(stats);
+}
 
 template <class Sink> void PutBlock(Sink& out, const TSymbol* symbols, size_t count) {
     TBlockStats stats;
@@ -440,8 +446,8 @@ struct TPrices {
 private:
     // A symbol the previous parse did not use costs a little more than the longest code, as it
     // would get one of the longest codes if it came in.
-    template <int Symbols> static void Fill(const TCode<Symbols>& code, const uint32_t* freq,
-                                            uint32_t* bits) {
+    template <int Symbols>
+    static void Fill(const TCode<Symbols>& code, const uint32_t* freq, uint32_t* bits) {
         uint32_t total = std::accumulate(freq, freq + Symbols, 0u);
         uint32_t longest = *std::max_element(code.Lengths.begin(), code.Lengths.end());
         uint32_t unused = std::max<uint32_t>(longest + 1, std::bit_width(total) + 1);
@@ -579,9 +585,11 @@ void TEncoder::OptimalParse(size_t start, size_t end, const TPrices& prices,
     out.clear();
     for (size_t k = n; k > 0;) {
         uint32_t len = Step[k] & 0xffff, dist = Step[k] >> 16;
-        if (len == 1) out.push_back({Data[Base + start + k - 1], 0});
-        else out.push_back({static_cast<uint16_t>(len + MatchSymbolBias),
-                            static_cast<uint16_t>(dist - 1)});
+        if (len == 1)
+            out.push_back({Data[Base + start + k - 1], 0});
+        else
+            out.push_back(
+                {static_cast<uint16_t>(len + MatchSymbolBias), static_cast<uint16_t>(dist - 1)});
         k -= len;
     }
     std::reverse(out.begin(), out.end());
@@ -621,8 +629,8 @@ void TEncoder::Split(const std::vector<TSymbol>& symbols, size_t a, size_t b,
     if (count < 2 * MinBlockSymbols) return;
     TBlockStats whole, left;
     whole.Add(symbols.data() + a, count);
-    uint64_t best = count <= MaxBlockSymbols ? BlockBits(whole)
-                                             : std::numeric_limits<uint64_t>::max();
+    uint64_t best =
+        count <= MaxBlockSymbols ? BlockBits(whole) : std::numeric_limits<uint64_t>::max();
     size_t bestCut = 0;
     size_t step = std::max(MinBlockSymbols, count / SplitCandidates);
     size_t added = a;

@@ -36,6 +36,8 @@ constexpr int TZeroLongBase = 20;
 
 // The distance class of a distance value d (distance - 1): 0 for d = 0, else the bit width of d;
 // class j > 1 is followed by the j - 1 low bits of d.
-inline int DistanceClass(uint32_t d) { return static_cast<int>(std::bit_width(d)); }
+inline int DistanceClass(uint32_t d) {
+    return static_cast<int>(std::bit_width(d));
+}
 
 } // namespace lha

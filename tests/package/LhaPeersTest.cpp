@@ -36,7 +36,8 @@ bool RunCommand(const std::string& command, TBytes* output = nullptr) {
 class TTempDir {
 public:
     TTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lha-peers-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "lha-peers-XXXXXX").string();
         if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
         Path = pattern;
     }
@@ -49,8 +50,8 @@ private:
 };
 
 TBytes Text(size_t n) {
-    static const char* const words[] = {"world", "object", "door", "key", "the", "opens", "a",
-                                        "room", "north", "stairs", "lamp", "and", "of", "to"};
+    static const char* const words[] = {"world", "object", "door",   "key",  "the", "opens", "a",
+                                        "room",  "north",  "stairs", "lamp", "and", "of",    "to"};
     std::mt19937 rnd(1);
     std::string s;
     while (s.size() < n) s += std::string(words[rnd() % 14]) + (rnd() % 11 ? " " : ".\r\n");
@@ -63,7 +64,8 @@ TBytes Structured(size_t n) {
     std::mt19937 rnd(2);
     TBytes b;
     for (uint32_t id = 0; b.size() < n; ++id) {
-        for (uint32_t v : {id, uint32_t(rnd() % 100), uint32_t(0x400000 + rnd() % 4096 * 16), uint32_t(rnd() % 3)})
+        for (uint32_t v : {id, uint32_t(rnd() % 100), uint32_t(0x400000 + rnd() % 4096 * 16),
+                           uint32_t(rnd() % 3)})
             for (int k = 0; k < 4; ++k) b.push_back(static_cast<uint8_t>(v >> (8 * k)));
         // Names in fixed fields of 8 bytes, padded with zeros.
         std::string name = id % 3 ? "Cube" : "Sphere";
@@ -88,9 +90,8 @@ struct TInput {
 
 // Inputs jlha compresses with -lh5- (it stores what does not shrink).
 std::vector<TInput> CompressibleInputs() {
-    return {{"text.txt", Text(20000)},
-            {"records.bin", Structured(30000)},
-            {"large.txt", Text(300000)}};
+    return {
+        {"text.txt", Text(20000)}, {"records.bin", Structured(30000)}, {"large.txt", Text(300000)}};
 }
 
 std::string LevelName(const testing::TestParamInfo<int>& param) {
@@ -110,8 +111,8 @@ TEST_P(LhaFromJlha, ArchivesDecodeWithOurDecoder) {
         names += " " + in.Name;
     }
     std::string archive = "test" + std::to_string(level) + ".lzh";
-    ASSERT_TRUE(RunCommand("cd " + dir.Quoted() + " && jlha a" + std::to_string(level) + "o5 " + archive +
-                    names + " > /dev/null 2>&1"));
+    ASSERT_TRUE(RunCommand("cd " + dir.Quoted() + " && jlha a" + std::to_string(level) + "o5 " +
+                           archive + names + " > /dev/null 2>&1"));
     std::vector<TLhaMember> members = ReadLhaArchive(ReadFileBytes(dir / archive));
     ASSERT_EQ(members.size(), inputs.size());
     for (size_t k = 0; k < inputs.size(); ++k) {
@@ -123,7 +124,8 @@ TEST_P(LhaFromJlha, ArchivesDecodeWithOurDecoder) {
         ASSERT_EQ(m.OriginalSize, inputs[k].Bytes.size());
         // The archive's data with our length prefix in front is one of our streams.
         TBytes stream;
-        for (int b = 0; b < 4; ++b) stream.push_back(static_cast<uint8_t>(m.OriginalSize >> (8 * b)));
+        for (int b = 0; b < 4; ++b)
+            stream.push_back(static_cast<uint8_t>(m.OriginalSize >> (8 * b)));
         stream.insert(stream.end(), m.Packed.begin(), m.Packed.end());
         TBytes out = LhaDecompress(stream.data(), stream.size());
         EXPECT_TRUE(out == inputs[k].Bytes);

@@ -27,9 +27,9 @@ TBytes RandomBytes(size_t n, uint32_t seed) {
 
 // Words drawn with a skewed distribution: compresses like prose, with many short matches.
 TBytes TextBytes(size_t n, uint32_t seed) {
-    static const char* const words[] = {"the", "lighthouse", "keeper", "climbed", "stairs",
-                                        "of", "and", "a", "door", "lamp", "sea", "night",
-                                        "counted", "steps", "to", "room", "window", "key"};
+    static const char* const words[] = {
+        "the",  "lighthouse", "keeper", "climbed", "stairs", "of", "and",  "a",      "door",
+        "lamp", "sea",        "night",  "counted", "steps",  "to", "room", "window", "key"};
     std::mt19937 rnd(seed);
     std::string s;
     while (s.size() < n) {
@@ -66,7 +66,9 @@ struct TRoundTripCase {
     std::function<TBytes()> Make;
 };
 
-void PrintTo(const TRoundTripCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TRoundTripCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class LhaRoundTrip : public testing::TestWithParam<TRoundTripCase> {};
 
@@ -88,7 +90,10 @@ const TRoundTripCase RoundTripCases[] = {
     {"OneByte", [] { return TBytes{0x41}; }},
     {"ThousandCopiesOfOneByte", [] { return TBytes(1000, 0x5a); }},
     {"RunShorterThanItsMatch", [] { return Repeat("abc", 5000); }},
-    {"RunOfDistanceOne", [] { return Concat({TBytes{1, 2}, TBytes(70000, 7)}); }},
+    {"RunOfDistanceOne",
+     [] {
+         return Concat({TBytes{1, 2}, TBytes(70000, 7)});
+     }},
     // A 600-byte repeat that starts before and ends after the 8192 boundary, and another
     // across 16384.
     {"MatchAcrossDictionaryBoundaries",
@@ -106,11 +111,13 @@ const TRoundTripCase RoundTripCases[] = {
     {"RandomBytes", [] { return RandomBytes(200000, 9); }},
     {"Text", [] { return TextBytes(300000, 10); }},
     // Whole window repeats: matches of the longest length at the longest distance.
-    {"RepeatAtDistance8192", [] {
+    {"RepeatAtDistance8192",
+     [] {
          TBytes r = RandomBytes(8192, 11);
          return Concat({r, r, r});
      }},
-    {"RepeatsOfLength255To257", [] {
+    {"RepeatsOfLength255To257",
+     [] {
          TBytes b;
          for (size_t len : {255, 256, 257}) {
              TBytes r = RandomBytes(len, static_cast<uint32_t>(len));
@@ -119,9 +126,11 @@ const TRoundTripCase RoundTripCases[] = {
          return b;
      }},
     // Text and noise by turns: the encoder cuts blocks where the statistics change.
-    {"MixedTextAndNoise", [] {
+    {"MixedTextAndNoise",
+     [] {
          TBytes b;
-         for (uint32_t k = 0; k < 6; ++k) b = Concat({b, TextBytes(20000, k), RandomBytes(9000, k)});
+         for (uint32_t k = 0; k < 6; ++k)
+             b = Concat({b, TextBytes(20000, k), RandomBytes(9000, k)});
          return b;
      }},
     {"LongZeroRun", [] { return TBytes(1 << 20, 0); }},
@@ -238,8 +247,10 @@ private:
         Bits(countBits, static_cast<uint32_t>(lengths.size()));
         for (size_t i = 0; i < lengths.size(); ++i) {
             int len = lengths[i];
-            if (len < 7) Bits(3, static_cast<uint32_t>(len));
-            else Bits(3, 7), Bits(len - 7, (1u << (len - 7)) - 1), Bit(0);
+            if (len < 7)
+                Bits(3, static_cast<uint32_t>(len));
+            else
+                Bits(3, 7), Bits(len - 7, (1u << (len - 7)) - 1), Bit(0);
             if (static_cast<int>(i) + 1 == special) {
                 Bits(2, static_cast<uint32_t>(zeros));
                 i += static_cast<size_t>(zeros);
@@ -443,7 +454,9 @@ struct TDamagedCase {
     std::function<TBytes()> Make;
 };
 
-void PrintTo(const TDamagedCase& c, std::ostream* os) { *os << c.Name; }
+void PrintTo(const TDamagedCase& c, std::ostream* os) {
+    *os << c.Name;
+}
 
 class LhaDamaged : public testing::TestWithParam<TDamagedCase> {};
 
@@ -462,9 +475,18 @@ TBytes Head(int tCount, std::optional<int> tSingle = std::nullopt) {
 
 const TDamagedCase DamagedCases[] = {
     {"NegativeLength", [] { return TBytes{0, 0, 0, 0x80, 0, 0, 0}; }},
-    {"NoLengthPrefix", [] { return TBytes{1, 0}; }},
-    {"TCountAbove19", [] { return Concat({Head(20), TBytes(20, 0)}); }},
-    {"TSingleSymbolOutsideTheAlphabet", [] { return Concat({Head(0, 25), TBytes(20, 0)}); }},
+    {"NoLengthPrefix",
+     [] {
+         return TBytes{1, 0};
+     }},
+    {"TCountAbove19",
+     [] {
+         return Concat({Head(20), TBytes(20, 0)});
+     }},
+    {"TSingleSymbolOutsideTheAlphabet",
+     [] {
+         return Concat({Head(0, 25), TBytes(20, 0)});
+     }},
     {"CCountAbove510",
      [] {
          TStreamBuilder b(100);
