@@ -355,7 +355,9 @@ public:
     TMatchFinder(const uint8_t* data, size_t size) : Data(data), Size(size) {
         HashBits = std::clamp(static_cast<int>(std::bit_width(size)), 10, 16);
         Head.assign(size_t(1) << HashBits, -1);
-        Tree.assign(2 * TreeSize, -1);
+        // A small input needs no more nodes than it has positions.
+        TreeMask = std::min<size_t>(TreeSize, std::bit_ceil(std::max<size_t>(size, 1))) - 1;
+        Tree.assign(2 * (TreeMask + 1), -1);
     }
 
     // Enters position pos (every position in order) and writes the matches found there to out
@@ -372,7 +374,7 @@ private:
         uint32_t h = (key * 2654435761u) >> (32 - HashBits);
         int32_t cand = Head[h];
         Head[h] = static_cast<int32_t>(pos);
-        int32_t* smaller = &Tree[2 * (pos & (TreeSize - 1))];
+        int32_t* smaller = &Tree[2 * (pos & TreeMask)];
         int32_t* larger = smaller + 1;
         size_t lenSmaller = 0, lenLarger = 0, best = MinMatch - 1;
         int found = 0;
@@ -381,7 +383,7 @@ private:
                 *smaller = *larger = -1;
                 break;
             }
-            int32_t* pair = &Tree[2 * (static_cast<size_t>(cand) & (TreeSize - 1))];
+            int32_t* pair = &Tree[2 * (static_cast<size_t>(cand) & TreeMask)];
             const uint8_t* old = Data + cand;
             size_t len = std::min(lenSmaller, lenLarger);
             if (old[len] == cur[len]) {
@@ -420,6 +422,7 @@ private:
     int HashBits;
     std::vector<int32_t> Head;
     std::vector<int32_t> Tree;
+    size_t TreeMask;
 };
 
 // ---------------------------------------------------------------------------------------------
