@@ -84,70 +84,6 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Huffman codes
 
-// Code lengths for the symbols of nonzero frequency, none above 16, filling the code space
-// exactly. Needs at least two such symbols.
-void BuildCodeLengths(const uint32_t* freq, int symbols, uint8_t* lengths) {
-    std::fill(lengths, lengths + symbols, 0);
-    // Symbols in order of frequency, ties in symbol order: frequency and symbol in one key.
-    std::array<uint64_t, CSymbols> order;
-    int m = 0;
-    for (int s = 0; s < symbols; ++s)
-        if (freq[s]) order[m++] = uint64_t(freq[s]) << 16 | static_cast<uint64_t>(s);
-    std::sort(order.begin(), order.begin() + m);
-    std::array<int, CSymbols> used;
-    for (int k = 0; k < m; ++k) used[k] = static_cast<int>(order[k] & 0xffff);
-
-    // Two-queue construction: leaves in order of weight, inner nodes as they are made, which is
-    // also in order of weight.
-    std::array<uint64_t, 2 * CSymbols> weight;
-    std::array<int, 2 * CSymbols> parent;
-    for (int k = 0; k < m; ++k) weight[k] = order[k] >> 16;
-    int leaf = 0, inner = m;
-    for (int next = m; next < 2 * m - 1; ++next) {
-        int pair[2];
-        for (int& p : pair) {
-            if (leaf < m && (inner >= next || weight[leaf] <= weight[inner]))
-                p = leaf++;
-            else
-                p = inner++;
-        }
-        weight[next] = weight[pair[0]] + weight[pair[1]];
-        parent[pair[0]] = parent[pair[1]] = next;
-    }
-    std::array<int, 2 * CSymbols> depth;
-    depth[2 * m - 2] = 0;
-    for (int k = 2 * m - 3; k >= 0; --k) depth[k] = depth[parent[k]] + 1;
-
-    // Deeper than 16: cut to 16, then lengthen the rarest symbols that can still grow until the
-    // code space is no longer overfull, and shorten the most frequent ones that fit into what
-    // is left. The smallest step always fits, so the space fills exactly.
-    constexpr uint32_t Full = 1u << MaxCodeLength;
-    uint32_t space = 0;
-    for (int k = 0; k < m; ++k) {
-        depth[k] = std::min(depth[k], MaxCodeLength);
-        space += Full >> depth[k];
-    }
-    while (space > Full) {
-        for (int k = 0; k < m; ++k) {
-            if (depth[k] < MaxCodeLength) {
-                space -= Full >> (depth[k] + 1);
-                ++depth[k];
-                break;
-            }
-        }
-    }
-    while (space < Full) {
-        for (int k = m - 1; k >= 0; --k) {
-            if (depth[k] > 1 && (Full >> depth[k]) <= Full - space) {
-                space += Full >> depth[k];
-                --depth[k];
-                break;
-            }
-        }
-    }
-    for (int k = 0; k < m; ++k) lengths[used[k]] = static_cast<uint8_t>(depth[k]);
-}
-
 // Canonical codes: shorter codes first, in symbol order within one length.
 void MakeCodes(const uint8_t* lengths, int symbols, uint16_t* codes) {
     std::array<uint32_t, MaxCodeLength + 2> next{};
@@ -687,6 +623,68 @@ void TEncoder::Encode(std::vector<uint8_t>& out) {
 }
 
 } // namespace
+
+void lha::BuildCodeLengths(const uint32_t* freq, int symbols, uint8_t* lengths) {
+    std::fill(lengths, lengths + symbols, 0);
+    // Symbols in order of frequency, ties in symbol order: frequency and symbol in one key.
+    std::array<uint64_t, CSymbols> order;
+    int m = 0;
+    for (int s = 0; s < symbols; ++s)
+        if (freq[s]) order[m++] = uint64_t(freq[s]) << 16 | static_cast<uint64_t>(s);
+    std::sort(order.begin(), order.begin() + m);
+    std::array<int, CSymbols> used;
+    for (int k = 0; k < m; ++k) used[k] = static_cast<int>(order[k] & 0xffff);
+
+    // Two-queue construction: leaves in order of weight, inner nodes as they are made, which is
+    // also in order of weight.
+    std::array<uint64_t, 2 * CSymbols> weight;
+    std::array<int, 2 * CSymbols> parent;
+    for (int k = 0; k < m; ++k) weight[k] = order[k] >> 16;
+    int leaf = 0, inner = m;
+    for (int next = m; next < 2 * m - 1; ++next) {
+        int pair[2];
+        for (int& p : pair) {
+            if (leaf < m && (inner >= next || weight[leaf] <= weight[inner]))
+                p = leaf++;
+            else
+                p = inner++;
+        }
+        weight[next] = weight[pair[0]] + weight[pair[1]];
+        parent[pair[0]] = parent[pair[1]] = next;
+    }
+    std::array<int, 2 * CSymbols> depth;
+    depth[2 * m - 2] = 0;
+    for (int k = 2 * m - 3; k >= 0; --k) depth[k] = depth[parent[k]] + 1;
+
+    // Deeper than 16: cut to 16, then lengthen the rarest symbols that can still grow until the
+    // code space is no longer overfull, and shorten the most frequent ones that fit into what
+    // is left. The smallest step always fits, so the space fills exactly.
+    constexpr uint32_t Full = 1u << MaxCodeLength;
+    uint32_t space = 0;
+    for (int k = 0; k < m; ++k) {
+        depth[k] = std::min(depth[k], MaxCodeLength);
+        space += Full >> depth[k];
+    }
+    while (space > Full) {
+        for (int k = 0; k < m; ++k) {
+            if (depth[k] < MaxCodeLength) {
+                space -= Full >> (depth[k] + 1);
+                ++depth[k];
+                break;
+            }
+        }
+    }
+    while (space < Full) {
+        for (int k = m - 1; k >= 0; --k) {
+            if (depth[k] > 1 && (Full >> depth[k]) <= Full - space) {
+                space += Full >> depth[k];
+                --depth[k];
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < m; ++k) lengths[used[k]] = static_cast<uint8_t>(depth[k]);
+}
 
 std::vector<uint8_t> LhaCompress(const uint8_t* data, size_t size) {
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))

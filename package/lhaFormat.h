@@ -1,6 +1,6 @@
 #pragma once
-// Constants of the -lh5- bit stream shared by the decoder and the encoder; not part of the
-// public interface of the codec.
+// Constants of the -lh5- bit stream shared by the decoder, the encoder and their tests; not
+// part of the public interface of the codec.
 #include <bit>
 #include <cstdint>
 
@@ -39,5 +39,9 @@ constexpr int TZeroLongBase = 20;
 inline int DistanceClass(uint32_t d) {
     return static_cast<int>(std::bit_width(d));
 }
+
+// Huffman code lengths for the symbols of nonzero count, none above 16 bits, filling the code
+// space exactly. Needs at least two such symbols.
+void BuildCodeLengths(const uint32_t* counts, int symbols, uint8_t* lengths);
 
 } // namespace lha

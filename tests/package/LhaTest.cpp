@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "package/lhaFormat.h"
 
 #include <gtest/gtest.h>
 
@@ -158,6 +159,40 @@ TEST(LhaTest, EmptyInputCompressesToElevenZeroBytes) {
     TBytes packed = LhaCompress(nullptr, 0);
     EXPECT_EQ(packed, TBytes(11, 0));
     EXPECT_TRUE(LhaDecompress(packed.data(), packed.size()).empty());
+}
+
+// Counts that would give codes deeper than 16 bits, and ordinary ones: the lengths must stay
+// within 16 bits and fill the code space exactly, or no -lh5- decoder accepts the table.
+TEST(LhaTest, CodeLengthsAreLimitedAndComplete) {
+    struct TCase {
+        const char* Name;
+        std::vector<uint32_t> Counts;
+    };
+    std::vector<uint32_t> fibonacci = {1, 1};
+    while (fibonacci.size() < 40) fibonacci.push_back(fibonacci.end()[-1] + fibonacci.end()[-2]);
+    std::vector<uint32_t> onesAndOneHuge(510, 1);
+    onesAndOneHuge[300] = 1000000;
+    std::vector<uint32_t> powers;
+    for (int k = 0; k < 30; ++k) powers.push_back(1u << k);
+    std::vector<uint32_t> sparse(510, 0);
+    sparse[7] = 5, sparse[509] = 2;
+    const TCase cases[] = {{"Fibonacci", fibonacci},
+                           {"PowersOfTwo", powers},
+                           {"OnesAndOneHuge", onesAndOneHuge},
+                           {"Equal", std::vector<uint32_t>(256, 9)},
+                           {"TwoSymbols", sparse}};
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<uint8_t> lengths(c.Counts.size());
+        lha::BuildCodeLengths(c.Counts.data(), static_cast<int>(c.Counts.size()), lengths.data());
+        uint64_t space = 0;
+        for (size_t s = 0; s < c.Counts.size(); ++s) {
+            EXPECT_EQ(lengths[s] == 0, c.Counts[s] == 0) << "symbol " << s;
+            EXPECT_LE(lengths[s], 16) << "symbol " << s;
+            if (lengths[s]) space += uint64_t(1) << (16 - lengths[s]);
+        }
+        EXPECT_EQ(space, 65536u);
+    }
 }
 
 TEST(LhaTest, CompressesRepetitiveData) {
