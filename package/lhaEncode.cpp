@@ -544,6 +544,7 @@ uint64_t TEncoder::Parse(size_t start, size_t end, int passes, size_t maxSymbols
     stats.Add(best.data(), best.size());
     uint64_t bestBits = BlockBits(stats);
     std::vector<TSymbol> trial;
+    uint64_t lastBits = bestBits;
     for (int pass = 0; pass < passes; ++pass) {
         TPrices prices;
         prices.From(stats);
@@ -555,6 +556,9 @@ uint64_t TEncoder::Parse(size_t start, size_t end, int passes, size_t maxSymbols
             bestBits = bits;
             best.swap(trial);
         }
+        // A pass that comes out at the size of the one before has settled; more would repeat it.
+        if (bits == lastBits) break;
+        lastBits = bits;
     }
     return bestBits;
 }
