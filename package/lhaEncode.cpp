@@ -15,6 +15,9 @@
 #include <limits>
 #include <numeric>
 #include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using namespace lha;
 
@@ -494,7 +497,7 @@ void TEncoder::LazyParse(size_t start, size_t end, std::vector<TSymbol>& out) co
 // the nearest distance that has that length.
 void TEncoder::OptimalParse(size_t start, size_t end, const TPrices& prices,
                             std::vector<TSymbol>& out) {
-    constexpr uint32_t Unreached = std::numeric_limits<uint32_t>::max();
+    constexpr uint32_t Unreached = std::numeric_limits<int32_t>::max();
     size_t n = end - start;
     Cost.assign(n + 1, Unreached);
     Step.resize(n + 1);
@@ -514,7 +517,30 @@ void TEncoder::OptimalParse(size_t start, size_t end, const TPrices& prices,
             size_t top = std::min<size_t>(match.Length, left);
             uint32_t matchCost = here + prices.Distance[DistanceClass(match.Distance - 1u)];
             uint32_t tag = uint32_t(match.Distance) << 16;
-            for (size_t len = Covered[i] ? top : prev + 1; len <= top; ++len) {
+            size_t len = Covered[i] ? top : prev + 1;
+#if defined(__SSE2__)
+            // Four lengths at a time; costs stay below 2^31, so signed compares serve.
+            const __m128i base = _mm_set1_epi32(static_cast<int>(matchCost));
+            const __m128i four = _mm_set1_epi32(4);
+            auto first = static_cast<int>(tag | len);
+            __m128i tags = _mm_setr_epi32(first, first + 1, first + 2, first + 3);
+            for (; len + 3 <= top; len += 4) {
+                auto* costAt = reinterpret_cast<__m128i*>(cost + len);
+                auto* stepAt = reinterpret_cast<__m128i*>(step + len);
+                __m128i price =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(lengthPrice + len));
+                __m128i c = _mm_add_epi32(base, price);
+                __m128i old = _mm_loadu_si128(costAt);
+                __m128i better = _mm_cmplt_epi32(c, old);
+                __m128i oldStep = _mm_loadu_si128(stepAt);
+                _mm_storeu_si128(
+                    costAt, _mm_or_si128(_mm_and_si128(better, c), _mm_andnot_si128(better, old)));
+                _mm_storeu_si128(stepAt, _mm_or_si128(_mm_and_si128(better, tags),
+                                                      _mm_andnot_si128(better, oldStep)));
+                tags = _mm_add_epi32(tags, four);
+            }
+#endif
+            for (; len <= top; ++len) {
                 uint32_t c = matchCost + lengthPrice[len];
                 if (c < cost[len]) cost[len] = c, step[len] = tag | static_cast<uint32_t>(len);
             }
