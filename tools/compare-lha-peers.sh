@@ -5,8 +5,10 @@
 #   tools/compare-lha-peers.sh            builds lha_bench in build/ (BUILD_DIR overrides)
 #   RUNS=30 tools/compare-lha-peers.sh    timed lhasa runs per file (default 20)
 #
-# lhasa runs as a process per extraction, so its times include starting up; the table gives
-# its throughput both as measured and with the time of extracting an empty member taken off.
+# lhasa runs as a process per extraction, so its times include starting up. To keep that
+# small against the decoding, lhasa extracts each file repeated ten times over (the copies lie
+# further apart than the 8 KiB window, so they compress like the file itself), and the time
+# of extracting an empty member is taken off.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,13 +57,17 @@ cd "$work"
 jlha ao5 empty.lzh empty.dat > /dev/null 2>&1
 startup=$(mean_seconds "lhasa pq empty.lzh")
 
-# One line per file: name size method packed seconds
+# lhasa v: "[generic]  PACKED  SIZE  RATIO  METHOD  CRC  STAMP  NAME"
+member() { lhasa v "$1" | awk -v f="$2" '$NF == f { print $2, $3, $5 }'; }
+
+# One line per file: name size method packed seconds-for-ten-copies
 for f in "${files[@]}"; do
   jlha ao5 "$f.lzh" "$f" > /dev/null 2>&1
-  # lhasa v: "[generic]  PACKED  SIZE  RATIO  METHOD  CRC  STAMP  NAME"
-  read -r packed size method < <(lhasa v "$f.lzh" | awk -v f="$f" '$NF == f { print $2, $3, $5 }')
-  cmp -s <(lhasa pq "$f.lzh") "$f" || { echo "lhasa does not reproduce $f" >&2; exit 1; }
-  echo "$f $size $method $packed $(mean_seconds "lhasa pq $f.lzh")"
+  read -r packed size method < <(member "$f.lzh" "$f")
+  for _ in 1 2 3 4 5 6 7 8 9 10; do cat "$f"; done > "$f.x10"
+  jlha ao5 "$f.x10.lzh" "$f.x10" > /dev/null 2>&1
+  cmp -s <(lhasa pq "$f.x10.lzh") "$f.x10" || { echo "lhasa does not reproduce $f" >&2; exit 1; }
+  echo "$f $size $method $packed $(mean_seconds "lhasa pq $f.x10.lzh")"
 done > peers.txt
 
 awk -F, -v startup="$startup" '
@@ -74,22 +80,22 @@ awk -F, -v startup="$startup" '
   }
   {
     f = $1; size = $2; method = $3; packed = $4; t = $5
-    raw = size / t / 1e6
-    net = (t > startup) ? size / (t - startup) / 1e6 : 0
-    lh5 = method == "-lh5-" && net > 0
-    printf "%-11s %8d  %-5s  %8d  %8d  %6.1f%%  %6s  %6s  %8.1f  %6s  %7.1f\n", \
+    lhasa = (t > startup) ? 10 * size / (t - startup) / 1e6 : 0
+    lh5 = method == "-lh5-" && lhasa > 0
+    printf "%-11s %8d  %-5s  %8d  %8d  %6.1f%%  %8s  %8.1f  %6s  %7.1f\n", \
       f, size, method, packed, ours[f], 100 * ours[f] / packed, \
-      lh5 ? sprintf("%.1f", raw) : "-", lh5 ? sprintf("%.1f", net) : "-", dec[f], \
-      lh5 ? sprintf("%.1fx", dec[f] / net) : "-", enc[f]
+      lh5 ? sprintf("%.1f", lhasa) : "-", dec[f], lh5 ? sprintf("%.1fx", dec[f] / lhasa) : "-", \
+      enc[f]
     if (method == "-lh5-") { tj += packed; to += ours[f] }
     aj += packed; ao += ours[f]
   }
   BEGIN {
-    print "                             jlha      ours    ours/   lhasa dec MB/s  ours dec  ours/   ours enc"
-    print "file           bytes  method   packed    packed   jlha     raw     net      MB/s   lhasa    MB/s"
+    print "                             jlha      ours    ours/     lhasa  ours dec  ours/   ours enc"
+    print "file           bytes  method   packed    packed   jlha   dec MB/s      MB/s   lhasa    MB/s"
   }
   END {
     printf "total, -lh5- files            %8d  %8d  %6.1f%%\n", tj, to, 100 * to / tj
     printf "total, all files              %8d  %8d  %6.1f%%\n", aj, ao, 100 * ao / aj
-    printf "lhasa start-up (empty member): %.2f ms; -lh0- means jlha stored the file\n", startup * 1e3
+    printf "lhasa: ten copies of each file, less %.2f ms of start-up (an empty member)\n", startup * 1e3
+    print "-lh0-: jlha stored the file, as it does when -lh5- would not make it smaller"
   }' ours.csv FS=' ' peers.txt
