@@ -596,21 +596,32 @@ void TEncoder::Split(const std::vector<TSymbol>& symbols, size_t a, size_t b,
                      std::vector<size_t>& cuts) const {
     size_t count = b - a;
     if (count < 2 * MinBlockSymbols) return;
-    TBlockStats whole, left;
+    TBlockStats whole;
     whole.Add(symbols.data() + a, count);
     uint64_t best =
         count <= MaxBlockSymbols ? BlockBits(whole) : std::numeric_limits<uint64_t>::max();
     size_t bestCut = 0;
+    // The cost of cutting at each of the places from first to last, step apart.
+    auto tryCuts = [&](size_t first, size_t last, size_t step) {
+        TBlockStats left;
+        left.Add(symbols.data() + a, first - a);
+        for (size_t cut = first; cut <= last; cut += step) {
+            if (cut > first) left.Add(symbols.data() + cut - step, step);
+            TBlockStats right = whole;
+            for (int s = 0; s < CSymbols; ++s) right.C[s] -= left.C[s];
+            for (int j = 0; j < PSymbols; ++j) right.P[j] -= left.P[j];
+            uint64_t bits = BlockBits(left) + BlockBits(right);
+            if (bits < best) best = bits, bestCut = cut;
+        }
+    };
     size_t step = std::max(MinBlockSymbols, count / SplitCandidates);
-    size_t added = a;
-    for (size_t cut = a + step; cut + MinBlockSymbols <= b; cut += step) {
-        left.Add(symbols.data() + added, cut - added);
-        added = cut;
-        TBlockStats right = whole;
-        for (int s = 0; s < CSymbols; ++s) right.C[s] -= left.C[s];
-        for (int j = 0; j < PSymbols; ++j) right.P[j] -= left.P[j];
-        uint64_t bits = BlockBits(left) + BlockBits(right);
-        if (bits < best) best = bits, bestCut = cut;
+    tryCuts(a + step, b - MinBlockSymbols, step);
+    if (bestCut != 0) {
+        // A closer look around the best of them.
+        size_t fine = step / 8;
+        size_t around = bestCut;
+        tryCuts(std::max(around - step + fine, a + MinBlockSymbols),
+                std::min(around + step - fine, b - MinBlockSymbols), fine);
     }
     if (bestCut == 0) {
         if (count <= MaxBlockSymbols) return;
