@@ -108,7 +108,9 @@ public:
     static constexpr int SubBits = MaxCodeLength - RootBits;
     static constexpr uint32_t SubFlag = 0x80000000u;
 
-    TDecodeTable() { Entries.fill(0); }
+    // Symbol 0 everywhere, consuming no bits. Subtables are only read once a valid code has
+    // built them, so only the root needs clearing.
+    TDecodeTable() { std::fill_n(Entries.begin(), 1 << RootBits, 0); }
 
     uint32_t Decode(TBitReader& in) const {
         uint32_t e = Entries[in.Peek(RootBits) & ((1u << RootBits) - 1)];
