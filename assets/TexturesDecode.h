@@ -1,0 +1,65 @@
+#pragma once
+// The image readers of unit Textures, without OpenGL: they take the bytes of a ".BMP" or
+// ".TGA" entry and give the pixels the uploader hands to OpenGL, or say why they refused.
+// Every size in a header is checked against the bytes at hand before anything is read or
+// allocated.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+// The pixel layouts the uploader knows: red-green-blue, red-green-blue-alpha and
+// blue-green-red (the layout bitmaps store).
+enum class TPixelFormat { RGB, RGBA, BGR };
+
+constexpr int PixelSize(TPixelFormat format) { return format == TPixelFormat::RGBA ? 4 : 3; }
+
+// Neither side of an image may exceed this, so that no header can make a reader allocate
+// more than 16384 x 16384 x 4 bytes (1 GiB), and then only when the data could fill it.
+constexpr int32_t MaxImageSide = 16384;
+
+struct TImage {
+    int32_t Width = 0;
+    int32_t Height = 0;
+    TPixelFormat Format = TPixelFormat::RGB;
+    // Bottom row first, as OpenGL counts rows. Each row is padded to a multiple of 4 bytes,
+    // OpenGL's default unpack alignment and the row layout of 24-bit bitmaps.
+    std::vector<uint8_t> Pixels;
+
+    size_t RowStride() const { return RowStride(Width, Format); }
+    static size_t RowStride(int32_t width, TPixelFormat format) {
+        return (static_cast<size_t>(width) * PixelSize(format) + 3) / 4 * 4;
+    }
+    // The pixel at column x of row y, rows counted from the bottom.
+    const uint8_t* PixelAt(int32_t x, int32_t y) const {
+        return Pixels.data() + static_cast<size_t>(y) * RowStride() +
+               static_cast<size_t>(x) * PixelSize(Format);
+    }
+};
+
+struct TImageDecode {
+    bool Ok = false;
+    TImage Image;
+    // What the player shows when a bitmap is refused ("Error reading palette" or "Error
+    // reading bitmap data"); empty for TGA images, which fail silently.
+    std::string Message;
+    // Why and where the image was refused, for the log and the tests.
+    std::string Detail;
+};
+
+// Message texts of the bitmap reader.
+inline constexpr const char* BmpPaletteError = "Error reading palette";
+inline constexpr const char* BmpDataError = "Error reading bitmap data";
+
+// Windows bitmaps: uncompressed 1, 4, 8 (palette), 16, 24 and 32 bits per pixel, bottom-up
+// or top-down, with an information header of 40 bytes or a larger later version, and for 16
+// and 32 bits the bit-field masks when each is one run of bits. The result is always BGR
+// (bitmaps give three-component textures; an alpha channel is dropped). Run-length and
+// embedded JPEG or PNG data are refused.
+TImageDecode DecodeBMP(std::span<const uint8_t> bytes);
+
+// Truevision Targa: uncompressed (type 2) or run-length encoded (type 10) true-colour
+// images of 24 or 32 bits without an identification field or colour map. The result is RGB
+// or RGBA, turned the right way up by the origin bits of the image descriptor.
+TImageDecode DecodeTGA(std::span<const uint8_t> bytes);

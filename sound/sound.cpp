@@ -1,0 +1,36 @@
+#include "sound/sound.h"
+
+#include "log/Logger.h"
+
+#include <AL/alc.h>
+
+namespace {
+constexpr const char* LogSource = "sound";
+}
+
+void OpenSoundDevice() {
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (!device) {
+        Log("No sound device could be opened; the game goes on without sound", LogSource);
+        return;
+    }
+    ALCcontext* context = alcCreateContext(device, nullptr);
+    if (!context || alcMakeContextCurrent(context) == ALC_FALSE) {
+        if (context) alcDestroyContext(context);
+        alcCloseDevice(device);
+        Log("No sound context could be made on the sound device; the game goes on without sound",
+            LogSource);
+    }
+}
+
+void CloseSoundDevice() {
+    ALCcontext* context = alcGetCurrentContext();
+    if (!context) return;
+    ALCdevice* device = alcGetContextsDevice(context);
+    // A context may only be destroyed once it is no longer current.
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(context);
+    alcCloseDevice(device);
+}
+
+bool SoundDeviceOpen() { return alcGetCurrentContext() != nullptr; }
