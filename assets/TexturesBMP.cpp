@@ -48,7 +48,7 @@ TImageDecode Refuse(const char* message, const std::string& detail) {
 
 std::string Num(uint64_t n) { return std::to_string(n); }
 
-// One colour channel of a 16- or 32-bit pixel: a run of bits scaled to 0..255.
+// One colour channel of a 16- or 32-bit pixel: a run of bits widened or cut to eight.
 struct TChannel {
     uint32_t Mask = 0;
     int Shift = 0;
@@ -66,8 +66,12 @@ struct TChannel {
         if (Bits == 0) return 0;
         uint32_t v = (pixel & Mask) >> Shift;
         if (Bits >= 8) return static_cast<uint8_t>(v >> (Bits - 8));
-        uint32_t max = (1u << Bits) - 1;
-        return static_cast<uint8_t>((v * 255 + max / 2) / max);
+        // Fewer bits are repeated to fill eight, so that all ones give 255 (5 bits abcde
+        // become abcdeabc).
+        uint32_t wide = 0;
+        int have = 0;
+        for (; have < 8; have += Bits) wide = wide << Bits | v;
+        return static_cast<uint8_t>(wide >> (have - 8));
     }
 };
 
