@@ -76,7 +76,7 @@ TWavData LoadWavBytes(std::span<const uint8_t> b) {
         pos += ChunkHeaderSize;
         if (size > end - pos)
             Damaged("chunk \"" + std::string(reinterpret_cast<const char*>(id), 4) + "\" of " +
-                        Num(size) + " bytes runs past the end at " + Num(end),
+                        Num(size) + " bytes runs past the end of the data (" + Num(end) + " bytes)",
                     at);
         const uint8_t* body = b.data() + pos;
         // The first "fmt " and the first "data" count.
