@@ -35,6 +35,23 @@ uint32_t U32(const uint8_t* p) {
 
 std::string Num(uint64_t n) { return std::to_string(n); }
 
+// A chunk id for a message: bytes other than printable ASCII (a NUL would end the message)
+// as \xNN.
+std::string IdText(const uint8_t* id) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string text;
+    for (int i = 0; i < 4; ++i) {
+        if (id[i] >= 0x20 && id[i] < 0x7F && id[i] != '\\') {
+            text += static_cast<char>(id[i]);
+        } else {
+            text += "\\x";
+            text += digits[id[i] >> 4];
+            text += digits[id[i] & 15];
+        }
+    }
+    return text;
+}
+
 struct TFormat {
     uint16_t Channels = 0;
     uint32_t Rate = 0;
@@ -75,7 +92,7 @@ TWavData LoadWavBytes(std::span<const uint8_t> b) {
         const uint32_t size = U32(b.data() + pos + 4);
         pos += ChunkHeaderSize;
         if (size > end - pos)
-            Damaged("chunk \"" + std::string(reinterpret_cast<const char*>(id), 4) + "\" of " +
+            Damaged("chunk \"" + IdText(id) + "\" of " +
                         Num(size) + " bytes runs past the end of the data (" + Num(end) + " bytes)",
                     at);
         const uint8_t* body = b.data() + pos;

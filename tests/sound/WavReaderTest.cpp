@@ -127,6 +127,9 @@ TEST(WavReaderTest, RefusesWhatCannotBePlayedAndSaysWhereItIs) {
          "chunk \"fmt \" of 100 bytes runs past the end"},
         {"a chunk size of 2^32 - 1", Riff({Fmt16, Chunk("LIST", {}, 0xFFFFFFFF), Data4}),
          "chunk \"LIST\" of 4294967295 bytes"},
+        // Found by fuzz_wav_parse: the NUL byte cut the message short.
+        {"an id of unprintable bytes", Riff({Fmt16, Chunk("d\0\\\x80", {}, 1000)}),
+         "chunk \"d\\x00\\x5C\\x80\" of 1000 bytes runs past"},
         {"chunks cut by the RIFF size", Riff({Fmt16, Data4}, 4 + 24 + 8 + 2),
          "chunk \"data\" of 4 bytes runs past the end of the data (46 bytes)"},
         {"short fmt", Riff({Chunk("fmt ", TBytes(14, 1)), Data4}), "\"fmt \" chunk of 14 bytes, 16 needed at offset 12"},
