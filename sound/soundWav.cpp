@@ -77,8 +77,10 @@ TWavData LoadWavBytes(std::span<const uint8_t> b) {
     if (std::memcmp(b.data(), "RIFF", 4) != 0 || std::memcmp(b.data() + 8, "WAVE", 4) != 0)
         Damaged("not a RIFF/WAVE file", 0);
     // The chunks end where the RIFF size says; a size past the data (writers that stream
-    // leave it too large) ends them at the end of the data.
-    const size_t end = std::min<uint64_t>(b.size(), uint64_t{8} + U32(b.data() + 4));
+    // leave it too large) ends them at the end of the data, one below 4 (too small even for
+    // "WAVE") right after the header.
+    const size_t end = std::max<size_t>(
+        RiffHeaderSize, std::min<uint64_t>(b.size(), uint64_t{8} + U32(b.data() + 4)));
 
     TWavData wav;
     bool haveFormat = false;

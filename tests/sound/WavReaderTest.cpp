@@ -136,6 +136,8 @@ TEST(WavReaderTest, RefusesWhatCannotBePlayedAndSaysWhereItIs) {
         {"no fmt", Riff({Data4}), "no \"fmt \" chunk"},
         {"no data", Riff({Fmt16}), "no \"data\" chunk"},
         {"data outside the RIFF size", Riff({Fmt16, Data4}, 4 + 24), "no \"data\" chunk"},
+        // Found by fuzz_wav_parse: a RIFF size below 4 made the chunks end before they began.
+        {"RIFF size 0", Riff({Fmt16, Data4}, 0), "no \"fmt \" chunk"},
         {"float samples", Riff({Chunk("fmt ", Fmt(3, 1, 22050, 32)), Data4}), "format tag 3"},
         {"extensible format", Riff({Chunk("fmt ", Fmt(0xFFFE, 2, 22050, 16)), Data4}), "format tag 65534"},
         {"ADPCM", Riff({Chunk("fmt ", Fmt(2, 1, 22050, 4)), Data4}), "format tag 2"},
