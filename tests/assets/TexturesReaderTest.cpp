@@ -60,9 +60,12 @@ struct TBmp {
         uint64_t entries = Colours == 0 && Bits <= 8 ? 1u << Bits : Colours;
         size_t table = TableBytes >= 0 ? static_cast<size_t>(TableBytes)
                                        : (Compression == 3 ? 12 : 4 * entries);
-        for (size_t i = 0; i < table; ++i)
-            b.push_back(Compression == 3 && i < 12 ? static_cast<uint8_t>(Masks[i / 4] >> (8 * (i % 4)))
-                                                   : i % 4 == 3 ? 0 : static_cast<uint8_t>(i / 4));
+        for (size_t i = 0; i < table; ++i) {
+            uint32_t v = Compression == 3 && i < 12 ? Masks[i / 4] >> (8 * (i % 4))
+                         : i % 4 == 3               ? 0
+                                                    : static_cast<uint32_t>(i / 4);
+            b.push_back(static_cast<uint8_t>(v));
+        }
         PutU32(b, 10, static_cast<uint32_t>(PixelOffset >= 0 ? PixelOffset
                                                              : static_cast<int64_t>(b.size())));
         if (!Data.empty()) {
