@@ -25,7 +25,8 @@ TMessageBoxHook MessageBoxHook = DefaultMessageBox;
 std::vector<uint8_t> RestOfStream(TStream& stream) {
     int64_t left = stream.Size() - stream.Position();
     std::vector<uint8_t> bytes(static_cast<size_t>(left > 0 ? left : 0));
-    bytes.resize(static_cast<size_t>(stream.Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
+    bytes.resize(
+        static_cast<size_t>(stream.Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
     return bytes;
 }
 
@@ -52,9 +53,12 @@ void LoadTGA(TStream& stream, uint32_t& textureId) {
 
 uint32_t GLPixelFormat(TPixelFormat format) {
     switch (format) {
-    case TPixelFormat::RGB: return GLPixelRGB;
-    case TPixelFormat::RGBA: return GLPixelRGBA;
-    case TPixelFormat::BGR: return GLPixelBGR;
+    case TPixelFormat::RGB:
+        return GLPixelRGB;
+    case TPixelFormat::RGBA:
+        return GLPixelRGBA;
+    case TPixelFormat::BGR:
+        return GLPixelBGR;
     }
     return GLPixelRGB;
 }
@@ -66,8 +70,8 @@ uint32_t CreateTexture(int32_t width, int32_t height, uint32_t pixelFormat, cons
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    gluBuild2DMipmaps(GL_TEXTURE_2D, pixelFormat == GLPixelRGBA ? 4 : 3, width, height,
-                      pixelFormat, GL_UNSIGNED_BYTE, pixels);
+    gluBuild2DMipmaps(GL_TEXTURE_2D, pixelFormat == GLPixelRGBA ? 4 : 3, width, height, pixelFormat,
+                      GL_UNSIGNED_BYTE, pixels);
     return id;
 }
 

@@ -46,7 +46,9 @@ TImageDecode Refuse(const char* message, const std::string& detail) {
     return result;
 }
 
-std::string Num(uint64_t n) { return std::to_string(n); }
+std::string Num(uint64_t n) {
+    return std::to_string(n);
+}
 
 // One colour channel of a 16- or 32-bit pixel: a run of bits widened or cut to eight.
 struct TChannel {

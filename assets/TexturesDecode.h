@@ -13,7 +13,9 @@
 // blue-green-red (the layout bitmaps store).
 enum class TPixelFormat { RGB, RGBA, BGR };
 
-constexpr int PixelSize(TPixelFormat format) { return format == TPixelFormat::RGBA ? 4 : 3; }
+constexpr int PixelSize(TPixelFormat format) {
+    return format == TPixelFormat::RGBA ? 4 : 3;
+}
 
 // Neither side of an image may exceed this, so that no header can make a reader allocate
 // more than 16384 x 16384 x 4 bytes (1 GiB), and then only when the data could fill it.

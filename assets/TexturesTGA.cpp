@@ -35,7 +35,9 @@ TImageDecode Fail(const std::string& detail) {
     return result;
 }
 
-std::string Num(uint64_t n) { return std::to_string(n); }
+std::string Num(uint64_t n) {
+    return std::to_string(n);
+}
 
 // Stores one file pixel as red-green-blue(-alpha): the file holds blue-green-red(-alpha).
 void PutPixel(const uint8_t* from, uint8_t* to, size_t bytes) {
@@ -52,8 +54,8 @@ std::string ReadPackets(std::span<const uint8_t> b, size_t bytes, size_t count,
     size_t done = 0;
     while (done < count) {
         if (pos >= b.size())
-            return "packet header missing at offset " + Num(pos) + " after " + Num(done) +
-                   " of " + Num(count) + " pixels";
+            return "packet header missing at offset " + Num(pos) + " after " + Num(done) + " of " +
+                   Num(count) + " pixels";
         const size_t at = pos;
         const uint8_t h = b[pos++];
         const size_t n = (h & ~RunPacketBit) + 1u;

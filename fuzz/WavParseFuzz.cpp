@@ -31,11 +31,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     size_t frame = 0;
     switch (wav.Format) {
-    case WavFormatMono8: frame = 1; break;
+    case WavFormatMono8:
+        frame = 1;
+        break;
     case WavFormatMono16:
-    case WavFormatStereo8: frame = 2; break;
-    case WavFormatStereo16: frame = 4; break;
-    default: Check(false, "unknown format");
+    case WavFormatStereo8:
+        frame = 2;
+        break;
+    case WavFormatStereo16:
+        frame = 4;
+        break;
+    default:
+        Check(false, "unknown format");
     }
     Check(wav.Rate > 0, "rate not above 0");
     Check(wav.Data.size() % frame == 0, "a ragged last frame");

@@ -10,7 +10,9 @@ namespace {
 
 // alGetError reports the first error since it was last asked; asking before a checked call
 // keeps an earlier, unchecked call's error from being blamed on it.
-void ClearError() { alGetError(); }
+void ClearError() {
+    alGetError();
+}
 
 void Check(const char* message) {
     if (alGetError() != AL_NO_ERROR) throw ESoundError(message);

@@ -33,4 +33,6 @@ void CloseSoundDevice() {
     alcCloseDevice(device);
 }
 
-bool SoundDeviceOpen() { return alcGetCurrentContext() != nullptr; }
+bool SoundDeviceOpen() {
+    return alcGetCurrentContext() != nullptr;
+}

@@ -22,7 +22,9 @@ constexpr size_t SampleLoopsField = 28;
 constexpr uint32_t MaxRate = 0x7FFFFFFF;
 constexpr uint32_t MaxDataSize = 0x7FFFFFFF;
 
-uint16_t U16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 uint32_t U32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
@@ -33,7 +35,9 @@ uint32_t U32(const uint8_t* p) {
     throw EDamagedData("WAV: " + what + " at offset " + std::to_string(offset));
 }
 
-std::string Num(uint64_t n) { return std::to_string(n); }
+std::string Num(uint64_t n) {
+    return std::to_string(n);
+}
 
 // A chunk id for a message: bytes other than printable ASCII (a NUL would end the message)
 // as \xNN.
@@ -94,8 +98,8 @@ TWavData LoadWavBytes(std::span<const uint8_t> b) {
         const uint32_t size = U32(b.data() + pos + 4);
         pos += ChunkHeaderSize;
         if (size > end - pos)
-            Damaged("chunk \"" + IdText(id) + "\" of " +
-                        Num(size) + " bytes runs past the end of the data (" + Num(end) + " bytes)",
+            Damaged("chunk \"" + IdText(id) + "\" of " + Num(size) +
+                        " bytes runs past the end of the data (" + Num(end) + " bytes)",
                     at);
         const uint8_t* body = b.data() + pos;
         // The first "fmt " and the first "data" count.
@@ -135,6 +139,7 @@ TWavData LoadWavBytes(std::span<const uint8_t> b) {
 TWavData LoadWavStream(TStream& stream) {
     int64_t left = stream.Size() - stream.Position();
     std::vector<uint8_t> bytes(static_cast<size_t>(left > 0 ? left : 0));
-    bytes.resize(static_cast<size_t>(stream.Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
+    bytes.resize(
+        static_cast<size_t>(stream.Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
     return LoadWavBytes(bytes);
 }

@@ -55,7 +55,9 @@ struct TForm {
     void (*Edit)(TBytes&) = nullptr;
 };
 
-std::ostream& operator<<(std::ostream& out, const TForm& f) { return out << f.Name; }
+std::ostream& operator<<(std::ostream& out, const TForm& f) {
+    return out << f.Name;
+}
 
 constexpr int Bmp = -1; // no origin bits: bitmaps say top-down by a negative height
 constexpr uint8_t Bottom = 0x00, Top = 0x20, Right = 0x10;
@@ -67,8 +69,8 @@ const TForm Forms[] = {
     {"bmp24_topdown", "-type TrueColor", "BMP3:", 24, 0, Bmp, TPixelFormat::BGR, MakeTopDown},
     {"bmp24_v5header", "-type TrueColor", "BMP:", 24, 0, Bmp, TPixelFormat::BGR},
     {"bmp8_palette", "-type Palette -compress None", "BMP3:", 8, 0, Bmp, TPixelFormat::BGR},
-    {"bmp8_palette_topdown", "-type Palette -compress None", "BMP3:", 8, 0, Bmp,
-     TPixelFormat::BGR, MakeTopDown},
+    {"bmp8_palette_topdown", "-type Palette -compress None", "BMP3:", 8, 0, Bmp, TPixelFormat::BGR,
+     MakeTopDown},
     {"bmp4_palette", "-colors 12 -type Palette -compress None", "BMP3:", 4, 0, Bmp,
      TPixelFormat::BGR},
     {"bmp1_palette", "-colors 2 -type Palette -compress None", "BMP3:", 1, 0, Bmp,
@@ -80,15 +82,14 @@ const TForm Forms[] = {
     {"tga24", "-type TrueColor", "TGA:", 24, 2, Bottom, TPixelFormat::RGB},
     {"tga24_rle", "-type TrueColor -compress RLE", "TGA:", 24, 10, Bottom, TPixelFormat::RGB},
     {"tga32", "-type TrueColorAlpha", "TGA:", 32, 2, Bottom, TPixelFormat::RGBA},
-    {"tga32_rle", "-type TrueColorAlpha -compress RLE", "TGA:", 32, 10, Bottom,
-     TPixelFormat::RGBA},
+    {"tga32_rle", "-type TrueColorAlpha -compress RLE", "TGA:", 32, 10, Bottom, TPixelFormat::RGBA},
     {"tga24_topleft", "-type TrueColor -orient TopLeft", "TGA:", 24, 2, Top, TPixelFormat::RGB},
-    {"tga32_topleft_rle", "-type TrueColorAlpha -orient TopLeft -compress RLE", "TGA:", 32, 10,
-     Top, TPixelFormat::RGBA},
+    {"tga32_topleft_rle", "-type TrueColorAlpha -orient TopLeft -compress RLE", "TGA:", 32, 10, Top,
+     TPixelFormat::RGBA},
     {"tga24_topright", "-type TrueColor -orient TopRight", "TGA:", 24, 2, Top | Right,
      TPixelFormat::RGB},
-    {"tga24_bottomright_rle", "-type TrueColor -orient BottomRight -compress RLE", "TGA:", 24,
-     10, Right, TPixelFormat::RGB},
+    {"tga24_bottomright_rle", "-type TrueColor -orient BottomRight -compress RLE", "TGA:", 24, 10,
+     Right, TPixelFormat::RGB},
 };
 
 class ImageMagickTest : public ::testing::TestWithParam<TForm> {
@@ -115,8 +116,8 @@ TEST_P(ImageMagickTest, DecodesToThePixelsImageMagickReads) {
     const TForm& form = GetParam();
     const bool targa = std::string(form.Output) == "TGA:";
     const std::string file = *Dir / (std::string(form.Name) + (targa ? ".tga" : ".bmp"));
-    ASSERT_TRUE(RunCommand(Convert + " " + Quoted(*Dir / "source.png") + " " + form.Options +
-                           " " + form.Output + Quoted(file)));
+    ASSERT_TRUE(RunCommand(Convert + " " + Quoted(*Dir / "source.png") + " " + form.Options + " " +
+                           form.Output + Quoted(file)));
     TBytes bytes = ReadFileBytes(file);
     if (form.Edit) {
         form.Edit(bytes);

@@ -29,14 +29,19 @@ using ::testing::HasSubstr;
 const std::string Sox = "/usr/bin/sox";
 
 // The wave writer alone, and without a file to write to it cannot open: no device.
-std::string NoDeviceConfig() { return "drivers=wave\n[wave]\nfile=\n"; }
+std::string NoDeviceConfig() {
+    return "drivers=wave\n[wave]\nfile=\n";
+}
 // The wave writer recording 16-bit stereo at 44100 Hz, without dither so silence is 0.
 std::string WaveConfig(const std::string& out) {
     return "drivers=wave\nsample-type=int16\nchannels=stereo\nfrequency=44100\ndither=false\n"
-           "[wave]\nfile=" + out + "\n";
+           "[wave]\nfile=" +
+           out + "\n";
 }
 
-void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+void WriteText(const std::string& path, const std::string& text) {
+    std::ofstream(path) << text;
+}
 
 std::string ReadText(const std::string& path) {
     std::stringstream s;
@@ -68,7 +73,8 @@ struct TRecording {
     // How long the sound was louder than the threshold, in 10 ms steps.
     double LoudSeconds(int threshold) const {
         double loud = 0;
-        for (double t = 0; t < Seconds(); t += 0.01) loud += Peak(t, t + 0.01) > threshold ? 0.01 : 0;
+        for (double t = 0; t < Seconds(); t += 0.01)
+            loud += Peak(t, t + 0.01) > threshold ? 0.01 : 0;
         return loud;
     }
 };
@@ -142,7 +148,8 @@ TEST_F(SoundPlaybackTest, WithoutADeviceTheGameGoesOnSilently) {
 }
 
 TBytes ToneWav(bool loop) {
-    std::vector<TBytes> chunks = {Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", TBytes(64, 0))};
+    std::vector<TBytes> chunks = {Chunk("fmt ", Fmt(1, 1, 22050, 16)),
+                                  Chunk("data", TBytes(64, 0))};
     if (loop) chunks.push_back(Chunk("smpl", Smpl(1)));
     return Riff(chunks);
 }

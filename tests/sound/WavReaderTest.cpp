@@ -53,7 +53,9 @@ struct TEdit {
 const TEdit Edits[] = {
     {"as written", [](const TBytes& w) { return w; }, false},
     {"odd-sized chunk before data",
-     [](const TBytes& w) { return InsertChunk(w, FindChunk(w, "data"), Chunk("note", {'a', 'b', 'c', 'd', 'e'})); },
+     [](const TBytes& w) {
+         return InsertChunk(w, FindChunk(w, "data"), Chunk("note", {'a', 'b', 'c', 'd', 'e'}));
+     },
      false},
     {"smpl with a loop after data",
      [](const TBytes& w) { return InsertChunk(w, w.size(), Chunk("smpl", Smpl(1))); }, true},
@@ -118,8 +120,19 @@ TEST(WavReaderTest, RefusesWhatCannotBePlayedAndSaysWhereItIs) {
     const TBytes wav = Riff({Fmt16, Data4});
     const TCase cases[] = {
         {"11 bytes", TBytes(wav.begin(), wav.begin() + 11), "RIFF header cut short at offset 0"},
-        {"RIFX", [&] { TBytes b = wav; b[3] = 'X'; return b; }(), "not a RIFF/WAVE file at offset 0"},
-        {"AVI", [&] { TBytes b = wav; std::memcpy(&b[8], "AVI ", 4); return b; }(),
+        {"RIFX",
+         [&] {
+             TBytes b = wav;
+             b[3] = 'X';
+             return b;
+         }(),
+         "not a RIFF/WAVE file at offset 0"},
+        {"AVI",
+         [&] {
+             TBytes b = wav;
+             std::memcpy(&b[8], "AVI ", 4);
+             return b;
+         }(),
          "not a RIFF/WAVE file"},
         {"data past the end", Riff({Fmt16, Chunk("data", {1, 2, 3, 4}, 1000)}),
          "chunk \"data\" of 1000 bytes runs past the end of the data (48 bytes) at offset 36"},
@@ -132,22 +145,26 @@ TEST(WavReaderTest, RefusesWhatCannotBePlayedAndSaysWhereItIs) {
          "chunk \"d\\x00\\x5C\\x80\" of 1000 bytes runs past"},
         {"chunks cut by the RIFF size", Riff({Fmt16, Data4}, 4 + 24 + 8 + 2),
          "chunk \"data\" of 4 bytes runs past the end of the data (46 bytes)"},
-        {"short fmt", Riff({Chunk("fmt ", TBytes(14, 1)), Data4}), "\"fmt \" chunk of 14 bytes, 16 needed at offset 12"},
+        {"short fmt", Riff({Chunk("fmt ", TBytes(14, 1)), Data4}),
+         "\"fmt \" chunk of 14 bytes, 16 needed at offset 12"},
         {"no fmt", Riff({Data4}), "no \"fmt \" chunk"},
         {"no data", Riff({Fmt16}), "no \"data\" chunk"},
         {"data outside the RIFF size", Riff({Fmt16, Data4}, 4 + 24), "no \"data\" chunk"},
         // Found by fuzz_wav_parse: a RIFF size below 4 made the chunks end before they began.
         {"RIFF size 0", Riff({Fmt16, Data4}, 0), "no \"fmt \" chunk"},
         {"float samples", Riff({Chunk("fmt ", Fmt(3, 1, 22050, 32)), Data4}), "format tag 3"},
-        {"extensible format", Riff({Chunk("fmt ", Fmt(0xFFFE, 2, 22050, 16)), Data4}), "format tag 65534"},
+        {"extensible format", Riff({Chunk("fmt ", Fmt(0xFFFE, 2, 22050, 16)), Data4}),
+         "format tag 65534"},
         {"ADPCM", Riff({Chunk("fmt ", Fmt(2, 1, 22050, 4)), Data4}), "format tag 2"},
         {"no channels", Riff({Chunk("fmt ", Fmt(1, 0, 22050, 16)), Data4}), "0 channels"},
         {"3 channels", Riff({Chunk("fmt ", Fmt(1, 3, 22050, 16)), Data4}), "3 channels"},
         {"24 bits", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 24)), Data4}), "24 bits per sample"},
         {"12 bits", Riff({Chunk("fmt ", Fmt(1, 1, 22050, 12)), Data4}), "12 bits per sample"},
         {"rate 0", Riff({Chunk("fmt ", Fmt(1, 1, 0, 16)), Data4}), "sample rate 0"},
-        {"rate 2^31", Riff({Chunk("fmt ", Fmt(1, 1, 0x80000000, 16)), Data4}), "sample rate 2147483648"},
-        {"short smpl", Riff({Fmt16, Data4, Chunk("smpl", TBytes(20))}), "\"smpl\" chunk of 20 bytes, 36 needed"},
+        {"rate 2^31", Riff({Chunk("fmt ", Fmt(1, 1, 0x80000000, 16)), Data4}),
+         "sample rate 2147483648"},
+        {"short smpl", Riff({Fmt16, Data4, Chunk("smpl", TBytes(20))}),
+         "\"smpl\" chunk of 20 bytes, 36 needed"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -169,21 +186,45 @@ TEST(WavReaderTest, ReadsOddButPlayableFiles) {
         TBytes Data;
     };
     const TCase cases[] = {
-        {"RIFF size past the data (streamed)", Riff({Fmt16, Data4}, 0xFFFFFFFF), WavFormatMono16, {1, 2, 3, 4}},
+        {"RIFF size past the data (streamed)",
+         Riff({Fmt16, Data4}, 0xFFFFFFFF),
+         WavFormatMono16,
+         {1, 2, 3, 4}},
         {"bytes after the RIFF size are ignored",
-         [] { TBytes b = Riff({Fmt16, Data4}); b.insert(b.end(), {'j', 'u', 'n', 'k', 9, 9}); return b; }(),
-         WavFormatMono16, {1, 2, 3, 4}},
+         [] {
+             TBytes b = Riff({Fmt16, Data4});
+             b.insert(b.end(), {'j', 'u', 'n', 'k', 9, 9});
+             return b;
+         }(),
+         WavFormatMono16,
+         {1, 2, 3, 4}},
         {"data before fmt", Riff({Data4, Fmt16}), WavFormatMono16, {1, 2, 3, 4}},
         {"the first data and fmt count",
          Riff({Chunk("fmt ", Fmt(1, 2, 22050, 8)), Data4, Fmt16, Chunk("data", {5, 6})}),
-         WavFormatStereo8, {1, 2, 3, 4}},
-        {"a longer fmt chunk", Riff({Chunk("fmt ", [] { TBytes f = Fmt(1, 1, 22050, 16); f.insert(f.end(), {0, 0}); return f; }()), Data4}),
-         WavFormatMono16, {1, 2, 3, 4}},
+         WavFormatStereo8,
+         {1, 2, 3, 4}},
+        {"a longer fmt chunk",
+         Riff({Chunk("fmt ",
+                     [] {
+                         TBytes f = Fmt(1, 1, 22050, 16);
+                         f.insert(f.end(), {0, 0});
+                         return f;
+                     }()),
+               Data4}),
+         WavFormatMono16,
+         {1, 2, 3, 4}},
         {"the last pad byte missing",
-         [] { TBytes b = Riff({Chunk("fmt ", Fmt(1, 1, 22050, 8)), Chunk("data", {1, 2, 3})}); b.pop_back(); return b; }(),
-         WavFormatMono8, {1, 2, 3}},
-        {"a ragged last frame is dropped", Riff({Chunk("fmt ", Fmt(1, 2, 22050, 16)), Chunk("data", {1, 2, 3, 4, 5, 6, 7})}),
-         WavFormatStereo16, {1, 2, 3, 4}},
+         [] {
+             TBytes b = Riff({Chunk("fmt ", Fmt(1, 1, 22050, 8)), Chunk("data", {1, 2, 3})});
+             b.pop_back();
+             return b;
+         }(),
+         WavFormatMono8,
+         {1, 2, 3}},
+        {"a ragged last frame is dropped",
+         Riff({Chunk("fmt ", Fmt(1, 2, 22050, 16)), Chunk("data", {1, 2, 3, 4, 5, 6, 7})}),
+         WavFormatStereo16,
+         {1, 2, 3, 4}},
         {"no samples", Riff({Fmt16, Chunk("data", {})}), WavFormatMono16, {}},
     };
     for (const TCase& c : cases) {

@@ -8,7 +8,9 @@
 #include <vector>
 
 // Whether the program at an absolute path can be run.
-inline bool HaveProgram(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+inline bool HaveProgram(const std::string& path) {
+    return access(path.c_str(), X_OK) == 0;
+}
 
 // Runs a shell command; returns whether it exited with status 0, and its standard output.
 inline bool RunCommand(const std::string& command, std::vector<uint8_t>* output = nullptr) {
