@@ -9,7 +9,9 @@ TCamera::TCamera() : FViewVolume(std::make_unique<TViewVolume>()) {}
 
 TCamera::~TCamera() = default;
 
-void TCamera::Apply() { FViewVolume->Apply(); }
+void TCamera::Apply() {
+    FViewVolume->Apply();
+}
 
 void TCamera::GetRotationMatrix(float matrix[16]) {
     for (int i = 0; i < 16; ++i) matrix[i] = (i % 5 == 0) ? 1.0f : 0.0f;
@@ -41,22 +43,28 @@ void TFirstPersonCamera::GetRotationMatrix(float matrix[16]) {
     glMatrixMode(static_cast<GLenum>(mode));
 }
 
-void TFirstPersonCamera::Walk(float d) {
-    const double a = Rotation.Yaw * CameraDegToRad;
-    Position.X = static_cast<float>(Position.X - std::sin(a) * d);
-    Position.Z = static_cast<float>(Position.Z - std::cos(a) * d);
+namespace {
+
+// Moves d along the direction at angle degrees about y (0: towards negative z).
+void MoveInPlane(TCameraPosition& p, double angle, float d) {
+    const double a = angle * CameraDegToRad;
+    p.X = static_cast<float>(p.X - std::sin(a) * d);
+    p.Z = static_cast<float>(p.Z - std::cos(a) * d);
 }
 
+} // namespace
+
+void TFirstPersonCamera::Walk(float d) {
+    MoveInPlane(Position, Rotation.Yaw, d);
+}
+
+// The sideways angles are rounded to single precision before they are converted.
 void TFirstPersonCamera::SidestepPlus(float d) {
-    const double a = static_cast<float>(Rotation.Yaw + 90.0f) * CameraDegToRad;
-    Position.X = static_cast<float>(Position.X - std::sin(a) * d);
-    Position.Z = static_cast<float>(Position.Z - std::cos(a) * d);
+    MoveInPlane(Position, static_cast<float>(Rotation.Yaw + 90.0f), d);
 }
 
 void TFirstPersonCamera::SidestepMinus(float d) {
-    const double a = static_cast<float>(Rotation.Yaw - 90.0f) * CameraDegToRad;
-    Position.X = static_cast<float>(Position.X - std::sin(a) * d);
-    Position.Z = static_cast<float>(Position.Z - std::cos(a) * d);
+    MoveInPlane(Position, static_cast<float>(Rotation.Yaw - 90.0f), d);
 }
 
 void TFirstPersonCamera::Fly(float d) {

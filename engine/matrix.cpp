@@ -49,8 +49,8 @@ void clsMatrix::Multiply(const clsMatrix& other) {
         }
     }
     for (int row = 0; row < 3; ++row) {
-        r[12 + row] = a[0 * 4 + row] * b[12] + a[1 * 4 + row] * b[13] + a[2 * 4 + row] * b[14] +
-                      a[12 + row];
+        r[12 + row] =
+            a[0 * 4 + row] * b[12] + a[1 * 4 + row] * b[13] + a[2 * 4 + row] * b[14] + a[12 + row];
     }
     r[3] = r[7] = r[11] = 0.0f;
     r[15] = 1.0f;

@@ -17,7 +17,9 @@ TWorldState::TWorldState() = default;
 TWorldState::~TWorldState() = default;
 TWorldState& TWorldState::operator=(TWorldState&&) noexcept = default;
 
-void ResetWorldState() { WorldState = TWorldState(); }
+void ResetWorldState() {
+    WorldState = TWorldState();
+}
 
 namespace {
 
@@ -28,7 +30,8 @@ std::unique_ptr<TXMLNode> ReadDocument(const std::string& folder, const std::str
                                        const std::string& namedBy = {}) {
     TMemoryStream text;
     if (WorldState.Package->ReadEntry(folder, entry, text) < 0)
-        RaiseEntryError(folder, entry, namedBy.empty() ? "is missing" : "is missing (" + namedBy + ")");
+        RaiseEntryError(folder, entry,
+                        namedBy.empty() ? "is missing" : "is missing (" + namedBy + ")");
     std::unique_ptr<TXMLNode> root;
     try {
         root = TXMLStringReader(text.AsString()).Parse();

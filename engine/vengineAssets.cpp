@@ -4,7 +4,9 @@
 
 // The texture object id 0 means "untextured" everywhere, so an item whose texture is not
 // loaded is drawn with its colour alone.
-int32_t LoadItemTexture(const TElementReader&) { return 0; }
+int32_t LoadItemTexture(const TElementReader&) {
+    return 0;
+}
 
 void LoadItemMesh(const TElementReader&) {}
 

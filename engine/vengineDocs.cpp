@@ -12,9 +12,13 @@ TElementReader::TElementReader(const TXMLNode& node, const TElementReader& paren
     : FNode(node), FFolder(parent.FFolder), FEntry(parent.FEntry), FTop(&parent.FNode),
       FIndex(index) {}
 
-const TXMLNode* TElementReader::Find(std::string_view path) const { return FNode.FindPath(path); }
+const TXMLNode* TElementReader::Find(std::string_view path) const {
+    return FNode.FindPath(path);
+}
 
-bool TElementReader::Has(std::string_view path) const { return Find(path) != nullptr; }
+bool TElementReader::Has(std::string_view path) const {
+    return Find(path) != nullptr;
+}
 
 std::string TElementReader::Text(std::string_view path) const {
     const TXMLNode* node = Find(path);
@@ -58,15 +62,17 @@ std::string TElementReader::EntryLabel() const {
 
 std::string TElementReader::ElementLabel(std::string_view path) const {
     std::string label;
-    if (FTop) label = FTop->Name + "/" + FNode.Name + "[" + std::to_string(FIndex) + "]";
-    else label = FNode.Name;
+    if (FTop)
+        label = FTop->Name + "/" + FNode.Name + "[" + std::to_string(FIndex) + "]";
+    else
+        label = FNode.Name;
     if (!path.empty()) label += "/" + std::string(path);
     return label;
 }
 
 void TElementReader::Fail(std::string_view path, const std::string& problem) const {
-    throw EGameDataError("Package entry \"" + EntryLabel() + "\": element \"" +
-                         ElementLabel(path) + "\" " + problem + ".");
+    throw EGameDataError("Package entry \"" + EntryLabel() + "\": element \"" + ElementLabel(path) +
+                         "\" " + problem + ".");
 }
 
 void RaiseEntryError(std::string_view folder, std::string_view entry, const std::string& problem) {

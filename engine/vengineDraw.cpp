@@ -193,14 +193,19 @@ void DrawScene() {
         glPushMatrix();
         if (WorldState.Selecting) glLoadName(static_cast<GLuint>(item.Int("id")));
         ApplyItemTransform(item, x, y, z);
-        if (type == "Plane") DrawTexturedPrimitive(item, DrawPlane);
-        else if (type == "Cube") DrawTexturedPrimitive(item, DrawCube);
-        else if (type == "Pyramid") DrawTexturedPrimitive(item, DrawPyramid);
-        else if (type == "Cylinder") DrawTexturedPrimitive(item, DrawCylinder);
+        if (type == "Plane")
+            DrawTexturedPrimitive(item, DrawPlane);
+        else if (type == "Cube")
+            DrawTexturedPrimitive(item, DrawCube);
+        else if (type == "Pyramid")
+            DrawTexturedPrimitive(item, DrawPyramid);
+        else if (type == "Cylinder")
+            DrawTexturedPrimitive(item, DrawCylinder);
         // A trigger is an invisible box for collision; only the editor shows it.
         else if (type == "Trigger" && WorldState.EditorViewMode)
             DrawTexturedPrimitive(item, DrawCube);
-        else if (type == "Mesh3ds") DrawItemMesh(item.Text("meshname"));
+        else if (type == "Mesh3ds")
+            DrawItemMesh(item.Text("meshname"));
         WorldState.StatusText = WorldState.GameDescription;
         glPopMatrix();
         if (WorldState.EditorViewMode) DrawCube();

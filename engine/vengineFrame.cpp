@@ -31,7 +31,8 @@ void SetLight(GLenum which, float r, float g, float b, float a) {
 bool NearestHit(uint32_t& name) {
     // A negative count means the buffer overflowed; the records that fit are still there.
     constexpr int MaxRecords = SelectBufferSize / 4;
-    const int hits = WorldState.HitCount < 0 ? MaxRecords : std::min(WorldState.HitCount, MaxRecords);
+    const int hits =
+        WorldState.HitCount < 0 ? MaxRecords : std::min(WorldState.HitCount, MaxRecords);
     bool found = false;
     uint32_t best = 0;
     for (int i = 0; i < hits; ++i) {

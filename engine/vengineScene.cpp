@@ -25,8 +25,10 @@ void BuildDrawOrder() {
     int front = 0;
     int back = count - 1;
     for (int i = 0; i < count; ++i) {
-        if (IsTransparent(WorldItem(i))) WorldState.DrawOrder[static_cast<size_t>(back--)] = i;
-        else WorldState.DrawOrder[static_cast<size_t>(front++)] = i;
+        if (IsTransparent(WorldItem(i)))
+            WorldState.DrawOrder[static_cast<size_t>(back--)] = i;
+        else
+            WorldState.DrawOrder[static_cast<size_t>(front++)] = i;
     }
 }
 
@@ -85,10 +87,12 @@ void InitTexturesAndObjects() {
         WorldState.TextureScale = {1.0f, 1.0f, 1.0f};
 
         ItemBounds bounds;
-        if (type == "Plane") bounds = PrimitiveBounds(item, true);
+        if (type == "Plane")
+            bounds = PrimitiveBounds(item, true);
         else if (type == "Cube" || type == "Pyramid" || type == "Cylinder" || type == "Trigger")
             bounds = PrimitiveBounds(item, false);
-        else if (type == "Mesh3ds") bounds = MeshBounds(item);
+        else if (type == "Mesh3ds")
+            bounds = MeshBounds(item);
         WorldState.Bounds.push_back(bounds);
 
         if (type == "light") {

@@ -17,10 +17,14 @@ void InterfaceRelease() {}
 
 void OpenMainMenu() {}
 
-void CloseMainMenu() { WorldState.MainMenuShown = false; }
+void CloseMainMenu() {
+    WorldState.MainMenuShown = false;
+}
 
 void DisableVerbButtons() {}
 
 void OpenVerbMenu(int, int) {}
 
-void CloseVerbMenu() { WorldState.VerbMenuShown = false; }
+void CloseVerbMenu() {
+    WorldState.VerbMenuShown = false;
+}

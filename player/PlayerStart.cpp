@@ -106,12 +106,14 @@ int PlayerMain(int argc, char** argv) {
         std::fprintf(stderr, "%s: %s (try %s --help)\n", program.c_str(), command.Problem.c_str(),
                      program.c_str());
         return 2;
-    case TPlayerCommand::Play: break;
+    case TPlayerCommand::Play:
+        break;
     }
 
     const std::string executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
     TLogSession logSession(executable);
-    const std::string wanted = command.Package.empty() ? PackageNameFor(executable) : command.Package;
+    const std::string wanted =
+        command.Package.empty() ? PackageNameFor(executable) : command.Package;
     std::string package;
     if (command.Package.empty()) {
         package = FindPackage(fs::current_path(), wanted);

@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <utility>
 
 namespace {
 
@@ -32,7 +33,9 @@ uint64_t NowMicros() {
         duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-uint64_t NowMillis() { return NowMicros() / 1000; }
+uint64_t NowMillis() {
+    return NowMicros() / 1000;
+}
 
 bool Fail(const char* text) {
     ShowErrorBox(text);
@@ -130,8 +133,7 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
     for (const TPixelFormat& format : PixelFormats) {
         RequestPixelFormat(format, colourBits);
-        Win.Window =
-            SDL_CreateWindow(WorldState.WindowTitle.c_str(), 0, 0, width, height, flags);
+        Win.Window = SDL_CreateWindow(WorldState.WindowTitle.c_str(), 0, 0, width, height, flags);
         if (Win.Window) break;
     }
     if (!Win.Window) {
@@ -164,6 +166,8 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
     SDL_ShowWindow(Win.Window);
     SDL_GL_SwapWindow(Win.Window);
     SDL_RaiseWindow(Win.Window);
+    // Without a window manager raising does not move the keyboard focus; this does.
+    SDL_SetWindowInputFocus(Win.Window);
     WorldState.SwapBuffers = [] { SDL_GL_SwapWindow(Win.Window); };
 
     try {
@@ -187,7 +191,8 @@ void glKillWnd(bool fullscreen) {
     // SDL's teardown calls report nothing except releasing the context; steps for handles
     // that were never made are skipped.
     if (Win.Context) {
-        if (SDL_GL_MakeCurrent(Win.Window, nullptr) != 0) ShowErrorBox("Release of DC and RC failed!");
+        if (SDL_GL_MakeCurrent(Win.Window, nullptr) != 0)
+            ShowErrorBox("Release of DC and RC failed!");
         SDL_GL_DeleteContext(Win.Context);
         Win.Context = nullptr;
     }
@@ -292,7 +297,9 @@ void ReadKeys() {
     if (key[VK_SPACE]) WorldState.LevelView = true;
 }
 
-bool GameWindowFailed() { return Win.Failed; }
+bool GameWindowFailed() {
+    return Win.Failed;
+}
 
 int RunMainLoop() {
     WorldState.Quit = false;
@@ -333,45 +340,34 @@ int RunMainLoop() {
     return exitCode;
 }
 
+namespace {
+
+// Keys outside the letter, digit, function and keypad digit ranges.
+constexpr std::pair<SDL_Keycode, uint8_t> VirtualKeys[] = {
+    {SDLK_BACKSPACE, 8},      {SDLK_TAB, 9},           {SDLK_RETURN, 13},
+    {SDLK_KP_ENTER, 13},      {SDLK_LSHIFT, 16},       {SDLK_RSHIFT, 16},
+    {SDLK_LCTRL, 17},         {SDLK_RCTRL, 17},        {SDLK_LALT, 18},
+    {SDLK_RALT, 18},          {SDLK_PAUSE, 19},        {SDLK_CAPSLOCK, 20},
+    {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_SPACE, VK_SPACE},  {SDLK_PAGEUP, VK_PRIOR},
+    {SDLK_PAGEDOWN, VK_NEXT}, {SDLK_END, 35},          {SDLK_HOME, 36},
+    {SDLK_LEFT, VK_LEFT},     {SDLK_UP, VK_UP},        {SDLK_RIGHT, VK_RIGHT},
+    {SDLK_DOWN, VK_DOWN},     {SDLK_INSERT, 45},       {SDLK_DELETE, 46},
+    {SDLK_KP_0, 96},          {SDLK_KP_MULTIPLY, 106}, {SDLK_KP_PLUS, 107},
+    {SDLK_KP_MINUS, 109},     {SDLK_KP_PERIOD, 110},   {SDLK_KP_DIVIDE, 111},
+};
+
+} // namespace
+
 uint8_t VirtualKeyOf(int32_t sdlKeycode) {
     const SDL_Keycode k = sdlKeycode;
     if (k >= SDLK_a && k <= SDLK_z) return static_cast<uint8_t>('A' + (k - SDLK_a));
     if (k >= SDLK_0 && k <= SDLK_9) return static_cast<uint8_t>('0' + (k - SDLK_0));
     if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<uint8_t>(112 + (k - SDLK_F1));
     if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<uint8_t>(97 + (k - SDLK_KP_1));
-    switch (k) {
-    case SDLK_BACKSPACE: return 8;
-    case SDLK_TAB: return 9;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return 13;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return 16;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return 17;
-    case SDLK_LALT:
-    case SDLK_RALT: return 18;
-    case SDLK_PAUSE: return 19;
-    case SDLK_CAPSLOCK: return 20;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_END: return 35;
-    case SDLK_HOME: return 36;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_INSERT: return 45;
-    case SDLK_DELETE: return 46;
-    case SDLK_KP_0: return 96;
-    case SDLK_KP_MULTIPLY: return 106;
-    case SDLK_KP_PLUS: return 107;
-    case SDLK_KP_MINUS: return 109;
-    case SDLK_KP_PERIOD: return 110;
-    case SDLK_KP_DIVIDE: return 111;
-    default: return 0;
+    for (const auto& [sdl, vk] : VirtualKeys) {
+        if (sdl == k) return vk;
     }
+    return 0;
 }
 
 bool TranslateEvent(const SDL_Event& event, TMessage& message) {
@@ -380,8 +376,8 @@ bool TranslateEvent(const SDL_Event& event, TMessage& message) {
     case SDL_KEYUP: {
         const uint8_t vk = VirtualKeyOf(event.key.keysym.sym);
         if (vk == 0) return false;
-        message = {event.type == SDL_KEYDOWN ? TMessageKind::KeyDown : TMessageKind::KeyUp, vk,
-                   0, 0};
+        message = {event.type == SDL_KEYDOWN ? TMessageKind::KeyDown : TMessageKind::KeyUp, vk, 0,
+                   0};
         return true;
     }
     case SDL_MOUSEMOTION:
@@ -392,7 +388,8 @@ bool TranslateEvent(const SDL_Event& event, TMessage& message) {
             message = {TMessageKind::LButtonDown, 0, event.button.x, event.button.y};
         else if (event.button.button == SDL_BUTTON_RIGHT)
             message = {TMessageKind::RButtonDown, 0, event.button.x, event.button.y};
-        else return false;
+        else
+            return false;
         return true;
     case SDL_MOUSEBUTTONUP:
         if (event.button.button != SDL_BUTTON_LEFT) return false;
@@ -412,6 +409,7 @@ bool TranslateEvent(const SDL_Event& event, TMessage& message) {
         // SDL's own quit request (the last window closing, an interrupt) is the close box.
         message = {TMessageKind::Close, 0, 0, 0};
         return true;
-    default: return false;
+    default:
+        return false;
     }
 }

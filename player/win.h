@@ -10,7 +10,7 @@ union SDL_Event;
 enum class TMessageKind {
     Other,
     Create,
-    Size,        // X, Y: the new client width and height
+    Size, // X, Y: the new client width and height
     Close,
     KeyDown,     // Param: virtual-key code
     KeyUp,       // Param: virtual-key code

@@ -70,11 +70,17 @@ TEST_F(PrimitiveTest, OutlinesSeenFromTheFront) {
          {{0, 0, true}, {0.47f, 0.47f, true}, {0.47f, -0.47f, true}, {0, 0.53f, false}}},
         {"pyramid is a triangle with its apex up",
          DrawPyramid,
-         {{0, 0, true}, {-0.4f, -0.45f, true}, {0, 0.4f, true}, {-0.47f, 0.47f, false},
+         {{0, 0, true},
+          {-0.4f, -0.45f, true},
+          {0, 0.4f, true},
+          {-0.47f, 0.47f, false},
           {0.3f, 0.3f, false}}},
         {"cylinder along z is a disc",
          DrawCylinder,
-         {{0, 0, true}, {0, 0.47f, true}, {0.47f, 0, true}, {-0.47f, -0.47f, false},
+         {{0, 0, true},
+          {0, 0.47f, true},
+          {0.47f, 0, true},
+          {-0.47f, -0.47f, false},
           {0.4f, 0.4f, false}}},
     };
     UseWorld(ItemXml(1, "Cube", 0, 0, 0, Glowing({255, 0, 0})));
@@ -146,10 +152,10 @@ TEST_F(PrimitiveTest, MaterialComesFromTheItemsColour) {
     const TMaterialCase cases[] = {
         {"no colour is a white material", "", {51, 51, 51, 255}},
         {"emission shows as it is", Glowing({0, 0, 255}), {0, 0, 255, 255}},
-        {"ambient is lit by the global ambient", ColorXml({255, 0, 255}, {0, 0, 0}, {0, 0, 0}),
+        {"ambient is lit by the global ambient",
+         ColorXml({255, 0, 255}, {0, 0, 0}, {0, 0, 0}),
          {51, 0, 51, 255}},
-        {"diffuse alpha blends with what is behind", Glowing({0, 255, 0}, "128"),
-         {0, 128, 0, 255}},
+        {"diffuse alpha blends with what is behind", Glowing({0, 255, 0}, "128"), {0, 128, 0, 255}},
     };
     for (const TMaterialCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -234,11 +240,11 @@ protected:
 
 TEST_F(SceneTest, OnlyVisibleItemsInViewAreDrawnAndCounted) {
     Draw(ItemXml(1, "Cube", 0, 0, -10, Glowing({255, 0, 0})) +
-         ItemXml(2, "Cube", 0, 0, 10, Glowing({0, 255, 0})) +         // behind the eye
-         ItemXml(3, "Cube", 0, 0, -300, Glowing({0, 255, 0})) +       // beyond the far plane
+         ItemXml(2, "Cube", 0, 0, 10, Glowing({0, 255, 0})) +   // behind the eye
+         ItemXml(3, "Cube", 0, 0, -300, Glowing({0, 255, 0})) + // beyond the far plane
          ItemXml(4, "Cube", 2, 0, -10, Glowing({0, 255, 0}) + "<visible>false</visible>") +
          ItemXml(5, "Cube", -2, 0, -10, Glowing({0, 0, 255}) + "<visible>0</visible>") +
-         ItemXml(6, "Trigger", 0, 2, -10, Glowing({0, 255, 0})) +    // counted, never shown
+         ItemXml(6, "Trigger", 0, 2, -10, Glowing({0, 255, 0})) + // counted, never shown
          ItemXml(7, "light", 0, 0, -10));
     EXPECT_EQ(WorldState.ObjectsDrawnText, "3 Objects drawn.");
     EXPECT_EQ(At(0, 0), Red);
@@ -276,22 +282,27 @@ TEST_F(SceneTest, PlacementRotatesZThenXThenYThenScales) {
     const std::string bar = Triple("scale", 3, 0.4f, 0.4f);
     const TTransformCase cases[] = {
         {"unrotated bar lies along x", bar, {{{1.2f, 0}, true}, {{0, 1.2f}, false}}},
-        {"z quarter stands it up", Triple("rotate", 0, 0, 90) + bar,
+        {"z quarter stands it up",
+         Triple("rotate", 0, 0, 90) + bar,
          {{{1.2f, 0}, false}, {{0, 1.2f}, true}}},
         // z first, then y: the y turn points the bar at the eye, the z turn then does nothing
         // visible. The other order would stand it up.
         // GL applies the calls' rotations to the item in reverse: y first, then x, then z.
         // A y quarter points the bar at the eye and z cannot stand it up again; the other
         // order would stand it up.
-        {"z and y point it at the eye", Triple("rotate", 0, 90, 90) + bar,
+        {"z and y point it at the eye",
+         Triple("rotate", 0, 90, 90) + bar,
          {{{1.2f, 0}, false}, {{0, 1.2f}, false}, {{0, 0}, true}}},
         // An x quarter leaves a bar along x alone and z then stands it up; the other order
         // would point it at the eye.
-        {"z and x stand it up", Triple("rotate", 90, 0, 90) + bar,
+        {"z and x stand it up",
+         Triple("rotate", 90, 0, 90) + bar,
          {{{1.2f, 0}, false}, {{0, 1.2f}, true}}},
-        {"zero scale components count as 1", Triple("scale", 0, 0, 0),
+        {"zero scale components count as 1",
+         Triple("scale", 0, 0, 0),
          {{{0.45f, 0.45f}, true}, {{0.6f, 0}, false}}},
-        {"negative scale is applied as it is", Triple("scale", -2, 1, 1),
+        {"negative scale is applied as it is",
+         Triple("scale", -2, 1, 1),
          {{{0.9f, 0}, true}, {{-0.9f, 0}, true}, {{0, 0.6f}, false}}},
     };
     for (const TTransformCase& c : cases) {
@@ -335,9 +346,15 @@ struct TOrderCase {
 TEST_F(SceneSetupTest, DrawOrderPutsTransparentItemsLastInReverse) {
     const TOrderCase cases[] = {
         {"all opaque keep document order", {Opaque, "", Opaque}, {0, 1, 2}},
-        {"transparent ones go last, reversed", {SeeThrough, Opaque, SeeThrough, Opaque}, {1, 3, 2, 0}},
-        {"only transparent items are drawn in reverse", {SeeThrough, SeeThrough, SeeThrough}, {2, 1, 0}},
-        {"alpha 255 is opaque, anything else is not", {Glowing({1, 2, 3}, "255"), Glowing({1, 2, 3}, "0255")}, {0, 1}},
+        {"transparent ones go last, reversed",
+         {SeeThrough, Opaque, SeeThrough, Opaque},
+         {1, 3, 2, 0}},
+        {"only transparent items are drawn in reverse",
+         {SeeThrough, SeeThrough, SeeThrough},
+         {2, 1, 0}},
+        {"alpha 255 is opaque, anything else is not",
+         {Glowing({1, 2, 3}, "255"), Glowing({1, 2, 3}, "0255")},
+         {0, 1}},
         {"empty world", {}, {}},
     };
     for (const TOrderCase& c : cases) {
@@ -364,7 +381,10 @@ TEST_F(SceneSetupTest, BoundsFollowTypeAndScale) {
         {"plane without scale", "Plane", "", {1, 1, 1, 0.01f}},
         {"cube without scale is a unit box", "Cube", "", {1, 1, 1, 1}},
         {"cube sizes not above 0 become 1", "Cube", Triple("scale", 0, -2, 4), {4, 1, 1, 4}},
-        {"small scales keep radius 1", "Pyramid", Triple("scale", 0.5f, 0.5f, 0.5f), {1, 0.5f, 0.5f, 0.5f}},
+        {"small scales keep radius 1",
+         "Pyramid",
+         Triple("scale", 0.5f, 0.5f, 0.5f),
+         {1, 0.5f, 0.5f, 0.5f}},
         {"cylinder", "Cylinder", Triple("scale", 1, 1, 6), {6, 1, 1, 6}},
         {"trigger", "Trigger", Triple("scale", 2, 2, 2), {2, 2, 2, 2}},
         {"light has no size", "light", "", {1, 0, 0, 0}},

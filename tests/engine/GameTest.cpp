@@ -29,20 +29,27 @@ std::string Scenes(const std::string& id, const std::string& world, const std::s
 TEST(GameDataTest, DamagedDocumentsNameEntryAndElement) {
     const std::string cube = ItemXml(1, "Cube", 0, 0, 0);
     const TDataCase cases[] = {
-        {"game document missing", [](TGamePackage& p) { p.Leave("xml", "game.xml"); },
+        {"game document missing",
+         [](TGamePackage& p) { p.Leave("xml", "game.xml"); },
          {"\"xml/game.xml\"", "is missing"}},
-        {"game document is not XML", [](TGamePackage& p) { p.Set("xml", "game.xml", "<game>"); },
+        {"game document is not XML",
+         [](TGamePackage& p) { p.Set("xml", "game.xml", "<game>"); },
          {"\"xml/game.xml\""}},
         {"wrong top element",
          [](TGamePackage& p) { p.Set("xml", "game.xml", "<gam><startscene>1</startscene></gam>"); },
          {"\"xml/game.xml\"", "element \"game\" is missing"}},
         {"no startscene",
-         [](TGamePackage& p) { p.Set("xml", "game.xml", "<game><description>d</description></game>\n"); },
+         [](TGamePackage& p) {
+             p.Set("xml", "game.xml", "<game><description>d</description></game>\n");
+         },
          {"\"xml/game.xml\"", "element \"game/startscene\" is missing"}},
         {"no description",
-         [](TGamePackage& p) { p.Set("xml", "game.xml", "<game><startscene>1</startscene></game>\n"); },
+         [](TGamePackage& p) {
+             p.Set("xml", "game.xml", "<game><startscene>1</startscene></game>\n");
+         },
          {"\"xml/game.xml\"", "element \"game/description\" is missing"}},
-        {"scene list missing", [](TGamePackage& p) { p.Leave("xml", "scenes.xml"); },
+        {"scene list missing",
+         [](TGamePackage& p) { p.Leave("xml", "scenes.xml"); },
          {"\"xml/scenes.xml\"", "is missing"}},
         {"startscene names no scene",
          [](TGamePackage& p) { p.Set("xml", "scenes.xml", Scenes("2", "world1.xml", "2")); },
@@ -77,8 +84,8 @@ TEST(GameDataTest, DamagedDocumentsNameEntryAndElement) {
         {"colour without emission",
          [](TGamePackage& p) {
              std::string colour = ColorXml({1, 2, 3}, {1, 2, 3}, {1, 2, 3});
-             colour.erase(colour.find("<emission>"), colour.find("</emission>") + 11 -
-                                                         colour.find("<emission>"));
+             colour.erase(colour.find("<emission>"),
+                          colour.find("</emission>") + 11 - colour.find("<emission>"));
              p.World(ItemXml(1, "Cube", 0, 0, 0, colour));
          },
          {"element \"world/object[0]/color/emission/red\" is missing"}},
@@ -129,10 +136,11 @@ TEST(GameDataTest, EditorDocumentsLoad) {
     ResetWorldState();
     TTempDir dir;
     TGamePackage package;
-    package.World(ItemXml(1, "Cube", 0, 0, -5, ColorXml({10, 20, 30}, {1, 2, 3}, {0, 0, 0}) +
-                                                   Triple("rotate", 0, 45, 0) +
-                                                   "<sound><name>none.wav</name></sound>") +
-                  "<object><id>2</id><type>light</type>" + Triple("position", 1, 2, 3) + "</object>");
+    package.World(ItemXml(1, "Cube", 0, 0, -5,
+                          ColorXml({10, 20, 30}, {1, 2, 3}, {0, 0, 0}) +
+                              Triple("rotate", 0, 45, 0) + "<sound><name>none.wav</name></sound>") +
+                  "<object><id>2</id><type>light</type>" + Triple("position", 1, 2, 3) +
+                  "</object>");
     package.Write(dir / "game.vrw");
     WorldState.PackageFileName = dir / "game.vrw";
     LoadGame();
@@ -241,7 +249,8 @@ TEST_F(GameTest, WalkingOrTurningClosesTheVerbMenu) {
         const char* Name;
         float Walk, Turn;
         bool Open;
-    } cases[] = {{"standing", 0, 0, true}, {"walking", 0.2f, 0, false}, {"turning", 0, -0.8f, false}};
+    } cases[] = {
+        {"standing", 0, 0, true}, {"walking", 0.2f, 0, false}, {"turning", 0, -0.8f, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         WorldState.VerbMenuShown = true;
@@ -290,16 +299,16 @@ const TPickCase PickCases[] = {
          ItemXml(5, "Cube", 0, 0, -5, "<visible>false</visible>", "near"),
      320, 240, "far", 7},
     {"equal depth: the later drawn wins",
-     ItemXml(3, "Cube", 0, 0, -5, "", "first") + ItemXml(4, "Cube", 0, 0, -5, "", "second"),
-     320, 240, "second", 4},
+     ItemXml(3, "Cube", 0, 0, -5, "", "first") + ItemXml(4, "Cube", 0, 0, -5, "", "second"), 320,
+     240, "second", 4},
     {"transparent items are drawn last and win ties",
      ItemXml(4, "Cube", 0, 0, -5, Glowing({1, 1, 1}, "100"), "glass") +
          ItemXml(3, "Cube", 0, 0, -5, "", "stone"),
      320, 240, "glass", 4},
     {"the pointer counts from the bottom", ItemXml(9, "Cube", 2, 1.5f, -10, "", "up"), 499, 374,
      "up", 9},
-    {"the same pixel counted from the top misses", ItemXml(9, "Cube", 2, 1.5f, -10, "", "up"),
-     499, 480 - 374, "", 0},
+    {"the same pixel counted from the top misses", ItemXml(9, "Cube", 2, 1.5f, -10, "", "up"), 499,
+     480 - 374, "", 0},
     {"nothing under the pointer", ItemXml(1, "Cube", 0, 0, -10), 20, 20, "", 0},
     {"a trigger is never picked in the game", ItemXml(1, "Trigger", 0, 0, -10), 320, 240, "", 0},
 };

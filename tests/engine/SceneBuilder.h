@@ -21,14 +21,14 @@ inline std::string ItemXml(int id, const std::string& type, float x, float y, fl
 }
 
 inline std::string Triple(const std::string& element, float x, float y, float z) {
-    return "<" + element + "><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) +
-           "</y><z>" + std::to_string(z) + "</z></" + element + ">";
+    return "<" + element + "><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y><z>" +
+           std::to_string(z) + "</z></" + element + ">";
 }
 
 inline std::string Channels(const std::string& part, TColour c, const std::string& alpha = "255") {
     return "<" + part + "><red>" + std::to_string(c.R) + "</red><green>" + std::to_string(c.G) +
-           "</green><blue>" + std::to_string(c.B) + "</blue><alpha>" + alpha + "</alpha></" +
-           part + ">";
+           "</green><blue>" + std::to_string(c.B) + "</blue><alpha>" + alpha + "</alpha></" + part +
+           ">";
 }
 
 inline std::string ColorXml(TColour ambient, TColour diffuse, TColour emission,

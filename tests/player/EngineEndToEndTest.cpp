@@ -105,7 +105,7 @@ private:
 
 // Runs a command to its end and returns its output; "" when it fails.
 std::string RunCommand(const std::vector<std::string>& args, const std::vector<std::string>& env,
-                const fs::path& scratch) {
+                       const fs::path& scratch) {
     const fs::path out = scratch / "command.out";
     TChild child;
     child.Start(args, {}, env, out);
@@ -149,7 +149,8 @@ private:
     ::Window* children = nullptr;
     unsigned count = 0;
     ::Window found = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) return 0;
+    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+        return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
         // Titles here are ASCII, which reads the same in every encoding a title can have.
         XTextProperty title{};
@@ -188,14 +189,19 @@ struct TShot {
     }
 };
 
-bool Reddish(const TRGBA& c) { return c.R > 90 && c.R > 2 * c.G && c.R > 2 * c.B; }
-bool Greenish(const TRGBA& c) { return c.G > 90 && c.G > 2 * c.R && c.G > 2 * c.B; }
+bool Reddish(const TRGBA& c) {
+    return c.R > 90 && c.R > 2 * c.G && c.R > 2 * c.B;
+}
+bool Greenish(const TRGBA& c) {
+    return c.G > 90 && c.G > 2 * c.R && c.G > 2 * c.B;
+}
 
 // The scene: a grey floor, a red cube straight ahead, a green pyramid to the left and a blue
 // cylinder standing to the right.
 TGamePackage DemoPackage() {
     TGamePackage package;
-    package.Set("xml", "scenes.xml", TGamePackage::ScenesXml("1", "world1.xml", "0", "1", "10", "0"));
+    package.Set("xml", "scenes.xml",
+                TGamePackage::ScenesXml("1", "world1.xml", "0", "1", "10", "0"));
     package.World(
         ItemXml(1, "Plane", 0, -1, 0,
                 ColorXml({90, 90, 90}, {140, 140, 140}, {0, 0, 0}) + Triple("rotate", -90, 0, 0) +
@@ -205,7 +211,8 @@ TGamePackage DemoPackage() {
                 ColorXml({200, 0, 0}, {220, 30, 30}, {60, 0, 0}) + Triple("scale", 2, 2, 2),
                 "cubenr2") +
         ItemXml(3, "Pyramid", -2.8f, 1, 0,
-                ColorXml({0, 200, 0}, {30, 220, 30}, {0, 60, 0}) + Triple("scale", 1.6f, 1.6f, 1.6f),
+                ColorXml({0, 200, 0}, {30, 220, 30}, {0, 60, 0}) +
+                    Triple("scale", 1.6f, 1.6f, 1.6f),
                 "pyramidnr3") +
         ItemXml(4, "Cylinder", 2.8f, 1, 0,
                 ColorXml({0, 0, 200}, {30, 30, 220}, {0, 0, 60}) + Triple("rotate", 90, 0, 0) +
@@ -247,21 +254,25 @@ protected:
         std::vector<std::string> args = {Program.string()};
         if (!packageName.empty()) args.push_back(packageName);
         Engine.Start(args, Dir.Path(), Env(), Dir.Path() / "engine.out");
-        ASSERT_TRUE(WaitFor([&] { return (EngineWindow = FindWindowNamed(Display, "v-Engine TryOut")) != 0; }))
-            << "no window; engine output: " << ReadText(Dir.Path() / "engine.out");
+        ASSERT_TRUE(WaitFor([&] {
+            return (EngineWindow = FindWindowNamed(Display, "v-Engine TryOut")) != 0;
+        })) << "no window; engine output: "
+            << ReadText(Dir.Path() / "engine.out");
     }
 
     TShot Shot() {
         TShot shot;
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(Display, EngineWindow, &attributes)) return shot;
-        XImage* image = XGetImage(Display, EngineWindow, 0, 0, static_cast<unsigned>(attributes.width),
-                                  static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
+        XImage* image =
+            XGetImage(Display, EngineWindow, 0, 0, static_cast<unsigned>(attributes.width),
+                      static_cast<unsigned>(attributes.height), AllPlanes, ZPixmap);
         if (!image) return shot;
         shot.Width = attributes.width;
         shot.Height = attributes.height;
         for (int y = 0; y < shot.Height; ++y)
-            for (int x = 0; x < shot.Width; ++x) shot.Pixels.push_back(ToRGBA(XGetPixel(image, x, y)));
+            for (int x = 0; x < shot.Width; ++x)
+                shot.Pixels.push_back(ToRGBA(XGetPixel(image, x, y)));
         XDestroyImage(image);
         return shot;
     }
@@ -286,10 +297,9 @@ protected:
 
 TEST_F(EngineEndToEndTest, WalksTurnsLooksPicksAndQuitsOnEscape) {
     StartEngine(DemoPackage());
-    ASSERT_TRUE(WaitFor([&] { return Log().find("inittexturesandobjects finished") != std::string::npos; }));
-    // The pointer over the window gives it the keys.
+    ASSERT_TRUE(WaitFor(
+        [&] { return Log().find("inittexturesandobjects finished") != std::string::npos; }));
     Xdotool({"mousemove", "--sync", "320", "400"});
-    Xdotool({"windowfocus", "--sync", std::to_string(EngineWindow)});
 
     TShot first;
     ASSERT_TRUE(WaitFor([&] {
@@ -302,7 +312,8 @@ TEST_F(EngineEndToEndTest, WalksTurnsLooksPicksAndQuitsOnEscape) {
     const int cubeSize = first.Count(Reddish);
 
     // Walking forward makes the cube bigger.
-    ASSERT_TRUE(HoldUntil("Up", [&](const TShot& s) { return s.Count(Reddish) > cubeSize * 3 / 2; }));
+    ASSERT_TRUE(
+        HoldUntil("Up", [&](const TShot& s) { return s.Count(Reddish) > cubeSize * 3 / 2; }));
     // Turning left moves the cube off to the right, turning right brings it back.
     ASSERT_TRUE(HoldUntil("Left", [](const TShot& s) { return !Reddish(s.At(320, 240)); }));
     ASSERT_TRUE(HoldUntil("Right", [](const TShot& s) { return Reddish(s.At(320, 240)); }));
@@ -320,8 +331,8 @@ TEST_F(EngineEndToEndTest, WalksTurnsLooksPicksAndQuitsOnEscape) {
 
     if (OnPath("import")) {
         const fs::path shot = fs::path(VRW_BINARY_DIR) / "tests" / "player" / "engine-e2e.png";
-        RunCommand({"/usr/bin/import", "-window", "root", "-crop", "640x480+0+0", shot.string()}, Env(),
-            Dir.Path());
+        RunCommand({"/usr/bin/import", "-window", "root", "-crop", "640x480+0+0", shot.string()},
+                   Env(), Dir.Path());
     }
 
     // Escape is read from the held keys at the next frame.
@@ -338,7 +349,8 @@ TEST_F(EngineEndToEndTest, WalksTurnsLooksPicksAndQuitsOnEscape) {
 // The package is given on the command line this time.
 TEST_F(EngineEndToEndTest, QuitsOnTheCloseBox) {
     StartEngine(DemoPackage(), "quest.vrw");
-    ASSERT_TRUE(WaitFor([&] { return Log().find("inittexturesandobjects finished") != std::string::npos; }));
+    ASSERT_TRUE(WaitFor(
+        [&] { return Log().find("inittexturesandobjects finished") != std::string::npos; }));
     XEvent event{};
     event.xclient.type = ClientMessage;
     event.xclient.window = EngineWindow;
@@ -357,7 +369,8 @@ TEST_F(EngineEndToEndTest, QuitsOnTheCloseBox) {
 // says the same, and the program ends with a failure once the box is closed.
 TEST_F(EngineEndToEndTest, DamagedGameEndsWithAnErrorBox) {
     TGamePackage package = DemoPackage();
-    package.Set("xml", "game.xml", "<game><startscene>9</startscene><description>d</description></game>\r\n");
+    package.Set("xml", "game.xml",
+                "<game><startscene>9</startscene><description>d</description></game>\r\n");
     package.Write(Dir / "engine.VRW");
     Engine.Start({Program.string()}, Dir.Path(), Env(), Dir.Path() / "engine.out");
     ::Window box = 0;

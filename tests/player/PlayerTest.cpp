@@ -19,10 +19,8 @@ struct TNameCase {
 
 TEST(PackageNameTest, ExtensionOfTheExecutableBecomesVRW) {
     const TNameCase cases[] = {
-        {"/usr/games/engine", "engine.VRW"},
-        {"./mygame", "mygame.VRW"},
-        {"/opt/quest/quest.bin", "quest.VRW"},
-        {"/x/a.b.c", "a.b.VRW"},
+        {"/usr/games/engine", "engine.VRW"},   {"./mygame", "mygame.VRW"},
+        {"/opt/quest/quest.bin", "quest.VRW"}, {"/x/a.b.c", "a.b.VRW"},
         {"/x.d/engine", "engine.VRW"},
     };
     for (const TNameCase& c : cases) {
@@ -46,8 +44,14 @@ TEST(PackageNameTest, ExactNameFirstThenAnyLetterCase) {
     const TFindCase cases[] = {
         {"exact", {"engine.VRW"}, {}, "engine.VRW"},
         {"lower case", {"engine.vrw"}, {}, "engine.vrw"},
-        {"exact wins over another case", {"ENGINE.vrw", "engine.VRW", "engine.vrw"}, {}, "engine.VRW"},
-        {"several other cases: the first in byte order", {"engine.vrw", "Engine.Vrw", "ENGINE.VRW "}, {}, "Engine.Vrw"},
+        {"exact wins over another case",
+         {"ENGINE.vrw", "engine.VRW", "engine.vrw"},
+         {},
+         "engine.VRW"},
+        {"several other cases: the first in byte order",
+         {"engine.vrw", "Engine.Vrw", "ENGINE.VRW "},
+         {},
+         "Engine.Vrw"},
         {"missing", {"engine.vrw.bak", "engine"}, {}, ""},
         {"a folder is no package", {}, {"engine.VRW", "engine.vrw"}, ""},
     };
@@ -82,8 +86,10 @@ TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
         {{"engine", "-"}, TPlayerCommand::Play, "-"},
     };
     for (const TCommandCase& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::vector<std::string>(c.Args.begin(), c.Args.end())));
-        const TPlayerCommand command = ParsePlayerCommand(static_cast<int>(c.Args.size()), c.Args.data());
+        SCOPED_TRACE(
+            testing::PrintToString(std::vector<std::string>(c.Args.begin(), c.Args.end())));
+        const TPlayerCommand command =
+            ParsePlayerCommand(static_cast<int>(c.Args.size()), c.Args.data());
         EXPECT_EQ(command.Action, c.Action);
         if (c.Action == TPlayerCommand::Play) {
             EXPECT_EQ(command.Package, c.Package);
@@ -171,8 +177,9 @@ TEST_F(LoopTest, KeyMessagesMarkKeysHeldUntilReleased) {
 // The timer turns the frames counted over 1500 ms into frames per second and starts
 // counting again; another timer id does nothing.
 TEST_F(LoopTest, FpsTimerSetsTheText) {
-    const std::pair<int32_t, const char*> cases[] = {
-        {0, "0 FPS"}, {1, "1 FPS"}, {2, "1 FPS"}, {90, "60 FPS"}, {91, "61 FPS"}, {4000, "2667 FPS"}};
+    const std::pair<int32_t, const char*> cases[] = {{0, "0 FPS"},   {1, "1 FPS"},
+                                                     {2, "1 FPS"},   {90, "60 FPS"},
+                                                     {91, "61 FPS"}, {4000, "2667 FPS"}};
     for (const auto& [frames, text] : cases) {
         SCOPED_TRACE(frames);
         WorldState.FrameCounter = frames;
@@ -245,18 +252,29 @@ TEST(EventTest, SdlEventsBecomeWindowMessages) {
         {"up", KeyEvent(SDL_KEYDOWN, SDLK_UP), true, {TMessageKind::KeyDown, 38}},
         {"escape released", KeyEvent(SDL_KEYUP, SDLK_ESCAPE), true, {TMessageKind::KeyUp, 27}},
         {"page down", KeyEvent(SDL_KEYDOWN, SDLK_PAGEDOWN), true, {TMessageKind::KeyDown, 34}},
-        {"letters are upper case", KeyEvent(SDL_KEYDOWN, SDLK_q), true, {TMessageKind::KeyDown, 'Q'}},
+        {"letters are upper case",
+         KeyEvent(SDL_KEYDOWN, SDLK_q),
+         true,
+         {TMessageKind::KeyDown, 'Q'}},
         {"F1", KeyEvent(SDL_KEYDOWN, SDLK_F1), true, {TMessageKind::KeyDown, 112}},
         {"a key without a code", KeyEvent(SDL_KEYDOWN, SDLK_SLASH), false, {}},
         {"motion", motion, true, {TMessageKind::MouseMove, 0, 12, 34}},
-        {"left press", MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 2), true,
+        {"left press",
+         MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_LEFT, 1, 2),
+         true,
          {TMessageKind::LButtonDown, 0, 1, 2}},
-        {"left release", MouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 4), true,
+        {"left release",
+         MouseButton(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT, 3, 4),
+         true,
          {TMessageKind::LButtonUp, 0, 3, 4}},
-        {"right press", MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6), true,
+        {"right press",
+         MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT, 5, 6),
+         true,
          {TMessageKind::RButtonDown, 0, 5, 6}},
         {"middle press", MouseButton(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_MIDDLE, 5, 6), false, {}},
-        {"resize", WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 0), true,
+        {"resize",
+         WindowEvent(SDL_WINDOWEVENT_SIZE_CHANGED, 800, 0),
+         true,
          {TMessageKind::Size, 0, 800, 0}},
         {"close box", WindowEvent(SDL_WINDOWEVENT_CLOSE), true, {TMessageKind::Close}},
         {"quit request", quit, true, {TMessageKind::Close}},

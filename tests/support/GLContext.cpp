@@ -27,17 +27,31 @@ TGLContext::TGLContext(int width, int height)
         FError = "EGL has no eglGetPlatformDisplayEXT";
         return;
     }
-    FImpl->Display = getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
+    FImpl->Display =
+        getPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
     if (FImpl->Display == EGL_NO_DISPLAY || !eglInitialize(FImpl->Display, nullptr, nullptr)) {
         FError = "no surfaceless EGL display";
         FImpl->Display = EGL_NO_DISPLAY;
         return;
     }
     // The player asks for 16 depth bits and a stencil bit; the drawing tests want the same.
-    const EGLint configAttributes[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RED_SIZE, 8,
-                                       EGL_GREEN_SIZE, 8, EGL_BLUE_SIZE, 8, EGL_ALPHA_SIZE, 8,
-                                       EGL_DEPTH_SIZE, 16, EGL_STENCIL_SIZE, 1,
-                                       EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    const EGLint configAttributes[] = {EGL_SURFACE_TYPE,
+                                       EGL_PBUFFER_BIT,
+                                       EGL_RED_SIZE,
+                                       8,
+                                       EGL_GREEN_SIZE,
+                                       8,
+                                       EGL_BLUE_SIZE,
+                                       8,
+                                       EGL_ALPHA_SIZE,
+                                       8,
+                                       EGL_DEPTH_SIZE,
+                                       16,
+                                       EGL_STENCIL_SIZE,
+                                       1,
+                                       EGL_RENDERABLE_TYPE,
+                                       EGL_OPENGL_BIT,
+                                       EGL_NONE};
     EGLConfig config = nullptr;
     EGLint count = 0;
     if (!eglChooseConfig(FImpl->Display, configAttributes, &config, 1, &count) || count < 1) {

@@ -23,8 +23,8 @@ struct TGamePackage {
     }
 
     static std::string ScenesXml(const std::string& id, const std::string& world,
-                                 const std::string& x, const std::string& y,
-                                 const std::string& z, const std::string& startEvent) {
+                                 const std::string& x, const std::string& y, const std::string& z,
+                                 const std::string& startEvent) {
         return "<?xml version=\"1.0\"?>\r\n<scenes><scene><id>" + id +
                "</id><name>Start</name><world>" + world + "</world><player><position><x>" + x +
                "</x><y>" + y + "</y><z>" + z + "</z></position></player><onstartevent>" +
@@ -40,7 +40,8 @@ struct TGamePackage {
         return *this;
     }
     TGamePackage& World(const std::string& items) {
-        return Set("worlds", "world1.xml", "<?xml version=\"1.0\"?>\r\n<world>" + items + "</world>\r\n");
+        return Set("worlds", "world1.xml",
+                   "<?xml version=\"1.0\"?>\r\n<world>" + items + "</world>\r\n");
     }
 
     void Write(const std::string& path) const {
