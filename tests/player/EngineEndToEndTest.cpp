@@ -401,6 +401,21 @@ TEST(EngineProgramTest, MissingPackageBeepsAndFails) {
     EXPECT_THAT(ReadText(dir.Path() / "mygame.log"), HasSubstr("mygame.VRW"));
 }
 
+// Without a display the window cannot be made: the message goes to standard error (no box
+// can be shown either) and the program fails.
+TEST(EngineProgramTest, NoDisplayEndsWithTheWindowMessage) {
+    TTempDir dir;
+    const fs::path program = dir.Path() / "engine";
+    fs::copy_file(ENGINE_PROGRAM, program);
+    TGamePackage().Write(dir / "engine.VRW");
+    TChild engine;
+    engine.Start({program.string()}, dir.Path(),
+                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, dir.Path() / "out");
+    ASSERT_TRUE(engine.Wait());
+    EXPECT_EQ(engine.ExitCode(), 1);
+    EXPECT_THAT(ReadText(dir.Path() / "out"), HasSubstr("Failed to register the window class!"));
+}
+
 TEST(EngineProgramTest, HelpAndVersion) {
     TTempDir dir;
     for (const auto& [option, expected] : {std::pair{"--help", "Usage:"}, {"--version", "0.1.0"}}) {
