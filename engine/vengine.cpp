@@ -2,8 +2,6 @@
 
 #include "engine/vengineAssets.h"
 #include "engine/vengineDocs.h"
-#include "interface/gui.h"
-#include "log/Logger.h"
 #include "package/DataFile.h"
 #include "sound/sound.h"
 #include "xml/XMLReader.h"
@@ -35,8 +33,6 @@ std::unique_ptr<TXMLNode> ReadDocument(const std::string& folder, const std::str
     std::unique_ptr<TXMLNode> root;
     try {
         root = TXMLStringReader(text.AsString()).Parse();
-    } catch (const EGameDataError&) {
-        throw;
     } catch (const EVrwError& e) {
         RaiseEntryError(folder, entry, e.what());
     }

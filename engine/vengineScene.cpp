@@ -4,7 +4,6 @@
 
 #include "engine/vengineAssets.h"
 #include "engine/vengineDocs.h"
-#include "log/Logger.h"
 #include "xml/Strlib.h"
 #include "xml/xml.h"
 
