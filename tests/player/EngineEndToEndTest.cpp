@@ -240,7 +240,10 @@ protected:
         X.reset();
     }
 
-    std::vector<std::string> Env() const { return {"DISPLAY=" + X->Display}; }
+    // A decimal-comma locale: the documents' numbers must still read with their point.
+    std::vector<std::string> Env() const {
+        return {"DISPLAY=" + X->Display, "LC_ALL=de_DE.UTF-8"};
+    }
     std::string Xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         return RunCommand(args, Env(), Dir.Path());
