@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 #include <deque>
+#include <thread>
 #include <utility>
 
 namespace {
@@ -322,9 +323,10 @@ int RunMainLoop() {
             }
             const uint64_t now = NowMicros();
             if (!pacer.Due(now)) {
-                // Sleep out the rest of the frame's period, waking early for input.
-                const auto ms = static_cast<int>((pacer.Remaining(now) + 999) / 1000);
-                SDL_WaitEventTimeout(nullptr, ms);
+                // Sleep out the rest of the frame's period; input waits at most that long.
+                // (SDL's own waiting for events wakes itself with messages to the window,
+                // and one sent as the window goes away ends the program with an X error.)
+                std::this_thread::sleep_for(std::chrono::microseconds(pacer.Remaining(now)));
                 continue;
             }
             pacer.Start(now);

@@ -233,6 +233,12 @@ protected:
         if (X->Display.empty()) GTEST_SKIP() << "Xvfb did not start";
         Display = XOpenDisplay(X->Display.c_str());
         ASSERT_NE(Display, nullptr);
+        // A window that is gone when asked about is a test failure, not the end of the run.
+        XSetErrorHandler([](::Display*, XErrorEvent* error) {
+            ADD_FAILURE() << "X error " << int(error->error_code) << " for resource "
+                          << error->resourceid;
+            return 0;
+        });
     }
     void TearDown() override {
         Engine.Kill();
@@ -342,7 +348,7 @@ TEST_F(EngineEndToEndTest, WalksTurnsLooksPicksAndQuitsOnEscape) {
     Xdotool({"keydown", "Escape"});
     ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
     Xdotool({"keyup", "Escape"});
-    EXPECT_EQ(Engine.ExitCode(), 0);
+    EXPECT_EQ(Engine.ExitCode(), 0) << Log() << ReadText(Dir.Path() / "engine.out");
     const std::string log = Log();
     EXPECT_THAT(log, testing::StartsWith("STATUS INFO : @ "));
     EXPECT_THAT(log, HasSubstr("MSG : Terminating Application IN : Finalization\r\n"));
@@ -364,7 +370,7 @@ TEST_F(EngineEndToEndTest, QuitsOnTheCloseBox) {
     XSendEvent(Display, EngineWindow, False, NoEventMask, &event);
     XFlush(Display);
     ASSERT_TRUE(Engine.Wait()) << "still running after the close box";
-    EXPECT_EQ(Engine.ExitCode(), 0);
+    EXPECT_EQ(Engine.ExitCode(), 0) << Log() << ReadText(Dir.Path() / "engine.out");
     EXPECT_THAT(Log(), HasSubstr("Terminating Application"));
 }
 
