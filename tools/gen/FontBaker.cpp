@@ -21,8 +21,6 @@ constexpr uint32_t Windows1252[32] = {
     0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
-constexpr int LargestPixelSize = 16;
-constexpr int SmallestPixelSize = 8;
 // Vertical hinting only: stems stay crisp while horizontal positions keep their fractions,
 // so a glyph can be placed on a half texel.
 constexpr FT_Int32 LoadFlags = FT_LOAD_TARGET_LIGHT | FT_LOAD_NO_BITMAP;
@@ -106,42 +104,44 @@ uint32_t CodePoint(uint8_t byte) {
     return byte;
 }
 
-TBakedFont BakeFont(const std::string& fontPath) {
+TBakedFont BakeFont(const std::string& fontPath, int pixelSize) {
     TFontFace::TImpl ft(fontPath);
     TBakedFont font;
-    // The largest size whose tallest ascent and deepest descent together fit a cell.
+    font.PixelSize = pixelSize;
+    ft.SetSize(AsFloat(pixelSize));
     int ascent = 0, descent = 0;
-    for (font.PixelSize = LargestPixelSize; font.PixelSize > SmallestPixelSize; --font.PixelSize) {
-        ft.SetSize(static_cast<float>(font.PixelSize));
-        ascent = descent = 0;
-        for (int c = 0; c < 256; ++c) {
-            uint32_t code = CodePoint(static_cast<uint8_t>(c));
-            if (code == 0 || !ft.Load(code)) continue;
-            TGlyphBox box = ft.Box();
-            if (!box.HasInk) continue;
-            ascent = std::max(ascent, box.Top);
-            descent = std::max(descent, -box.Bottom);
-        }
-        if (ascent + descent <= FontCellSize) break;
+    for (int c = 0; c < 256; ++c) {
+        uint32_t code = CodePoint(static_cast<uint8_t>(c));
+        if (code == 0 || !ft.Load(code)) continue;
+        TGlyphBox box = ft.Box();
+        if (!box.HasInk) continue;
+        ascent = std::max(ascent, box.Top);
+        descent = std::max(descent, -box.Bottom);
     }
-    font.Baseline = descent;
+    int capHeight = ft.Load('H') ? ft.Box().Top : ascent;
+    font.Baseline = std::max(descent, (FontCellSize - capHeight + 1) / 2);
+    if (font.Baseline + ascent > FontCellSize)
+        throw EInvalidOperation("the font's glyphs do not fit a cell at " + std::to_string(pixelSize) +
+                                " pixels");
     // White everywhere, so that filtering at a glyph's edge blends towards white, not black.
     font.Atlas = TImage(FontAtlasSize, FontAtlasSize, {255, 255, 255, 0});
     for (int c = 0; c < 256; ++c) {
         uint32_t code = CodePoint(static_cast<uint8_t>(c));
         if (code == 0 || !ft.Load(code)) continue;
         TGlyphBox box = ft.Box();
-        float left = box.HasInk ? std::min(0.0f, float(box.Left)) : 0.0f;
-        float right = box.HasInk ? std::max(box.Advance, float(box.Right)) : box.Advance;
-        int width = std::clamp(static_cast<int>(std::ceil(right - left - 0.001f)), 0, FontCellSize);
+        int width = std::max(0, static_cast<int>(std::lround(box.Advance)) - 1);
+        if (box.HasInk) width = std::max(width, box.Right - box.Left);
+        width = std::min(width, FontCellSize);
         font.Widths[c] = static_cast<uint8_t>(width);
         if (!box.HasInk) continue;
+        // The box is centred on the ink, the box centred in the cell.
+        float boxLeft = AsFloat(box.Left + box.Right) / 2 - AsFloat(width) / 2;
         int cellX = (c % FontCellsPerRow) * FontCellSize;
         int cellY = (c / FontCellsPerRow) * FontCellSize;
-        float penX = AsFloat(cellX) + AsFloat(FontCellSize - width) / 2.0f - left;
-        float baseline = static_cast<float>(cellY + FontCellSize - font.Baseline);
+        float penX = AsFloat(cellX) + AsFloat(FontCellSize - width) / 2.0f - boxLeft;
+        float baseline = AsFloat(cellY + FontCellSize - font.Baseline);
         ft.Render(penX, baseline, [&](int x, int y, uint8_t coverage) {
-            // A glyph wider than a cell is cut at the cell, never drawn into its neighbour.
+            // Ink wider than a cell is cut at the cell, never drawn into its neighbour.
             if (x < cellX || x >= cellX + FontCellSize || y < cellY || y >= cellY + FontCellSize)
                 return;
             TPixel& p = font.Atlas.At(x, y);

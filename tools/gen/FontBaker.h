@@ -32,11 +32,19 @@ struct TBakedFont {
     int Baseline = 0;  // rows from the bottom of a cell to the baseline
 };
 
-// Renders every byte's glyph at the largest pixel size at which all of them fit a cell's
-// height. A glyph of width w is centred in its cell, so that its ink lies within the texels
-// (16 - w) / 2 to (16 - w) / 2 + w of the cell; w covers the advance and the ink.
-// Raises EStreamError when the font cannot be opened.
-TBakedFont BakeFont(const std::string& fontPath);
+// The pixel size the interface font is rendered at. The interface centres captions as if each
+// character took 6 units, and the glyph rule adds one unit after every glyph: DejaVu Sans at
+// this size averages about 6 units per character that way.
+constexpr int FontPixelSize = 11;
+
+// Renders every byte's glyph into its cell. Each glyph gets a box of width w (its width byte)
+// that holds all its ink: the advance less the one unit the glyph rule adds after it, widened
+// where the ink is wider. The box is centred in the cell, so that the ink lies within the
+// texels (16 - w) / 2 to (16 - w) / 2 + w that the player samples. The baseline sits so that
+// capitals are centred in the cell; every glyph's ink fits the cell's height.
+// Raises EStreamError when the font cannot be opened, EInvalidOperation when the glyphs do
+// not fit at that size.
+TBakedFont BakeFont(const std::string& fontPath, int pixelSize = FontPixelSize);
 
 // The font file as 8-bit text of 256 width bytes.
 std::vector<uint8_t> EncodeFontWidths(const TBakedFont& font);

@@ -50,29 +50,39 @@ TColorF FrameAt(float across, float width) {
     return Mix(FrameLight, FrameColor, SmoothStep(0.0f, 0.6f, t));
 }
 
+// Copies a strip painted on its own (so that shapes reaching past its edges are cut there) into
+// the skin at row y.
+void PutStrip(TImage& image, const TImage& strip, int y) {
+    for (int row = 0; row < strip.Height; ++row)
+        for (int x = 0; x < strip.Width; ++x) image.At(x, y + row) = strip.At(x, row);
+}
+
 void PaintTitle(TImage& image) {
     const TRect& r = TitleBar;
-    // The window outline with rounded top corners; the part below row 54 is covered by the
-    // borders painted afterwards.
-    FillRoundRect(image, r.X0, r.Y0, r.X1, r.Y1 + CornerRadius * 2, CornerRadius, OutlineColor);
-    FillRoundRect(image, r.X0 + Outline, r.Y0 + Outline, r.X1 - Outline, r.Y1 + CornerRadius * 2,
+    const float height = r.Y1 - r.Y0;
+    TImage strip(SkinSize, static_cast<int>(height), {0, 0, 0, 0});
+    // The window outline with rounded top corners, running on below the strip.
+    FillRoundRect(strip, 0, 0, r.X1, height + CornerRadius * 2, CornerRadius, OutlineColor);
+    FillRoundRect(strip, Outline, Outline, r.X1 - Outline, height + CornerRadius * 2,
                   CornerRadius - Outline, [&](float, float y) {
-                      float t = (y - r.Y0) / (r.Y1 - r.Y0);
-                      TColorF c = Mix(TitleTop, TitleBottom, SmoothStep(0.0f, 1.0f, t));
+                      TColorF c = Mix(TitleTop, TitleBottom, SmoothStep(0.0f, 1.0f, y / height));
                       // A glossy highlight just below the top edge.
-                      if (y < r.Y0 + Outline + 2) c = Mix(c, Rgb(0xA8E0C0), 0.55f);
+                      if (y < Outline + 2) c = Mix(c, Rgb(0xA8E0C0), 0.55f);
                       return c;
                   });
-    // A dark seam under the title, across the full width, which the side borders continue.
-    Fill(image, {Outline, r.Y1 - 4, r.X1 - Outline, r.Y1 - 2}, Rgb(0x163826));
-    Fill(image, {Outline, r.Y1 - 2, r.X1 - Outline, r.Y1}, Rgb(0x10151B));
-    for (float x = 0; x < r.X1; ++x) {
-        if (x >= FrameWidth && x < RightBorder.X0) continue;
-        float across = x < FrameWidth ? x + 0.5f : r.X1 - x - 0.5f;
-        float width = x < FrameWidth ? FrameWidth : r.X1 - RightBorder.X0;
-        for (float y = r.Y1 - 4; y < r.Y1; ++y)
-            Put(image.At(static_cast<int>(x), static_cast<int>(y)), FrameAt(across, width));
+    // A dark seam under the title, across the full width; at the sides the frame takes over,
+    // so that the borders below join the title without a step.
+    Fill(strip, {Outline, height - 4, r.X1 - Outline, height - 2}, Rgb(0x163826));
+    Fill(strip, {Outline, height - 2, r.X1 - Outline, height}, Rgb(0x10151B));
+    for (int x = 0; x < SkinSize; ++x) {
+        if (AsFloat(x) >= FrameWidth && AsFloat(x) < RightBorder.X0) continue;
+        bool left = AsFloat(x) < FrameWidth;
+        float across = left ? AsFloat(x) + 0.5f : AsFloat(SkinSize - x) - 0.5f;
+        float width = left ? FrameWidth : RightBorder.X1 - RightBorder.X0;
+        for (int y = static_cast<int>(height) - 4; y < static_cast<int>(height); ++y)
+            Put(strip.At(x, y), FrameAt(across, width));
     }
+    PutStrip(image, strip, static_cast<int>(r.Y0));
 }
 
 void PaintBorders(TImage& image) {
@@ -88,28 +98,27 @@ void PaintBorders(TImage& image) {
 // rounded corners, so a window ends in a slim edge instead of a thick bar.
 void PaintBottom(TImage& image) {
     const TRect& r = Bottom;
+    const float height = r.Y1 - r.Y0, right = r.X1 - RightBorder.X0;
     const float edge = 10; // frame height below the client colour, in texels
-    for (int y = static_cast<int>(r.Y0); y < static_cast<int>(r.Y1); ++y)
-        for (int x = 0; x < SkinSize; ++x) Put(image.At(x, y), {0, 0, 0, 0});
-    FillRoundRect(image, r.X0, r.Y0 - CornerRadius * 2, r.X1, r.Y1, CornerRadius, OutlineColor);
-    FillRoundRect(image, r.X0 + Outline, r.Y0 - CornerRadius * 2, r.X1 - Outline, r.Y1 - Outline,
+    TImage strip(SkinSize, static_cast<int>(height), {0, 0, 0, 0});
+    FillRoundRect(strip, 0, -CornerRadius * 2, r.X1, height, CornerRadius, OutlineColor);
+    FillRoundRect(strip, Outline, -CornerRadius * 2, r.X1 - Outline, height - Outline,
                   CornerRadius - Outline, [&](float x, float y) {
-                      float fromLeft = x, fromRight = r.X1 - x;
-                      if (fromLeft < FrameWidth) return FrameAt(fromLeft, FrameWidth);
-                      if (fromRight < RightBorder.X1 - RightBorder.X0)
-                          return FrameAt(fromRight, RightBorder.X1 - RightBorder.X0);
-                      float up = r.Y1 - y;
+                      if (x < FrameWidth) return FrameAt(x, FrameWidth);
+                      if (r.X1 - x < right) return FrameAt(r.X1 - x, right);
+                      float up = height - y;
                       if (up < edge) return Mix(FrameColor, FrameLight, SmoothStep(edge, 2, up) * 0.6f);
                       if (up < edge + 2) return Rgb(0x10151B);
                       return ClientColor;
                   });
     // The inner corners, where the side borders meet the bottom edge.
-    for (int y = static_cast<int>(r.Y1 - edge - 2); y < static_cast<int>(r.Y1 - Outline); ++y) {
+    for (int y = static_cast<int>(height - edge - 2); y < static_cast<int>(height - Outline); ++y) {
         for (int x = static_cast<int>(FrameWidth - 2); x < static_cast<int>(FrameWidth); ++x)
-            Put(image.At(x, y), FrameColor);
+            Put(strip.At(x, y), FrameColor);
         for (int x = static_cast<int>(RightBorder.X0); x < static_cast<int>(RightBorder.X0 + 2); ++x)
-            Put(image.At(x, y), FrameColor);
+            Put(strip.At(x, y), FrameColor);
     }
+    PutStrip(image, strip, static_cast<int>(r.Y0));
 }
 
 void PaintCloseBox(TImage& image) {
@@ -128,13 +137,17 @@ void PaintCloseBox(TImage& image) {
 
 void PaintPanel(TImage& image) {
     const TRect& r = Panel;
+    // The panel's region starts right below the client area's, and filtering mixes the two
+    // rows where they meet: a row of client colour on top keeps the client's bottom edge
+    // clean, and the panel sits in one texel from its region's edges.
+    Fill(image, {r.X0 - 1, r.Y0, r.X1 + 1, r.Y0 + 1}, ClientColor);
+    const TRect in{r.X0 + 1, r.Y0 + 1, r.X1 - 1, r.Y1 - 1};
     // An inset well: dark fill, a shadow along its top, a light rim along its bottom.
-    FillRoundRect(image, r.X0, r.Y0, r.X1, r.Y1, 8, Rgb(0x4A5869));
-    FillRoundRect(image, r.X0 + 2, r.Y0 + 2, r.X1 - 2, r.Y1 - 2, 6, [&](float, float y) {
-        float fromTop = y - r.Y0 - 2;
-        return Mix(Rgb(0x07090C), Rgb(0x121820), SmoothStep(0, 6, fromTop));
+    FillRoundRect(image, in.X0, in.Y0, in.X1, in.Y1, 8, Rgb(0x4A5869));
+    FillRoundRect(image, in.X0 + 2, in.Y0 + 2, in.X1 - 2, in.Y1 - 2, 6, [&](float, float y) {
+        return Mix(Rgb(0x07090C), Rgb(0x121820), SmoothStep(0, 6, y - in.Y0 - 2));
     });
-    Fill(image, {r.X0 + 8, r.Y0, r.X1 - 8, r.Y0 + 2}, Rgb(0x0A0E13));
+    Fill(image, {in.X0 + 8, in.Y0, in.X1 - 8, in.Y0 + 2}, Rgb(0x0A0E13));
 }
 
 void PaintButton(TImage& image, const TRect& r, bool pressed) {

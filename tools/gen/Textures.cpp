@@ -52,7 +52,7 @@ TImage BrickTexture(int side) {
         // Rough brick edges: the distance to the brick is bent by noise.
         float edge = RoundRectDistance(lx, ly, mortar / 2, mortar / 2, bw - mortar / 2,
                                        bh - mortar / 2, size / 64.0f) +
-                     (Fbm(u, v, 16, 3, 5) - 0.5f) * size / 40.0f;
+                     (Fbm(u, v, 16, 3, 5) - 0.5f) * size / 64.0f;
         float grain = Fbm(u, v, 8, 5, 11);
         TColorF mortarColor = Scale(Rgb(0xA59D8F), 0.8f + grain * 0.35f);
         if (edge > 0) {
@@ -249,7 +249,10 @@ TImage SignTexture(int pixelWidth, int pixelHeight, const std::string& text,
     const TColorF light = Rgb(0xB98A55), dark = Rgb(0x6B4424);
     TImage image(pixelWidth, pixelHeight);
     ShadeAll(image, [&](float x, float y) {
-        TColorF c = WoodAt(x / width, y / height * 0.5f, 3, 91, light, dark);
+        // Two planks, one above the other, with the grain along the board.
+        float plank = y < height / 2 ? 0.0f : 0.5f;
+        TColorF c = WoodAt(x / width, y / height * 0.5f + plank * 0.31f, 9, 91, light, dark);
+        if (std::fabs(y - height / 2) < 1.0f) c = Scale(c, 0.45f);
         // A raised border: lighter on its top and left, darker on its bottom and right.
         float border = height * 0.09f;
         float d = std::min({x, y, width - x, height - y});
