@@ -1,3 +1,4 @@
+#include "tools/gen/Assets.h"
 #include "tools/gen/FontBaker.h"
 #include "tools/gen/Preview.h"
 #include "tools/gen/Skin.h"
@@ -34,6 +35,15 @@ int main(int argc, char** argv) {
             out("fence.png", TilePreview(FenceTexture(128)));
             out("sign.png", SignTexture(256, 128, "MOSSGATE", DefaultBoldFontPath()));
             out("note.png", TilePreview(NoteTexture(128, "The key lies\non the old\ncrate.", DefaultSerifFontPath())));
+            return 0;
+        }
+        if (args.size() == 2 && args[0] == "assets") {
+            std::vector<TEntry> entries = InterfaceEntries(DefaultFonts());
+            for (auto& e : DemoAssetEntries(DefaultFonts())) entries.push_back(std::move(e));
+            for (const TEntry& e : entries) {
+                fs::create_directories(fs::path(args[1]) / e.Folder);
+                WriteFileBytes((fs::path(args[1]) / e.Folder / e.Name).string(), e.Data);
+            }
             return 0;
         }
         std::cerr << "usage: vrw-gen preview DIR\n";

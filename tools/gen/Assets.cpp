@@ -1,0 +1,56 @@
+#include "tools/gen/Assets.h"
+
+#include "tools/gen/FontBaker.h"
+#include "tools/gen/ImageWriter.h"
+#include "tools/gen/MeshWriter.h"
+#include "tools/gen/Models.h"
+#include "tools/gen/Skin.h"
+#include "tools/gen/Textures.h"
+#include "tools/gen/WavWriter.h"
+
+namespace {
+
+constexpr int SoundRate = 22050;
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+} // namespace
+
+TFonts DefaultFonts() { return {DefaultFontPath(), DefaultBoldFontPath(), DefaultSerifFontPath()}; }
+
+std::vector<TEntry> InterfaceEntries(const TFonts& fonts) {
+    TBakedFont font = BakeFont(fonts.Regular);
+    return {
+        {"gui", SkinEntry, EncodeTga(SkinImage(), 32, false)},
+        {"gui", "font.tga", EncodeTga(font.Atlas, 32, false)},
+        {"gui", "font.fnt", EncodeFontWidths(font)},
+    };
+}
+
+std::vector<TEntry> DemoAssetEntries(const TFonts& fonts) {
+    using namespace DemoTexture;
+    std::vector<TEntry> entries = {
+        {"textures", Bricks, EncodeBmp24(BrickTexture(256))},
+        {"textures", Crate, EncodeBmp24(CrateTexture(256))},
+        {"textures", Sign, EncodeBmp24(SignTexture(256, 128, "MOSSGATE", fonts.Bold))},
+        {"textures", Grass, EncodeTga(GrassTexture(256), 24, false)},
+        {"textures", Metal, EncodeTga(MetalTexture(128), 24, true)},
+        {"textures", Tiles, EncodeTga(TileTexture(128), 24, true)},
+        {"textures", Note,
+         EncodeTga(NoteTexture(128, "The key lies\non the old\ncrate.", fonts.Serif), 24, false)},
+        {"textures", Fence, EncodeTga(FenceTexture(128), 32, false)},
+    };
+    entries.push_back({"soundfx", DemoSound::Hum, EncodeWav(HumSamples(SoundRate), {1, SoundRate, 16, true})});
+    entries.push_back({"soundfx", DemoSound::Door, EncodeWav(DoorSamples(SoundRate), {1, SoundRate, 16, false})});
+    entries.push_back({"soundfx", DemoSound::Chime, EncodeWav(ChimeSamples(SoundRate), {2, SoundRate, 16, false})});
+    entries.push_back({"soundfx", DemoSound::Wind, EncodeWav(WindSamples(SoundRate), {1, SoundRate, 8, false})});
+    entries.push_back({"3ds", DemoMesh::Crate, Encode3ds(CrateModel(Crate))});
+    entries.push_back({"3ds", DemoMesh::Sign, Bytes(EncodeMilkShape(SignModel(Sign)))});
+    return entries;
+}
+
+std::vector<TEntry> StarterAssetEntries() {
+    return {{"textures", DemoTexture::Tiles, EncodeTga(TileTexture(128), 24, true)}};
+}
