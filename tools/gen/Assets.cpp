@@ -29,25 +29,30 @@ std::vector<TEntry> InterfaceEntries(const TFonts& fonts) {
     };
 }
 
-std::vector<TEntry> DemoAssetEntries(const TFonts& fonts) {
+std::vector<TTextureAsset> DemoTextures(const TFonts& fonts) {
     using namespace DemoTexture;
-    std::vector<TEntry> entries = {
-        {"textures", Bricks, EncodeBmp24(BrickTexture(256))},
-        {"textures", Crate, EncodeBmp24(CrateTexture(256))},
-        {"textures", Sign, EncodeBmp24(SignTexture(256, 128, "MOSSGATE", fonts.Bold))},
-        {"textures", Grass, EncodeTga(GrassTexture(256), 24, false)},
-        {"textures", Metal, EncodeTga(MetalTexture(128), 24, true)},
-        {"textures", Tiles, EncodeTga(TileTexture(128), 24, true)},
-        {"textures", Note,
-         EncodeTga(NoteTexture(128, "The key lies\non the old\ncrate.", fonts.Serif), 24, false)},
-        {"textures", Fence, EncodeTga(FenceTexture(128), 32, false)},
-    };
+    std::vector<TTextureAsset> textures;
+    textures.push_back({Bricks, BrickTexture(256), 24, false, true});
+    textures.push_back({Crate, CrateTexture(256), 24, false, true});
+    textures.push_back({Sign, SignTexture(256, 128, "MOSSGATE", fonts.Bold), 24, false, true});
+    textures.push_back({Grass, GrassTexture(256), 24, false, false});
+    textures.push_back({Metal, MetalTexture(128), 24, true, false});
+    textures.push_back({Tiles, TileTexture(128), 24, true, false});
+    textures.push_back({Note, NoteTexture(128, "The key lies\non the old\ncrate.", fonts.Serif), 24, false, false});
+    textures.push_back({Fence, FenceTexture(128), 32, false, false});
+    return textures;
+}
+
+std::vector<TEntry> DemoAssetEntries(const TFonts& fonts) {
+    std::vector<TEntry> entries;
+    for (const TTextureAsset& t : DemoTextures(fonts))
+        entries.push_back({"textures", t.Name, t.Bmp ? EncodeBmp24(t.Image) : EncodeTga(t.Image, t.Bits, t.Rle)});
     entries.push_back({"soundfx", DemoSound::Hum, EncodeWav(HumSamples(SoundRate), {1, SoundRate, 16, true})});
     entries.push_back({"soundfx", DemoSound::Door, EncodeWav(DoorSamples(SoundRate), {1, SoundRate, 16, false})});
     entries.push_back({"soundfx", DemoSound::Chime, EncodeWav(ChimeSamples(SoundRate), {2, SoundRate, 16, false})});
     entries.push_back({"soundfx", DemoSound::Wind, EncodeWav(WindSamples(SoundRate), {1, SoundRate, 8, false})});
-    entries.push_back({"3ds", DemoMesh::Crate, Encode3ds(CrateModel(Crate))});
-    entries.push_back({"3ds", DemoMesh::Sign, Bytes(EncodeMilkShape(SignModel(Sign)))});
+    entries.push_back({"3ds", DemoMesh::Crate, Encode3ds(CrateModel(DemoTexture::Crate))});
+    entries.push_back({"3ds", DemoMesh::Sign, Bytes(EncodeMilkShape(SignModel(DemoTexture::Sign)))});
     return entries;
 }
 

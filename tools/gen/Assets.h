@@ -1,6 +1,8 @@
 #pragma once
 // The generated assets as package entries: the interface (skin and font) that every game
 // needs, and the textures, sounds and meshes of the demo.
+#include "tools/gen/ImageWriter.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,6 +48,16 @@ namespace DemoMesh {
 constexpr const char* Crate = "crate.3ds";
 constexpr const char* Sign = "sign.txt";
 } // namespace DemoMesh
+
+// A texture of the demo as a picture, with the file format it is stored in.
+struct TTextureAsset {
+    std::string Name;
+    TImage Image;
+    int Bits;  // 24 or 32
+    bool Rle;  // TGA only
+    bool Bmp;
+};
+std::vector<TTextureAsset> DemoTextures(const TFonts& fonts);
 
 // "textures", "soundfx" and "3ds" entries of the demo.
 std::vector<TEntry> DemoAssetEntries(const TFonts& fonts);

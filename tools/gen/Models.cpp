@@ -80,8 +80,10 @@ std::vector<TMsKey> Swing(float amplitude, float phase) {
 
 T3dsModel CrateModel(const std::string& mapFile) {
     T3dsModel model;
-    model.Materials.push_back({"CrateWood", {200, 200, 200}, {255, 255, 255}, {40, 40, 40}, mapFile});
-    model.Materials.push_back({"Iron", {40, 40, 46}, {72, 74, 80}, {210, 210, 215}, ""});
+    model.Materials.push_back({"CrateWood", {200, 200, 200}, {255, 255, 255}, {20, 20, 20}, mapFile});
+    // The player draws mesh materials with a shininess of 1, so any specular colour spreads
+    // over the whole lit side: it stays faint.
+    model.Materials.push_back({"Iron", {40, 40, 46}, {60, 62, 68}, {36, 36, 40}, ""});
     T3dsObject crate;
     crate.Name = "Crate";
     T3dsObject::TGroup wood{"CrateWood", AddBox(crate, {-1, -1, -1}, {1, 1, 1})};
@@ -115,7 +117,7 @@ TMsModel SignModel(const std::string& mapFile) {
 
     TMsMaterial wood{"SignBoard", {0.6f, 0.6f, 0.6f, 1}, {0.9f, 0.9f, 0.9f, 1}, {0.05f, 0.05f, 0.05f, 1},
                      {0, 0, 0, 1}, 0, 1, mapFile};
-    TMsMaterial iron{"Iron", {0.1f, 0.1f, 0.11f, 1}, {0.22f, 0.23f, 0.25f, 1}, {0.6f, 0.6f, 0.6f, 1},
+    TMsMaterial iron{"Iron", {0.12f, 0.12f, 0.13f, 1}, {0.25f, 0.26f, 0.28f, 1}, {0.12f, 0.12f, 0.12f, 1},
                      {0, 0, 0, 1}, 0, 1, ""};
     model.Materials = {wood, iron};
 

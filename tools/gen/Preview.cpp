@@ -206,6 +206,17 @@ TImage RenderFontSheet(const TImage& skin, const TBakedFont& font) {
     return sheet;
 }
 
+TImage WithInterfaceLines(const TImage& scene, const TImage& skin, const TBakedFont& font,
+                          const std::string& status, const std::string& message) {
+    TOverlay o(scene, skin, font);
+    o.Text(10, 10, status);
+    o.Text(10, 30, message);
+    o.Text(10, 400, "60 FPS");
+    o.Text(10, 430, "? Objects drawn.");
+    o.Pointer(320, 240);
+    return o.Canvas;
+}
+
 TImage TilePreview(const TImage& texture) {
     TImage out(texture.Width * 2, texture.Height * 2);
     for (int y = 0; y < out.Height; ++y)

@@ -51,6 +51,10 @@ TImage RenderInterfaceMockup(const TImage& skin, const TBakedFont& font, const T
 // with the player's glyph rule at 1x and 2x.
 TImage RenderFontSheet(const TImage& skin, const TBakedFont& font);
 
+// A scene picture with the interface's four lines over it, as the player shows it.
+TImage WithInterfaceLines(const TImage& scene, const TImage& skin, const TBakedFont& font,
+                          const std::string& status, const std::string& message);
+
 // The texture repeated 2 x 2 over a checkerboard (for alpha), so that seams show.
 TImage TilePreview(const TImage& texture);
 

@@ -199,7 +199,7 @@ TImage TileTexture(int size) {
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             int tx = x / tile, ty = y / tile, lx = x % tile, ly = y % tile;
-            TColorF c = ((tx + ty) % 2) ? Rgb(0x6B7F8E) : Rgb(0xC9C2B2);
+            TColorF c = ((tx + ty) % 2) ? Rgb(0x7D8890) : Rgb(0xBDB6A6);
             if (lx < grout || ly < grout) c = Rgb(0x3B3A36);
             else if (lx < grout + 2 || ly < grout + 2) c = Scale(c, 1.12f);
             else if (lx >= tile - 2 || ly >= tile - 2) c = Scale(c, 0.82f);

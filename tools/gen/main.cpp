@@ -1,5 +1,7 @@
 #include "tools/gen/Assets.h"
+#include "tools/gen/DemoGame.h"
 #include "tools/gen/FontBaker.h"
+#include "tools/gen/ScenePreview.h"
 #include "tools/gen/Preview.h"
 #include "tools/gen/Skin.h"
 #include "tools/gen/Textures.h"
@@ -35,6 +37,22 @@ int main(int argc, char** argv) {
             out("fence.png", TilePreview(FenceTexture(128)));
             out("sign.png", SignTexture(256, 128, "MOSSGATE", DefaultBoldFontPath()));
             out("note.png", TilePreview(NoteTexture(128, "The key lies\non the old\ncrate.", DefaultSerifFontPath())));
+            TGame demo = DemoGame();
+            TSceneAssets assets = DemoSceneAssets(DefaultFonts());
+            const TScene& yard = demo.Scenes[0];
+            out("demo-start.png", WithInterfaceLines(RenderScene(yard, assets, {yard.Start, 0, 0}), skin, font,
+                                                   demo.Description, demo.Events[0].Actions[0].Parameter.value_or("")));
+            out("demo-machine.png", RenderScene(yard, assets, {{0, 3.3, 10}, -75, 0}));
+            out("demo-corner.png", RenderScene(yard, assets, {{-2, 3.3, 2}, 135, -10}));
+            out("demo-garden.png", RenderScene(yard, assets, {{0, 3.3, -16}, 20, -8}));
+            TScene solved = yard;
+            for (TWorldItem& item : solved.Items) {
+                if (item.Name == "Iron gate" || item.Name == "Glass crystal") item.Visible = false;
+                if (item.Name == "Glowing crystal") item.Visible = true;
+            }
+            out("demo-solved.png", RenderScene(solved, assets, {{-2, 3.3, -15}, -12, -10}));
+            out("demo-map.png", RenderScene(yard, assets, {{0, 90, -7}, 0, -90}));
+            out("cellar.png", RenderScene(demo.Scenes[1], assets, {demo.Scenes[1].Start, 0, 0}));
             return 0;
         }
         if (args.size() == 2 && args[0] == "assets") {
