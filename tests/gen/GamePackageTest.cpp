@@ -130,7 +130,9 @@ TEST_P(GamePackageTest, EveryReferenceNamesAnEntry) {
             EXPECT_TRUE(IsNumber(scene->ChildValue(std::string("player/position/") + axis)));
         const std::string start = scene->ChildValue("onstartevent");
         EXPECT_TRUE(IsInteger(start));
-        if (start != "0") EXPECT_TRUE(Has("events", start + ".xml"));
+        if (start != "0") {
+            EXPECT_TRUE(Has("events", start + ".xml"));
+        }
     }
     EXPECT_TRUE(sceneIds.count(game.ChildValue("startscene"))) << "the start scene must exist";
 
@@ -140,9 +142,15 @@ TEST_P(GamePackageTest, EveryReferenceNamesAnEntry) {
         for (const auto& item : Doc("worlds", world, "world").Children()) {
             SCOPED_TRACE(world + " item " + item->ChildValue("name"));
             EXPECT_TRUE(idsByWorld[world].insert(item->ChildValue("id")).second) << "ids are unique";
-            if (const TXMLNode* t = item->FindChild("texture")) EXPECT_TRUE(Has("textures", t->ChildValue("bitmap")));
-            if (const TXMLNode* s = item->FindChild("sound")) EXPECT_TRUE(Has("soundfx", s->ChildValue("name")));
-            if (item->ChildValue("type") == ItemType::Mesh) EXPECT_TRUE(Has("3ds", item->ChildValue("meshname")));
+            if (const TXMLNode* t = item->FindChild("texture")) {
+                EXPECT_TRUE(Has("textures", t->ChildValue("bitmap")));
+            }
+            if (const TXMLNode* s = item->FindChild("sound")) {
+                EXPECT_TRUE(Has("soundfx", s->ChildValue("name")));
+            }
+            if (item->ChildValue("type") == ItemType::Mesh) {
+                EXPECT_TRUE(Has("3ds", item->ChildValue("meshname")));
+            }
         }
     }
 
@@ -155,10 +163,14 @@ TEST_P(GamePackageTest, EveryReferenceNamesAnEntry) {
         EXPECT_EQ(item.ChildValue("id") + ".xml", key.substr(6));
         const std::string world = WorldEntryName(StrToInt(item.ChildValue("world")));
         EXPECT_TRUE(idsByWorld[world].count(item.ChildValue("world_id")));
+        // The verb menu's title and the inventory's entry.
+        EXPECT_FALSE(item.ChildValue("name").empty());
         for (const char* verb : {"look", "use", "get", "talk", "inventory", "collide"}) {
             const std::string event = item.ChildValue(std::string("events/") + verb, "missing");
             EXPECT_TRUE(IsInteger(event)) << verb;
-            if (event != "0") EXPECT_TRUE(Has("events", event + ".xml")) << verb;
+            if (event != "0") {
+                EXPECT_TRUE(Has("events", event + ".xml")) << verb;
+            }
         }
     }
     for (const auto& [key, data] : Entries()) {
@@ -172,8 +184,12 @@ TEST_P(GamePackageTest, EveryReferenceNamesAnEntry) {
             const std::string code = action->ChildValue("do");
             const TXMLNode* parameter = action->FindChild("parameter");
             EXPECT_THAT(code, testing::MatchesRegex("10|11|20|21|30|31|43|65|66|67")) << "a code the player runs";
-            if (code == "31" || code == "43") EXPECT_TRUE(parameter) << code << " needs its parameter";
-            if (parameter && code != "31") EXPECT_TRUE(Has("items", parameter->Value + ".xml")) << code;
+            if (code == "31" || code == "43") {
+                EXPECT_TRUE(parameter) << code << " needs its parameter";
+            }
+            if (parameter && code != "31") {
+                EXPECT_TRUE(Has("items", parameter->Value + ".xml")) << code;
+            }
         }
     }
 }
@@ -190,16 +206,21 @@ TEST_P(GamePackageTest, WorldValuesAreSpelledAsThePlayerReadsThem) {
             SCOPED_TRACE(key + " item " + item->ChildValue("name"));
             EXPECT_TRUE(types.count(item->ChildValue("type")));
             EXPECT_TRUE(IsInteger(item->ChildValue("id")));
-            for (const char* group : {"position", "rotate", "scale", "texture/scale"})
-                if (item->FindPath(group))
-                    for (const char* axis : {"x", "y", "z"})
-                        EXPECT_TRUE(IsNumber(item->ChildValue(std::string(group) + "/" + axis))) << group;
+            for (const char* group : {"position", "rotate", "scale", "texture/scale"}) {
+                if (!item->FindPath(group)) continue;
+                for (const char* axis : {"x", "y", "z"})
+                    EXPECT_TRUE(IsNumber(item->ChildValue(std::string(group) + "/" + axis))) << group;
+            }
             // "1"/"0" here, "true"/"false" there: the player takes any other spelling as off
             // (or as shown).
             for (const char* flag : {"collideable", "walkable"})
-                if (const TXMLNode* f = item->FindChild(flag)) EXPECT_THAT(f->Value, testing::MatchesRegex("[01]"));
+                if (const TXMLNode* f = item->FindChild(flag)) {
+                    EXPECT_THAT(f->Value, testing::MatchesRegex("[01]"));
+                }
             for (const char* flag : {"visible", "sound/playing", "texture/repeat"})
-                if (const TXMLNode* f = item->FindPath(flag)) EXPECT_THAT(f->Value, testing::MatchesRegex("true|false"));
+                if (const TXMLNode* f = item->FindPath(flag)) {
+                    EXPECT_THAT(f->Value, testing::MatchesRegex("true|false"));
+                }
             if (const TXMLNode* color = item->FindChild("color")) {
                 for (const char* part : {"ambient", "diffuse", "specular", "emission"})
                     for (const char* channel : {"red", "green", "blue", "alpha"}) {
@@ -263,7 +284,7 @@ TEST_P(GamePackageTest, VrwCheckPassesWhenTheToolHasIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, GamePackageTest, testing::ValuesIn(GameCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& param) { return std::string(param.param.Name); });
 
 TEST(DemoGameTest, UsesEveryActionThePlayerCarriesOutAndEveryKindOfItem) {
     const auto& entries = Generated(GameCases[0]);

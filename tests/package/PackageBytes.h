@@ -38,5 +38,5 @@ inline std::vector<uint8_t> Packed(const std::string& text) {
 }
 
 inline TRawRecord Record(const std::string& folder, const std::string& name, const std::string& text) {
-    return {folder, name, Packed(text)};
+    return {folder, name, Packed(text), EntryMagic, std::nullopt};
 }

@@ -165,7 +165,7 @@ TEST_F(VrwTest, PackRefusesWhatCannotBeAnEntry) {
         SCOPED_TRACE(c.Label);
         fs::remove_all(Dir / "src");
         WriteFile(Dir / "src/xml/game.xml", "<game/>");
-        WriteFile(Dir / "src" / c.File, "x");
+        WriteFile((Dir.Path() / "src" / c.File).string(), "x");
         EXPECT_EQ(Vrw({"pack", Dir / "src", Pkg}).Code, 2);
         EXPECT_FALSE(fs::exists(Pkg));
     }

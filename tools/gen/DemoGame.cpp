@@ -3,14 +3,18 @@
 #include "tools/gen/Models.h"
 #include "tools/gen/Textures.h"
 
+#include <deque>
 #include <string>
 
 namespace {
 
-// World items are numbered in document order, as the editor numbers new ones.
+// World items are numbered in document order, as the editor numbers new ones. A deque, so
+// that the references Add returns stay valid while more items are added.
 class TWorldBuilder {
 public:
-    std::vector<TWorldItem> Items;
+    std::deque<TWorldItem> Items;
+
+    std::vector<TWorldItem> List() const { return {Items.begin(), Items.end()}; }
 
     TWorldItem& Add(const char* type, const std::string& name, TXyz position) {
         TWorldItem item;
@@ -244,7 +248,7 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     // Standing on the path, looking north along it at the gate.
     scene.Start = {0, 3.3, 10};
     scene.OnStartEvent = WelcomeEvent;
-    scene.Items = w.Items;
+    scene.Items = w.List();
     return scene;
 }
 
@@ -273,7 +277,7 @@ TScene Cellar() {
     scene.World = 2;
     scene.Start = {0, 3.3, 5};
     scene.OnStartEvent = CellarEvent;
-    scene.Items = w.Items;
+    scene.Items = w.List();
     return scene;
 }
 
