@@ -30,7 +30,6 @@ enum : uint16_t {
 
 constexpr uint32_t FormatVersion = 3;
 constexpr uint16_t FaceEdgesVisible = 0x0007;
-constexpr size_t ChunkHeaderSize = 6;
 
 // Builds nested chunks: each Begin writes a header whose length End fills in.
 class TChunkWriter {
