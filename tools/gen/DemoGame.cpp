@@ -261,10 +261,10 @@ TScene Cellar() {
     w.Wall("East wall", {8.5, 3, 0}, {16, 6, 1}, -90);
     w.Wall("South wall", {0, 3, 8.5}, {16, 6, 1});
     w.Wall("North wall", {0, 3, -8.5}, {16, 6, 1});
-    TWorldItem& crate = w.Add(ItemType::Mesh, "Crate", {3, 1, -4});
+    TWorldItem& crate = w.Add(ItemType::Mesh, "Crate", {3, 1, -6});
     crate.MeshName = DemoMesh::Crate;
     crate.Collideable = true;
-    TWorldItem& barrel = w.Add(ItemType::Cylinder, "Barrel", {-3, 1.25, -4});
+    TWorldItem& barrel = w.Add(ItemType::Cylinder, "Barrel", {-3, 1.25, -6});
     barrel.Rotate = TXyz{-90, 0, 0};
     barrel.Scale = TXyz{1.6, 1.6, 2.5};
     barrel.Color = TMaterial{{120, 80, 45, 255}, {150, 100, 55, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
@@ -275,7 +275,7 @@ TScene Cellar() {
     scene.Name = "The cellar";
     scene.Description = "A second scene: the player starts in the courtyard, the editor shows both.";
     scene.World = 2;
-    scene.Start = {0, 3.3, 5};
+    scene.Start = {0, 3.3, 6};
     scene.OnStartEvent = CellarEvent;
     scene.Items = w.List();
     return scene;
