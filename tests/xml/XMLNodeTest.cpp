@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include "XmlTestUtil.h"
+#include "common/Errors.h"
+
+namespace {
+
+// item{id, name, id, name, id} with values in order, so positions are easy to check.
+class XMLNodeTest : public testing::Test {
+protected:
+    TXMLNode Item{"item"};
+
+    void SetUp() override {
+        Item.AddNewChild("id", "1");
+        Item.AddNewChild("name", "lamp");
+        Item.AddNewChild("id", "2");
+        Item.AddNewChild("Name", "LAMP");
+        Item.AddNewChild("id", "3");
+    }
+};
+
+TEST_F(XMLNodeTest, NewNodesAreEmptyDocumentNodes) {
+    TXMLNode node;
+    EXPECT_EQ(node.Name, "");
+    EXPECT_EQ(node.Value, "");
+    EXPECT_EQ(node.ChildCount(), 0);
+    EXPECT_EQ(node.Kind, TXMLNodeKind::Document);
+    EXPECT_EQ(Item.ChildAt(0)->Kind, TXMLNodeKind::Document);
+}
+
+TEST_F(XMLNodeTest, AddChildAppendsAndReturnsTheIndex) {
+    EXPECT_EQ(Item.AddChild(std::make_unique<TXMLNode>("visible", "true")), 5);
+    EXPECT_EQ(Item.ChildAt(5)->Value, "true");
+    EXPECT_THROW(Item.AddChild(nullptr), EVrwError);
+    EXPECT_EQ(Item.ChildCount(), 6);
+}
+
+TEST_F(XMLNodeTest, FindNthChildCountsOnlyExactNames) {
+    struct Case {
+        const char* name;
+        int n;
+        const char* value; // nullptr: no node
+    };
+    const Case cases[] = {
+        {"id", 0, "1"},      {"id", 1, "2"},      {"id", 2, "3"},       {"id", 3, nullptr},
+        {"id", -1, nullptr}, {"name", 0, "lamp"}, {"name", 1, nullptr}, // "Name" differs in case
+        {"Name", 0, "LAMP"}, {"ID", 0, nullptr},  {"", 0, nullptr},     {"i", 0, nullptr},
+        {"id ", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " #" + std::to_string(c.n));
+        const TXMLNode* found = Item.FindNthChild(c.name, c.n);
+        if (!c.value) {
+            EXPECT_EQ(found, nullptr);
+        } else {
+            ASSERT_NE(found, nullptr);
+            EXPECT_EQ(found->Value, c.value);
+        }
+    }
+    EXPECT_EQ(Item.FindChild("id"), Item.ChildAt(0));
+    EXPECT_EQ(Item.FindChild("missing"), nullptr);
+}
+
+TEST_F(XMLNodeTest, ChildAtOutsideTheListIsAListError) {
+    for (int index : {-1, 5, 1000}) {
+        SCOPED_TRACE(index);
+        EXPECT_THROW(Item.ChildAt(index), EListError);
+        EXPECT_THROW(Item.DeleteChildAt(index), EListError);
+    }
+    EXPECT_EQ(Item.ChildCount(), 5);
+}
+
+TEST_F(XMLNodeTest, DeleteChildAtClosesTheGap) {
+    TXMLNode three;
+    three.AddNewChild("a");
+    TXMLNode* second = &three.AddNewChild("b");
+    three.AddNewChild("c");
+    three.DeleteChildAt(0);
+    ASSERT_EQ(three.ChildCount(), 2);
+    EXPECT_EQ(three.ChildAt(0), second);
+    EXPECT_EQ(three.ChildAt(1)->Name, "c");
+}
+
+TEST_F(XMLNodeTest, DeleteChildRemovesOnlyItsOwnChild) {
+    TXMLNode* middle = Item.ChildAt(2);
+    middle->AddNewChild("sub").AddNewChild("subsub");
+    EXPECT_TRUE(Item.DeleteChild(middle));
+    EXPECT_EQ(DumpChildren(Item), "#id=\"1\",#name=\"lamp\",#Name=\"LAMP\",#id=\"3\"");
+
+    // A node of another tree, or none, is left alone.
+    TXMLNode other("other");
+    TXMLNode* foreign = &other.AddNewChild("id", "9");
+    EXPECT_FALSE(Item.DeleteChild(foreign));
+    EXPECT_FALSE(Item.DeleteChild(nullptr));
+    EXPECT_FALSE(Item.DeleteChild(&Item));
+    EXPECT_EQ(Item.ChildCount(), 4);
+    EXPECT_EQ(other.ChildAt(0)->Value, "9");
+}
+
+TEST_F(XMLNodeTest, ExtractedChildMovesToAnotherParent) {
+    TXMLNode* second = Item.ChildAt(1);
+    std::unique_ptr<TXMLNode> taken = Item.ExtractChildAt(1);
+    EXPECT_EQ(taken.get(), second);
+    EXPECT_EQ(DumpChildren(Item), "#id=\"1\",#id=\"2\",#Name=\"LAMP\",#id=\"3\"");
+    TXMLNode inventory("Inventory");
+    inventory.AddChild(std::move(taken));
+    EXPECT_EQ(inventory.ChildValue("name"), "lamp");
+    EXPECT_THROW(Item.ExtractChildAt(4), EListError);
+}
+
+TEST_F(XMLNodeTest, PathHelpersWalkFirstChildren) {
+    TXMLNode scene("scene");
+    scene.SetChildValue("player/position/x", "1.5");
+    scene.SetChildValue("player/position/y", "-2");
+    scene.SetChildValue("player/position/x", "3"); // overwrites, adds nothing
+    EXPECT_EQ(DumpNode(scene), "#scene{#player{#position{#x=\"3\",#y=\"-2\"}}}");
+
+    EXPECT_EQ(scene.FindPath("player/position"), scene.FindChild("player")->FindChild("position"));
+    EXPECT_EQ(scene.FindPath("player/nothing/x"), nullptr);
+    EXPECT_EQ(scene.ChildValue("player/position/y"), "-2");
+    EXPECT_EQ(scene.ChildValue("player/position/z", "0"), "0");
+    EXPECT_EQ(scene.ChildValue("player"), "");
+    EXPECT_EQ(Item.ChildValue("id"), "1"); // the first of a name counts
+}
+
+} // namespace

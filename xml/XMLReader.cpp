@@ -1,0 +1,334 @@
+#include "xml/XMLReader.h"
+
+#include "common/Errors.h"
+#include "xml/Strlib.h"
+
+namespace {
+
+constexpr bool IsNameStart(char c) {
+    return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z');
+}
+
+// The middle dot (byte 183) is the one byte above 127 a name may hold.
+constexpr bool IsNameChar(char c) {
+    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+           static_cast<unsigned char>(c) == 183;
+}
+
+[[noreturn]] void Raise(const std::string& message) {
+    throw EVrwError(message);
+}
+
+std::string Quoted(std::string_view s) {
+    return "\"" + std::string(s) + "\"";
+}
+
+} // namespace
+
+void TXMLReader::FreeState(std::unique_ptr<TXMLReaderState> state) {
+    state.reset();
+}
+
+std::unique_ptr<TXMLNode> TXMLReader::Parse() {
+    Advance();
+    auto root = std::make_unique<TXMLNode>();
+    ParseXMLDecl();
+    while (ParseMisc(*root)) continue;
+    if (MatchLiteral("<!DOCTYPE")) Raise("DocTypeDecl parsing not yet implemented");
+    while (ParseMisc(*root)) continue;
+    if (!ParseElement(*root)) Raise("Missing element");
+    while (ParseMisc(*root)) continue;
+    // Whatever follows is not examined.
+    return root;
+}
+
+void TXMLReader::Advance() {
+    if (AtEnd()) Raise("Unexpected end of data");
+    NextChar();
+}
+
+// A literal also counts as matched when the text runs out right after a matching character,
+// so a text cut inside a keyword ("<!-") is taken for the keyword; what follows then fails or
+// is accepted exactly as for the complete keyword at the end of the text.
+bool TXMLReader::MatchLiteral(std::string_view text) {
+    // Most calls fail on the first character; they need no saved state.
+    if (text.empty() || Current != text[0]) return false;
+    auto state = SaveState();
+    bool matched = true;
+    for (char c : text) {
+        if (Current != c) {
+            matched = false;
+            break;
+        }
+        NextChar();
+        if (AtEnd()) break;
+    }
+    if (!matched) RestoreState(*state);
+    FreeState(std::move(state));
+    return matched;
+}
+
+bool TXMLReader::SkipWhitespace() {
+    bool skipped = false;
+    while (IsXmlWhitespace(Current)) {
+        NextChar();
+        skipped = true;
+        if (AtEnd()) break;
+    }
+    return skipped;
+}
+
+bool TXMLReader::ReadName(std::string& name) {
+    name.clear();
+    if (!IsNameStart(Current)) return false;
+    do {
+        name += Current;
+        Advance();
+    } while (IsNameChar(Current));
+    return true;
+}
+
+// Version, encoding and standalone are read like attributes and dropped unchecked. Parse
+// calls this right after taking the first character, so only a declaration at the very start
+// of the text is one; anywhere else "<?xml" is a processing instruction with a reserved name.
+void TXMLReader::ParseXMLDecl() {
+    if (!MatchLiteral("<?xml")) return;
+    TXMLNode scratch({}, {}, TXMLNodeKind::XMLDeclaration);
+    do SkipWhitespace();
+    while (ParseAttribute(scratch));
+    SkipWhitespace();
+    if (!MatchLiteral("?>")) Raise("XML declaration not terminated with \"?>\"");
+}
+
+bool TXMLReader::ParseMisc(TXMLNode& parent) {
+    return SkipWhitespace() || ParseComment() || ParsePI(parent);
+}
+
+bool TXMLReader::ParseElement(TXMLNode& parent) {
+    if (Current != '<') return false;
+    std::string name;
+    {
+        // "</", "<!" and "<?" are not elements: look one name ahead and go back.
+        auto state = SaveState();
+        Advance();
+        bool named = ReadName(name);
+        if (!named) RestoreState(*state);
+        FreeState(std::move(state));
+        if (!named) return false;
+    }
+    if (FDepth >= XMLMaxDepth) Raise("Elements nested too deeply");
+
+    auto owned = std::make_unique<TXMLNode>(std::move(name), std::string(), TXMLNodeKind::Element);
+    TXMLNode* node = owned.get();
+    parent.AddChild(std::move(owned));
+    ++FDepth;
+    try {
+        ParseElementBody(*node);
+    } catch (...) {
+        // Each level takes only its own element out, so a fault deep inside removes every
+        // unfinished element exactly once on its way up.
+        --FDepth;
+        parent.DeleteChild(node);
+        throw;
+    }
+    --FDepth;
+    return true;
+}
+
+void TXMLReader::ParseElementBody(TXMLNode& node) {
+    // No whitespace is required between attributes.
+    do SkipWhitespace();
+    while (ParseAttribute(node));
+
+    if (Current == '/') {
+        Advance();
+        if (Current != '>') Raise("Tag not terminated properly");
+        Advance();
+        return;
+    }
+    if (Current != '>') Raise("Tag not terminated properly");
+    Advance();
+    ParseContent(node);
+    node.Value = Trim(node.Value);
+    if (!ParseEndTag(node)) Raise("No ending tag for " + node.Name);
+}
+
+bool TXMLReader::ParseAttribute(TXMLNode& node) {
+    std::string name;
+    if (!ReadName(name)) return false;
+    SkipWhitespace();
+    char taken = Current;
+    Advance();
+    SkipWhitespace();
+    if (taken != '=') Raise("Equals sign missing in attribute");
+    if (Current != '"' && Current != '\'') Raise("Attribute " + Quoted(name) + " missing value");
+    std::string value = ParseAttValue();
+    // Attributes become children so that lookups treat them like child elements; repeated
+    // names are all kept.
+    node.AddChild(
+        std::make_unique<TXMLNode>(std::move(name), std::move(value), TXMLNodeKind::Attribute));
+    return true;
+}
+
+std::string TXMLReader::ParseAttValue() {
+    const char quote = Current;
+    Advance();
+    std::string value;
+    while (Current != quote) {
+        if (Current == '<') Raise("Invalid character " + Quoted("<") + " in attribute value");
+        if (Current == '&') {
+            // ParseReference leaves Current on the character after the ";".
+            value += ParseReference();
+            continue;
+        }
+        value += Current;
+        Advance();
+    }
+    Advance();
+    return value;
+}
+
+void TXMLReader::ParseContent(TXMLNode& node) {
+    for (;;) {
+        if (ParseCDATA(node) || ParsePI(node) || ParseComment() || ParseElement(node) ||
+            ParseCharData(node))
+            continue;
+        if (Current != '&') break;
+        node.Value += ParseReference();
+    }
+}
+
+bool TXMLReader::ParseCharData(TXMLNode& node) {
+    // Appended in place so that long texts grow in amortised steps; only this run's own
+    // characters are checked for "]]>".
+    const size_t start = node.Value.size();
+    std::string& value = node.Value;
+    while (Current != 0 && Current != '&' && Current != '<') {
+        value += Current;
+        if (Current == '>' && value.size() - start >= 3 && value[value.size() - 2] == ']' &&
+            value[value.size() - 3] == ']')
+            Raise("Character data cannot contain \"]]>\"");
+        NextChar();
+    }
+    return value.size() > start;
+}
+
+bool TXMLReader::ParseCDATA(TXMLNode& node) {
+    if (!MatchLiteral("<![CDATA[")) return false;
+    std::string text;
+    for (;;) {
+        text += Current;
+        Advance();
+        if (text.ends_with("]]>")) break;
+    }
+    text.resize(text.size() - 3);
+    node.Value += text;
+    return true;
+}
+
+// An unterminated comment at the end of the text is accepted. The comment leaves no node, so
+// only its last four characters are kept.
+bool TXMLReader::ParseComment() {
+    if (!MatchLiteral("<!--")) return false;
+    std::string tail(4, '\0');
+    for (;;) {
+        tail.erase(0, 1);
+        tail += Current;
+        bool closed = tail.ends_with("-->");
+        if (closed || AtEnd()) {
+            NextChar();
+            break;
+        }
+        NextChar();
+    }
+    if (tail == "--->") Raise("Comments cannot end in \"--->\"");
+    return true;
+}
+
+bool TXMLReader::ParsePI(TXMLNode& parent) {
+    if (!MatchLiteral("<?")) return false;
+    std::string name;
+    if (!ReadName(name)) Raise("Processing instruction does not contain valid name");
+    if (name == "xml") Raise("Processing instruction cannot have the reserved name \"xml\"");
+    SkipWhitespace();
+    std::string text;
+    for (;;) {
+        text += Current;
+        if (text.ends_with("?>")) {
+            NextChar();
+            break;
+        }
+        if (AtEnd()) Raise("Unterminated processing instruction");
+        NextChar();
+    }
+    text.resize(text.size() - 2);
+    parent.AddChild(std::make_unique<TXMLNode>(std::move(name), std::move(text),
+                                               TXMLNodeKind::ProcessingInstruction));
+    return true;
+}
+
+bool TXMLReader::ParseEndTag(TXMLNode& node) {
+    std::string name;
+    if (!MatchLiteral("</") || !ReadName(name)) return false;
+    if (name != node.Name)
+        Raise("End tag name " + Quoted(name) + " does not match start tag name " +
+              Quoted(node.Name));
+    SkipWhitespace();
+    if (Current != '>') Raise("End tag missing \">\"");
+    // The end tag may be the last thing in the text.
+    NextChar();
+    return true;
+}
+
+// Character and entity references give one byte: numbers keep their low 8 bits.
+char TXMLReader::ParseReference() {
+    Advance();
+    std::string t;
+    while (Current != ';') {
+        t += Current;
+        Advance();
+    }
+    char result = 0;
+    if (t.starts_with("#")) {
+        int32_t number = 0;
+        // "#x" takes bare hexadecimal digits; after a plain "#" the integer forms apply,
+        // which include the prefixes "$", "x", "X", "0x" and "0X".
+        bool ok = t.starts_with("#x") ? TryStrToInt("$" + t.substr(2), number)
+                                      : TryStrToInt(std::string_view(t).substr(1), number);
+        if (!ok) Raise("Invalid integer in reference &" + t + ";");
+        result = static_cast<char>(static_cast<uint32_t>(number) & 0xFF);
+    } else if (t == "amp") {
+        result = '&';
+    } else if (t == "lt") {
+        result = '<';
+    } else if (t == "gt") {
+        result = '>';
+    } else if (t == "quot") {
+        result = '"';
+    } else if (t == "apos") {
+        result = '\'';
+    } else {
+        Raise("Unrecognized reference");
+    }
+    Advance();
+    return result;
+}
+
+void TXMLStringReader::NextChar() {
+    if (Position > Data.size()) {
+        Current = 0;
+        return;
+    }
+    Current = Data[Position - 1];
+    ++Position;
+}
+
+void TXMLStringReader::RestoreState(const TXMLReaderState& state) {
+    const auto& s = static_cast<const TXMLStringReaderState&>(state);
+    Position = s.Position;
+    Current = s.Current;
+}
+
+std::unique_ptr<TXMLReaderState> TXMLStringReader::SaveState() {
+    return std::make_unique<TXMLStringReaderState>(Position, Current);
+}

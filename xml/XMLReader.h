@@ -1,0 +1,85 @@
+#pragma once
+// A recursive-descent reader for the XML subset the kit's documents use: 8-bit text, no
+// encodings, no document type declarations, no namespaces, no entity declarations. It stops
+// at the first fault with EVrwError carrying a fixed English message.
+#include "xml/xml.h"
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+// Elements may nest this deep; one more raises "Elements nested too deeply". The reader
+// recurses once per level, so damaged input must not be able to exhaust the stack.
+constexpr int XMLMaxDepth = 256;
+
+// A saved reading position, for the one-step look-ahead at "<".
+class TXMLReaderState {
+public:
+    virtual ~TXMLReaderState() = default;
+};
+
+// The grammar over four character primitives; a subclass supplies the text.
+class TXMLReader {
+public:
+    // The current character; 0 once the text is used up.
+    char Current = 0;
+
+    virtual ~TXMLReader() = default;
+    // True when Current is the last character of the text, or the text is used up.
+    virtual bool AtEnd() const = 0;
+    virtual void FreeState(std::unique_ptr<TXMLReaderState> state);
+    virtual void NextChar() = 0;
+    virtual void RestoreState(const TXMLReaderState& state) = 0;
+    virtual std::unique_ptr<TXMLReaderState> SaveState() = 0;
+
+    // Reads the whole document and returns its root: a Document node with an empty name
+    // whose children are the document element and the processing instructions around it.
+    // One reader serves one parse.
+    std::unique_ptr<TXMLNode> Parse();
+
+private:
+    int FDepth = 0;
+
+    void Advance();
+    bool MatchLiteral(std::string_view text);
+    bool SkipWhitespace();
+    bool ReadName(std::string& name);
+
+    void ParseXMLDecl();
+    bool ParseMisc(TXMLNode& parent);
+    bool ParseElement(TXMLNode& parent);
+    void ParseElementBody(TXMLNode& node);
+    bool ParseAttribute(TXMLNode& node);
+    std::string ParseAttValue();
+    void ParseContent(TXMLNode& node);
+    bool ParseCharData(TXMLNode& node);
+    bool ParseCDATA(TXMLNode& node);
+    bool ParseComment();
+    bool ParsePI(TXMLNode& parent);
+    bool ParseEndTag(TXMLNode& node);
+    char ParseReference();
+};
+
+class TXMLStringReader : public TXMLReader {
+public:
+    // The document text.
+    const std::string Data;
+    // 1-based index of the next character to read.
+    size_t Position = 1;
+
+    explicit TXMLStringReader(std::string data) : Data(std::move(data)) {}
+
+    bool AtEnd() const override { return Position > Data.size(); }
+    void NextChar() override;
+    void RestoreState(const TXMLReaderState& state) override;
+    std::unique_ptr<TXMLReaderState> SaveState() override;
+};
+
+class TXMLStringReaderState : public TXMLReaderState {
+public:
+    size_t Position;
+    char Current;
+
+    TXMLStringReaderState(size_t position, char current) : Position(position), Current(current) {}
+};
