@@ -204,9 +204,17 @@ int32_t TDataFile::ReadEntry(const std::string& folder, const std::string& name,
                              TStream& destination) {
     TEntryLocation found;
     if (!Scan(folder, name, found, nullptr)) return -1;
-    const TEntryHeader& header = found.Header;
+    return ReadPayload(found.Header, found.Offset, destination);
+}
+
+int32_t TDataFile::ReadRecord(const TEntryInfo& entry, TStream& destination) {
+    TEntryHeader header{EntryMagic, entry.Folder, entry.Name, entry.StoredSize};
+    return ReadPayload(header, entry.Offset, destination);
+}
+
+int32_t TDataFile::ReadPayload(const TEntryHeader& header, int64_t offset, TStream& destination) {
     std::vector<uint8_t> payload(static_cast<size_t>(header.Size));
-    int64_t got = ReadAt(File->Handle(), found.Offset + EntryHeaderSize, payload.data(), header.Size);
+    int64_t got = ReadAt(File->Handle(), offset + EntryHeaderSize, payload.data(), header.Size);
     if (got < header.Size)
         throw EDamagedData("Damaged package: entry " + EntryLabel(header.Folder, header.Name) +
                            " is cut short (" + std::to_string(got) + " of " +

@@ -62,6 +62,9 @@ public:
 
     // Every record in file order, whatever its folder.
     std::vector<TEntryInfo> Entries();
+    // Reads one record found by Entries(), also one that a same-named earlier entry hides.
+    // Same result and errors as ReadEntry.
+    int32_t ReadRecord(const TEntryInfo& entry, TStream& destination);
 
 private:
     struct TEntryLocation {
@@ -69,6 +72,7 @@ private:
         TEntryHeader Header;
     };
     void Reopen();
+    int32_t ReadPayload(const TEntryHeader& header, int64_t offset, TStream& destination);
     // Walks the headers from the start of the file. With list, collects the names of the
     // folder's entries; otherwise stops at the first match.
     bool Scan(const std::string& folder, const std::string& name, TEntryLocation& found,

@@ -18,6 +18,8 @@ packages=(
   # third-party peers used by the tests and the benchmarks
   jlha-utils lhasa imagemagick sox libsox-fmt-base assimp-utils
   xvfb xauth xdotool x11-utils hyperfine
+  # a locale with a decimal comma, to prove numbers never follow the user's locale
+  locales
 )
 
 missing=()
@@ -26,10 +28,13 @@ for p in "${packages[@]}"; do
     missing+=("$p")
   fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
-
 sudo=
 if [ "$(id -u)" -ne 0 ]; then sudo=sudo; fi
-export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  export DEBIAN_FRONTEND=noninteractive
+  $sudo apt-get update -qq
+  $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
+  $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi

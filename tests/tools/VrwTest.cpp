@@ -195,3 +195,37 @@ TEST_F(VrwTest, NewWritesAStarterGameAndNeverReplacesAFile) {
     EXPECT_THAT(again.Err, HasSubstr("already exists"));
     EXPECT_EQ(ReadFileBytes(Pkg), before);
 }
+
+TEST_F(VrwTest, XmlWritesTheDocumentBackOrPrintsTheReadersMessage) {
+    TRun ok = Vrw({"xml", "-"}, "<game id=\"7\">\n  <startscene> 1 </startscene>\n</game>");
+    EXPECT_EQ(ok.Code, 0);
+    EXPECT_EQ(ok.Out, "<?xml version=\"1.0\"?>\r\n<game>\r\n  <id>7</id>\r\n"
+                      "  <startscene>1</startscene>\r\n</game>");
+    TRun bad = Vrw({"xml", "-"}, "<game></gmae>\n");
+    EXPECT_EQ(bad.Code, 2);
+    EXPECT_EQ(bad.Err, "End tag name \"gmae\" does not match start tag name \"game\"\n");
+}
+
+TEST_F(VrwTest, CheckListsEveryEntryThatFailsToReadOrParse) {
+    std::vector<uint8_t> bytes;
+    AppendRecord(bytes, Record("xml", "game.xml", "<game><startscene>1</startscene></game>"));
+    AppendRecord(bytes, Record("items", "1.xml", "<item><name>key</item>"));
+    AppendRecord(bytes, Record("textures", "wall.bmp", "<not a document, not parsed"));
+    AppendRecord(bytes, {"soundfx", "hum.wav", {0xFF, 0xFF, 0xFF, 0xFF, 0}, EntryMagic, std::nullopt});
+    WriteFileBytes(Pkg, bytes);
+    TRun run = Vrw({"check", Pkg});
+    EXPECT_EQ(run.Code, 2);
+    EXPECT_THAT(run.Out, HasSubstr("items\t1.xml\tEnd tag name \"item\" does not match start tag "
+                                   "name \"name\"\n"));
+    EXPECT_THAT(run.Out, HasSubstr("soundfx\thum.wav\tDamaged package"));
+    EXPECT_EQ(run.Out.find("wall.bmp"), std::string::npos);
+    EXPECT_EQ(run.Out.find("game.xml"), std::string::npos);
+
+    bytes.clear();
+    AppendRecord(bytes, Record("xml", "game.xml", "<game/>\n"));
+    AppendRecord(bytes, Record("XML", "GAME.XML", "<broken"));
+    WriteFileBytes(Pkg, bytes);
+    run = Vrw({"check", Pkg});
+    EXPECT_EQ(run.Code, 2) << "a hidden duplicate is still checked";
+    EXPECT_THAT(run.Err, HasSubstr("hidden by an earlier entry"));
+}

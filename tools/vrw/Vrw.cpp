@@ -6,6 +6,8 @@
 #include "package/DataFile.h"
 #include "package/lha.h"
 #include "tools/gen/GamePackage.h"
+#include "xml/XMLReader.h"
+#include "xml/xml.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -35,6 +37,10 @@ const char* const Usage =
     "  new PKG                    write a starter game (one scene, skin and font) to begin from\n"
     "  compress IN OUT            compress a file into a codec stream (- for standard streams)\n"
     "  expand IN OUT              expand a codec stream into a file\n"
+    "  xml FILE                   read a document (- for standard input) and write it back\n"
+    "                             as the kit writes documents, or print the reader's error\n"
+    "  check PKG                  read every entry and parse every document of the folders\n"
+    "                             xml, worlds, items and events; list what fails\n"
     "\n"
     "Options: --help, --version\n"
     "Exit status: 0 success, 1 entry not found, 2 bad usage or damaged input,\n"
@@ -228,6 +234,59 @@ int Expand(TContext& c) {
     return VrwOk;
 }
 
+int Xml(TContext& c) {
+    std::vector<uint8_t> input = ReadInput(c.Args[1], c.In);
+    std::unique_ptr<TXMLNode> root;
+    try {
+        TXMLStringReader reader(std::string(input.begin(), input.end()));
+        root = reader.Parse();
+    } catch (const EVrwError& e) {
+        // The reader's message as it stands, so that scripts can compare it.
+        c.Err << e.what() << "\n";
+        return VrwBadInput;
+    }
+    TMemoryStream text;
+    root->SaveToStream(text);
+    WriteOutput("-", text.Data(), c.Out);
+    return VrwOk;
+}
+
+// The folders whose entries are documents.
+bool IsDocumentFolder(const std::string& folder) {
+    for (const char* documents : {"xml", "worlds", "items", "events"})
+        if (FoldKey(folder, "") == FoldKey(documents, "")) return true;
+    return false;
+}
+
+int Check(TContext& c) {
+    RequirePackage(c.Args[1]);
+    TDataFile package(c.Args[1]);
+    std::vector<TEntryInfo> entries;
+    try {
+        entries = package.Entries();
+    } catch (const EVrwError& e) {
+        c.Out << c.Args[1] << ": " << e.what() << "\n";
+        return VrwBadInput;
+    }
+    int failures = 0;
+    std::set<std::string> seen;
+    for (const TEntryInfo& e : entries) {
+        if (!seen.insert(FoldKey(e.Folder, e.Name)).second)
+            c.Err << "vrw: note: " << Quoted(e.Folder, e.Name)
+                  << " is hidden by an earlier entry of the same folder and name\n";
+        try {
+            TMemoryStream content;
+            package.ReadRecord(e, content);
+            if (IsDocumentFolder(e.Folder)) TXMLStringReader(content.AsString()).Parse();
+        } catch (const EVrwError& error) {
+            c.Out << e.Folder << '\t' << e.Name << '\t' << error.what() << '\n';
+            ++failures;
+        }
+    }
+    c.Err << "vrw: " << entries.size() << " entries checked, " << failures << " failed\n";
+    return failures == 0 ? VrwOk : VrwBadInput;
+}
+
 struct TCommand {
     const char* Name;
     size_t MinArgs; // after the command name
@@ -246,6 +305,8 @@ const TCommand Commands[] = {
     {"new", 1, 1, "new PKG", New},
     {"compress", 2, 2, "compress IN OUT", Compress},
     {"expand", 2, 2, "expand IN OUT", Expand},
+    {"xml", 1, 1, "xml FILE", Xml},
+    {"check", 1, 1, "check PKG", Check},
 };
 
 } // namespace
