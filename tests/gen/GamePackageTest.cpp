@@ -29,6 +29,8 @@ struct TGameCase {
 
 const TGameCase GameCases[] = {{"demo", DemoPackageEntries}, {"starter", StarterPackageEntries}};
 
+void PrintTo(const TGameCase& game, std::ostream* out) { *out << game.Name; }
+
 // A package's entries by "folder/name", generated once per game.
 const std::map<std::string, std::vector<uint8_t>>& Generated(const TGameCase& game) {
     static std::map<std::string, std::map<std::string, std::vector<uint8_t>>> cache;
