@@ -13,6 +13,10 @@ if(VRW_SANITIZE OR VRW_FUZZ)
   add_compile_options(${vrw_san_flags})
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzzers can only steer by coverage of code built with the coverage hooks: every library.
+if(VRW_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 
 # vrw_library(NAME SOURCES... [PUBLIC libs...] [PRIVATE libs...])
 function(vrw_library name)

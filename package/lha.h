@@ -1,6 +1,15 @@
 #pragma once
 // The package payload codec: a 4-byte little-endian uncompressed length followed by an
 // LHA -lh5- bit stream (LZSS over an 8 KiB window, static Huffman codes per block).
+//
+// Damaged streams decode by the rules of the published -lh5- decoder where those are safe: a
+// code-length table that does not fill the code space keeps the code's previous symbol
+// mapping (symbol 0 before the first valid table), a match reaching before the start of the
+// output copies zero bytes, and a block count of 0 stands for 65536 symbols. Where that
+// decoder would run outside its tables, this one raises EDamagedData instead: more lengths
+// than a code has symbols, a code length above 16, an n = 0 code whose symbol lies outside its
+// alphabet. Bits missing past the end of the input read as zero, up to 32 of them; a stream
+// that needs more raises EDamagedData.
 #include "common/Stream.h"
 
 #include <cstddef>
@@ -13,7 +22,8 @@ void CompressStream(TStream& source, TStream& destination);
 
 // Reads the length prefix and the bit stream at the source's position and writes exactly the
 // announced number of bytes at the destination's position. Raises EDamagedData for a negative
-// length or a stream that runs out long before its bytes are produced.
+// length or a stream that runs out long before its bytes are produced. The source is left
+// after the last byte the bit stream used.
 void DecompressStream(TStream& source, TStream& destination);
 
 // The same on memory blocks, for the package store, the tools and the benchmarks.

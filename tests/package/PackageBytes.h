@@ -9,6 +9,8 @@
 #include <vector>
 
 struct TRawRecord {
+    TRawRecord(std::string folder, std::string name, std::vector<uint8_t> payload)
+        : Folder(std::move(folder)), Name(std::move(name)), Payload(std::move(payload)) {}
     std::string Folder;
     std::string Name;
     std::vector<uint8_t> Payload;
@@ -38,5 +40,5 @@ inline std::vector<uint8_t> Packed(const std::string& text) {
 }
 
 inline TRawRecord Record(const std::string& folder, const std::string& name, const std::string& text) {
-    return {folder, name, Packed(text), EntryMagic, std::nullopt};
+    return {folder, name, Packed(text)};
 }

@@ -165,7 +165,7 @@ TEST_F(VrwTest, PackRefusesWhatCannotBeAnEntry) {
         SCOPED_TRACE(c.Label);
         fs::remove_all(Dir / "src");
         WriteFile(Dir / "src/xml/game.xml", "<game/>");
-        WriteFile((Dir.Path() / "src" / c.File).string(), "x");
+        WriteFile(Dir / ("src/" + c.File), "x");
         EXPECT_EQ(Vrw({"pack", Dir / "src", Pkg}).Code, 2);
         EXPECT_FALSE(fs::exists(Pkg));
     }
@@ -211,7 +211,7 @@ TEST_F(VrwTest, CheckListsEveryEntryThatFailsToReadOrParse) {
     AppendRecord(bytes, Record("xml", "game.xml", "<game><startscene>1</startscene></game>"));
     AppendRecord(bytes, Record("items", "1.xml", "<item><name>key</item>"));
     AppendRecord(bytes, Record("textures", "wall.bmp", "<not a document, not parsed"));
-    AppendRecord(bytes, {"soundfx", "hum.wav", {0xFF, 0xFF, 0xFF, 0xFF, 0}, EntryMagic, std::nullopt});
+    AppendRecord(bytes, {"soundfx", "hum.wav", {0xFF, 0xFF, 0xFF, 0xFF, 0}});
     WriteFileBytes(Pkg, bytes);
     TRun run = Vrw({"check", Pkg});
     EXPECT_EQ(run.Code, 2);

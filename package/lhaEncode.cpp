@@ -1,0 +1,739 @@
+// The -lh5- encoder. Any parse of the input into literals and matches gives a stream every
+// -lh5- reader decodes, so this one spends its effort on size: a binary-tree match finder that
+// reports the nearest match of every length; a shortest-path parse priced with the Huffman
+// codes of the parse before; blocks cut where the statistics change; each block parsed again
+// with prices of its own.
+#include "package/lha.h"
+
+#include "common/Errors.h"
+#include "package/lhaFormat.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <numeric>
+#include <string>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+using namespace lha;
+
+namespace {
+
+// Input bytes parsed as a whole before the cut into blocks is chosen.
+constexpr size_t RegionBytes = 256 * 1024;
+// The 16-bit symbol count of a block.
+constexpr size_t MaxBlockSymbols = 65535;
+// Blocks are cut only where the halves differ enough to pay for a second set of code tables;
+// the cut is searched among this many places, with blocks no smaller than this.
+constexpr size_t SplitCandidates = 32;
+constexpr size_t MinBlockSymbols = 512;
+// Optimal parses of each block, each priced by the codes of the parse before. The cut into
+// blocks is chosen on a quick greedy parse of the whole region, which finds the same places.
+constexpr int BlockPasses = 3;
+// Nodes of the match tree, more than the window so that a node 8192 bytes back survives.
+constexpr int TreeSize = 2 * DictSize;
+// Tree nodes visited per position: enough to find nearly every match in an 8 KiB window.
+constexpr int MaxSearchDepth = 64;
+// A match at least this long is taken as it stands; the positions it covers are only entered
+// into the tree, which keeps long runs cheap.
+constexpr int NiceLength = MaxMatch;
+
+struct TMatch {
+    uint16_t Length;
+    uint16_t Distance; // 1..8192
+};
+
+// One C symbol with the distance value (distance - 1) of a match.
+struct TSymbol {
+    uint16_t C;
+    uint16_t D;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Bit output
+
+class TBitWriter {
+public:
+    explicit TBitWriter(std::vector<uint8_t>& out) : Out(out) {}
+    // n is at most 32.
+    void Put(int n, uint32_t v) {
+        Acc = (Acc << n) | v;
+        Bits += n;
+        while (Bits >= 8) {
+            Bits -= 8;
+            Out.push_back(static_cast<uint8_t>(Acc >> Bits));
+        }
+    }
+    // The closing 7 zero bits put the last symbol's bits into whole bytes; what is left of the
+    // last partial byte is dropped.
+    void Finish() { Put(7, 0); }
+
+private:
+    std::vector<uint8_t>& Out;
+    uint64_t Acc = 0;
+    int Bits = 0;
+};
+
+class TBitCounter {
+public:
+    void Put(int n, uint32_t) { Bits += static_cast<uint64_t>(n); }
+    uint64_t Bits = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Huffman codes
+
+// Canonical codes: shorter codes first, in symbol order within one length.
+void MakeCodes(const uint8_t* lengths, int symbols, uint16_t* codes) {
+    std::array<uint32_t, MaxCodeLength + 2> next{};
+    for (int s = 0; s < symbols; ++s) ++next[lengths[s]];
+    uint32_t code = 0;
+    next[0] = 0;
+    for (int l = 1; l <= MaxCodeLength; ++l) {
+        uint32_t count = next[l];
+        next[l] = code;
+        code = (code + count) << 1;
+    }
+    for (int s = 0; s < symbols; ++s)
+        codes[s] = lengths[s] ? static_cast<uint16_t>(next[lengths[s]]++) : 0;
+}
+
+// A code for one block: either a real code, or the n = 0 form where Single is the one symbol
+// and no symbol costs any bits.
+template <int Symbols> struct TCode {
+    std::array<uint8_t, Symbols> Lengths{};
+    std::array<uint16_t, Symbols> Codes{};
+    int Single = -1;
+
+    void Build(const uint32_t* freq) {
+        int used = 0, last = 0;
+        for (int s = 0; s < Symbols; ++s)
+            if (freq[s]) ++used, last = s;
+        if (used <= 1) {
+            Lengths.fill(0);
+            Single = last;
+            return;
+        }
+        Single = -1;
+        BuildCodeLengths(freq, Symbols, Lengths.data());
+        MakeCodes(Lengths.data(), Symbols, Codes.data());
+    }
+    // Lengths sent: up to the last nonzero one.
+    int SentCount() const {
+        int n = Symbols;
+        while (n > 0 && Lengths[n - 1] == 0) --n;
+        return n;
+    }
+    template <class Sink> void Put(Sink& out, int s) const { out.Put(Lengths[s], Codes[s]); }
+};
+
+// ---------------------------------------------------------------------------------------------
+// Block output
+
+struct TBlockStats {
+    std::array<uint32_t, CSymbols> C{};
+    std::array<uint32_t, PSymbols> P{};
+
+    void Add(const TSymbol* symbols, size_t count) {
+        for (size_t k = 0; k < count; ++k) {
+            ++C[symbols[k].C];
+            if (symbols[k].C >= 256) ++P[DistanceClass(symbols[k].D)];
+        }
+    }
+};
+
+// Visits the C lengths as the T code sends them: a length l as T symbol l + 2, runs of zero
+// lengths as one zero (T 0), 3..18 zeros (T 1 and 4 bits) or 20 and more (T 2 and 9 bits).
+template <class F> void ForEachCLengthSymbol(const uint8_t* lengths, int n, F&& emit) {
+    int i = 0;
+    while (i < n) {
+        int len = lengths[i++];
+        if (len != 0) {
+            emit(len + 2, 0, 0);
+            continue;
+        }
+        int run = 1;
+        while (i < n && lengths[i] == 0) ++i, ++run;
+        if (run <= 2) {
+            for (int k = 0; k < run; ++k) emit(TZeroOne, 0, 0);
+        } else if (run < TZeroShortBase + 16) {
+            emit(TZeroShort, TZeroShortBits, run - TZeroShortBase);
+        } else if (run < TZeroLongBase) {
+            emit(TZeroOne, 0, 0);
+            emit(TZeroShort, TZeroShortBits, run - 1 - TZeroShortBase);
+        } else {
+            emit(TZeroLong, TZeroLongBits, run - TZeroLongBase);
+        }
+    }
+}
+
+template <class Sink, int Symbols>
+void PutPtCode(Sink& out, const TCode<Symbols>& code, int countBits, int special) {
+    if (code.Single >= 0) {
+        out.Put(countBits, 0);
+        out.Put(countBits, static_cast<uint32_t>(code.Single));
+        return;
+    }
+    int n = code.SentCount();
+    out.Put(countBits, static_cast<uint32_t>(n));
+    int i = 0;
+    while (i < n) {
+        int len = code.Lengths[i++];
+        if (len < LengthEscape)
+            out.Put(3, static_cast<uint32_t>(len));
+        else
+            out.Put(len - 3, (1u << (len - 3)) - 2);
+        if (i == special) {
+            int zeros = 0;
+            while (zeros < 3 && i < n && code.Lengths[i] == 0) ++i, ++zeros;
+            out.Put(2, static_cast<uint32_t>(zeros));
+        }
+    }
+}
+
+// The three codes of a block, built from its symbol counts.
+struct TBlockCodes {
+    TCode<CSymbols> C;
+    TCode<PSymbols> P;
+    TCode<TSymbols> T;
+    int CSent = 0;
+
+    explicit TBlockCodes(const TBlockStats& stats) {
+        C.Build(stats.C.data());
+        P.Build(stats.P.data());
+        if (C.Single >= 0) return;
+        CSent = C.SentCount();
+        std::array<uint32_t, TSymbols> tfreq{};
+        ForEachCLengthSymbol(C.Lengths.data(), CSent, [&](int t, int, int) { ++tfreq[t]; });
+        T.Build(tfreq.data());
+    }
+
+    // The block head after the symbol count: T code, C lengths, P code.
+    template <class Sink> void PutHead(Sink& out) const {
+        if (C.Single >= 0) {
+            // No C lengths to send, so the T code is the n = 0 form with symbol 0.
+            out.Put(TCountBits, 0);
+            out.Put(TCountBits, 0);
+            out.Put(CCountBits, 0);
+            out.Put(CCountBits, static_cast<uint32_t>(C.Single));
+        } else {
+            PutPtCode(out, T, TCountBits, TSpecialPosition);
+            out.Put(CCountBits, static_cast<uint32_t>(CSent));
+            ForEachCLengthSymbol(C.Lengths.data(), CSent, [&](int sym, int bits, int value) {
+                T.Put(out, sym);
+                if (bits) out.Put(bits, static_cast<uint32_t>(value));
+            });
+        }
+        PutPtCode(out, P, PCountBits, -1);
+    }
+
+    // The size of the whole block in bits, without writing it.
+    uint64_t Bits(const TBlockStats& stats) const {
+        TBitCounter head;
+        head.Put(BlockCountBits, 0);
+        PutHead(head);
+        uint64_t bits = head.Bits;
+        for (int s = 0; s < CSymbols; ++s) bits += uint64_t(stats.C[s]) * C.Lengths[s];
+        for (int j = 0; j < PSymbols; ++j)
+            bits += uint64_t(stats.P[j]) * (P.Lengths[j] + (j > 1 ? j - 1 : 0));
+        return bits;
+    }
+};
+
+uint64_t BlockBits(const TBlockStats& stats) {
+    return TBlockCodes(stats).Bits(stats);
+}
+
+template <class Sink> void PutBlock(Sink& out, const TSymbol* symbols, size_t count) {
+    TBlockStats stats;
+    stats.Add(symbols, count);
+    TBlockCodes codes(stats);
+    out.Put(BlockCountBits, static_cast<uint32_t>(count));
+    codes.PutHead(out);
+    for (size_t k = 0; k < count; ++k) {
+        const TSymbol& s = symbols[k];
+        codes.C.Put(out, s.C);
+        if (s.C < 256) continue;
+        int j = DistanceClass(s.D);
+        codes.P.Put(out, j);
+        if (j > 1) out.Put(j - 1, s.D & ((1u << (j - 1)) - 1));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Match finder
+
+// How far a and b agree, counting from the known common prefix of length from, up to limit.
+inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t from, size_t limit) {
+    while (from + 8 <= limit) {
+        uint64_t x, y;
+        std::memcpy(&x, a + from, 8);
+        std::memcpy(&y, b + from, 8);
+        if (x != y) {
+            uint64_t diff = x ^ y;
+            if constexpr (std::endian::native == std::endian::little)
+                return from + static_cast<size_t>(std::countr_zero(diff)) / 8;
+            else
+                return from + static_cast<size_t>(std::countl_zero(diff)) / 8;
+        }
+        from += 8;
+    }
+    while (from < limit && a[from] == b[from]) ++from;
+    return from;
+}
+
+// A binary search tree of the window's strings, rooted at the newest position of each hash of
+// three bytes and kept in order of age along every path, so the nodes met on the way down get
+// older and the first to reach a given length is the nearest one with that length.
+class TMatchFinder {
+public:
+    TMatchFinder(const uint8_t* data, size_t size) : Data(data), Size(size) {
+        HashBits = std::clamp(static_cast<int>(std::bit_width(size)), 10, 16);
+        Head.assign(size_t(1) << HashBits, -1);
+        // A small input needs no more nodes than it has positions.
+        TreeMask = std::min<size_t>(TreeSize, std::bit_ceil(std::max<size_t>(size, 1))) - 1;
+        Tree.assign(2 * (TreeMask + 1), -1);
+    }
+
+    // Enters position pos (every position in order) and writes the matches found there to out
+    // in order of increasing length; returns their number.
+    int Find(size_t pos, TMatch* out) { return Search(pos, out); }
+    void Skip(size_t pos) { Search(pos, nullptr); }
+
+private:
+    int Search(size_t pos, TMatch* out) {
+        size_t limit = std::min<size_t>(MaxMatch, Size - pos);
+        if (limit < MinMatch) return 0;
+        const uint8_t* cur = Data + pos;
+        uint32_t key = uint32_t(cur[0]) << 16 | uint32_t(cur[1]) << 8 | cur[2];
+        uint32_t h = (key * 2654435761u) >> (32 - HashBits);
+        int32_t cand = Head[h];
+        Head[h] = static_cast<int32_t>(pos);
+        int32_t* smaller = &Tree[2 * (pos & TreeMask)];
+        int32_t* larger = smaller + 1;
+        size_t lenSmaller = 0, lenLarger = 0, best = MinMatch - 1;
+        int found = 0;
+        for (int depth = MaxSearchDepth;; --depth) {
+            if (cand < 0 || pos - static_cast<size_t>(cand) > DictSize || depth == 0) {
+                *smaller = *larger = -1;
+                break;
+            }
+            int32_t* pair = &Tree[2 * (static_cast<size_t>(cand) & TreeMask)];
+            const uint8_t* old = Data + cand;
+            size_t len = std::min(lenSmaller, lenLarger);
+            if (old[len] == cur[len]) {
+                len = MatchLength(old, cur, len + 1, limit);
+                if (len > best) {
+                    best = len;
+                    if (out)
+                        out[found++] = {static_cast<uint16_t>(len),
+                                        static_cast<uint16_t>(pos - static_cast<size_t>(cand))};
+                    if (len == limit) {
+                        // The old string equals the new one as far as we look: the new node
+                        // takes its place and its subtrees.
+                        *smaller = pair[0];
+                        *larger = pair[1];
+                        break;
+                    }
+                }
+            }
+            if (old[len] < cur[len]) {
+                *smaller = cand;
+                smaller = pair + 1;
+                cand = *smaller;
+                lenSmaller = len;
+            } else {
+                *larger = cand;
+                larger = pair;
+                cand = *larger;
+                lenLarger = len;
+            }
+        }
+        return found;
+    }
+
+    const uint8_t* Data;
+    size_t Size;
+    int HashBits;
+    std::vector<int32_t> Head;
+    std::vector<int32_t> Tree;
+    size_t TreeMask;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Parsing
+
+// Bits for each choice the parser can make, from the code lengths of a previous parse.
+struct TPrices {
+    // Prices count sixteenths of a bit.
+    static constexpr uint32_t Scale = 16;
+    std::array<uint32_t, CSymbols> C;
+    std::array<uint32_t, PSymbols + 1> Distance; // by class, extra bits included
+
+    void From(const TBlockStats& stats) {
+        TCode<CSymbols> c;
+        TCode<PSymbols> p;
+        c.Build(stats.C.data());
+        p.Build(stats.P.data());
+        Fill(c, stats.C.data(), C.data());
+        std::array<uint32_t, PSymbols> pbits;
+        Fill(p, stats.P.data(), pbits.data());
+        for (int j = 0; j < PSymbols; ++j) Distance[j] = pbits[j] + Scale * (j > 1 ? j - 1 : 0);
+    }
+
+private:
+    // A symbol the previous parse did not use costs a little more than the longest code, as it
+    // would get one of the longest codes if it came in.
+    template <int Symbols>
+    static void Fill(const TCode<Symbols>& code, const uint32_t* freq, uint32_t* bits) {
+        uint32_t total = std::accumulate(freq, freq + Symbols, 0u);
+        uint32_t longest = *std::max_element(code.Lengths.begin(), code.Lengths.end());
+        uint32_t unused = std::max<uint32_t>(longest + 1, std::bit_width(total) + 1);
+        for (int s = 0; s < Symbols; ++s) {
+            if (!freq[s]) {
+                bits[s] = Scale * unused;
+                continue;
+            }
+            // Halfway between the code length and the symbol's information content: the code
+            // lengths are what the block will pay, the fractions let rarer choices tip the
+            // balance, which over the passes finds slightly smaller parses.
+            double information = std::log2(double(total) / freq[s]);
+            bits[s] = static_cast<uint32_t>(Scale * (information + code.Lengths[s]) / 2 + 0.5);
+        }
+    }
+};
+
+class TEncoder {
+public:
+    TEncoder(const uint8_t* data, size_t size) : Data(data), Size(size), Finder(data, size) {}
+
+    void Encode(std::vector<uint8_t>& out);
+
+private:
+    void FindMatches();
+    void LazyParse(size_t start, size_t end, std::vector<TSymbol>& out) const;
+    void OptimalParse(size_t start, size_t end, const TPrices& prices, std::vector<TSymbol>& out);
+    uint64_t Parse(size_t start, size_t end, int passes, size_t maxSymbols,
+                   std::vector<TSymbol>& best);
+    void Split(const std::vector<TSymbol>& symbols, size_t a, size_t b,
+               std::vector<size_t>& cuts) const;
+
+    const uint8_t* Data;
+    size_t Size;
+    TMatchFinder Finder;
+    // The region being encoded: Data[Base..Base + Length). Offsets below count from Base.
+    size_t Base = 0;
+    size_t Length = 0;
+    // Matches at offset i are Matches[First[i]..First[i+1]).
+    std::vector<TMatch> Matches;
+    std::vector<uint32_t> First;
+    // Offsets inside a long match: their one match is the rest of it, taken whole or not.
+    std::vector<uint8_t> Covered;
+    // The cheapest known way to each offset: its cost in bits and the last step, as
+    // Distance << 16 | Length (Length 1 for a literal).
+    std::vector<uint32_t> Cost;
+    std::vector<uint32_t> Step;
+};
+
+void TEncoder::FindMatches() {
+    Matches.clear();
+    First.assign(Length + 1, 0);
+    Covered.assign(Length, 0);
+    std::array<TMatch, MaxMatch> found;
+    size_t coverEnd = 0;
+    TMatch cover{};
+    for (size_t i = 0; i < Length; ++i) {
+        size_t pos = Base + i;
+        First[i] = static_cast<uint32_t>(Matches.size());
+        if (pos < coverEnd) {
+            Finder.Skip(pos);
+            size_t left = coverEnd - pos;
+            if (left >= MinMatch) {
+                Matches.push_back({static_cast<uint16_t>(left), cover.Distance});
+                Covered[i] = 1;
+            }
+            continue;
+        }
+        int count = Finder.Find(pos, found.data());
+        Matches.insert(Matches.end(), found.begin(), found.begin() + count);
+        if (count > 0 && found[count - 1].Length >= NiceLength) {
+            cover = found[count - 1];
+            coverEnd = pos + cover.Length;
+        }
+    }
+    First[Length] = static_cast<uint32_t>(Matches.size());
+}
+
+// Greedy with one step of lazy evaluation: the statistics for cutting blocks and for the
+// prices of the first optimal parse.
+void TEncoder::LazyParse(size_t start, size_t end, std::vector<TSymbol>& out) const {
+    out.clear();
+    auto longest = [&](size_t i) -> TMatch {
+        if (i >= end || First[i] == First[i + 1]) return {0, 0};
+        TMatch m = Matches[First[i + 1] - 1];
+        m.Length = static_cast<uint16_t>(std::min<size_t>(m.Length, end - i));
+        return m;
+    };
+    size_t i = start;
+    while (i < end) {
+        TMatch m = longest(i);
+        if (m.Length < MinMatch || longest(i + 1).Length > m.Length) {
+            out.push_back({Data[Base + i], 0});
+            ++i;
+            continue;
+        }
+        out.push_back({static_cast<uint16_t>(m.Length + MatchSymbolBias),
+                       static_cast<uint16_t>(m.Distance - 1)});
+        i += m.Length;
+    }
+}
+
+// The cheapest way through [start, end) under the given prices, by dynamic programming over the
+// offsets: each is reached by a literal or by a match of any length up to the longest found, at
+// the nearest distance that has that length.
+void TEncoder::OptimalParse(size_t start, size_t end, const TPrices& prices,
+                            std::vector<TSymbol>& out) {
+    constexpr uint32_t Unreached = std::numeric_limits<int32_t>::max();
+    size_t n = end - start;
+    Cost.assign(n + 1, Unreached);
+    Step.resize(n + 1);
+    Cost[0] = 0;
+    const uint32_t* lengthPrice = prices.C.data() + MatchSymbolBias;
+    for (size_t k = 0; k < n; ++k) {
+        size_t i = start + k;
+        uint32_t here = Cost[k];
+        uint32_t* cost = Cost.data() + k;
+        uint32_t* step = Step.data() + k;
+        uint32_t lit = here + prices.C[Data[Base + i]];
+        if (lit < cost[1]) cost[1] = lit, step[1] = 1;
+        size_t left = n - k;
+        size_t prev = MinMatch - 1;
+        for (uint32_t m = First[i]; m < First[i + 1] && prev < left; ++m) {
+            TMatch match = Matches[m];
+            size_t top = std::min<size_t>(match.Length, left);
+            uint32_t matchCost = here + prices.Distance[DistanceClass(match.Distance - 1u)];
+            uint32_t tag = uint32_t(match.Distance) << 16;
+            size_t len = Covered[i] ? top : prev + 1;
+#if defined(__SSE2__)
+            // Four lengths at a time; costs stay below 2^31, so signed compares serve.
+            const __m128i base = _mm_set1_epi32(static_cast<int>(matchCost));
+            const __m128i four = _mm_set1_epi32(4);
+            auto first = static_cast<int>(tag | len);
+            __m128i tags = _mm_setr_epi32(first, first + 1, first + 2, first + 3);
+            for (; len + 3 <= top; len += 4) {
+                auto* costAt = reinterpret_cast<__m128i*>(cost + len);
+                auto* stepAt = reinterpret_cast<__m128i*>(step + len);
+                __m128i price =
+                    _mm_loadu_si128(reinterpret_cast<const __m128i*>(lengthPrice + len));
+                __m128i c = _mm_add_epi32(base, price);
+                __m128i old = _mm_loadu_si128(costAt);
+                __m128i better = _mm_cmplt_epi32(c, old);
+                __m128i oldStep = _mm_loadu_si128(stepAt);
+                _mm_storeu_si128(
+                    costAt, _mm_or_si128(_mm_and_si128(better, c), _mm_andnot_si128(better, old)));
+                _mm_storeu_si128(stepAt, _mm_or_si128(_mm_and_si128(better, tags),
+                                                      _mm_andnot_si128(better, oldStep)));
+                tags = _mm_add_epi32(tags, four);
+            }
+#endif
+            for (; len <= top; ++len) {
+                uint32_t c = matchCost + lengthPrice[len];
+                if (c < cost[len]) cost[len] = c, step[len] = tag | static_cast<uint32_t>(len);
+            }
+            prev = top;
+        }
+    }
+    out.clear();
+    for (size_t k = n; k > 0;) {
+        uint32_t len = Step[k] & 0xffff, dist = Step[k] >> 16;
+        if (len == 1)
+            out.push_back({Data[Base + start + k - 1], 0});
+        else
+            out.push_back(
+                {static_cast<uint16_t>(len + MatchSymbolBias), static_cast<uint16_t>(dist - 1)});
+        k -= len;
+    }
+    std::reverse(out.begin(), out.end());
+}
+
+// Improves best, a parse of [start, end) (or none yet), by optimal parses priced with the codes
+// of the parse before, keeping the cheapest with no more than maxSymbols symbols; returns its
+// size as one block.
+uint64_t TEncoder::Parse(size_t start, size_t end, int passes, size_t maxSymbols,
+                         std::vector<TSymbol>& best) {
+    if (best.empty()) LazyParse(start, end, best);
+    TBlockStats stats;
+    stats.Add(best.data(), best.size());
+    uint64_t bestBits = BlockBits(stats);
+    std::vector<TSymbol> trial;
+    uint64_t lastBits = bestBits;
+    for (int pass = 0; pass < passes; ++pass) {
+        TPrices prices;
+        prices.From(stats);
+        OptimalParse(start, end, prices, trial);
+        stats = {};
+        stats.Add(trial.data(), trial.size());
+        uint64_t bits = BlockBits(stats);
+        if (bits < bestBits && trial.size() <= maxSymbols) {
+            bestBits = bits;
+            best.swap(trial);
+        }
+        // A pass that comes out at the size of the one before has settled; more would repeat it.
+        if (bits == lastBits) break;
+        lastBits = bits;
+    }
+    return bestBits;
+}
+
+// Chooses where to end blocks within symbols[a, b): at the cut that makes the two halves
+// cheapest, if they are cheaper than one block, and so on within each half. A block never
+// holds more than the 16-bit count allows.
+void TEncoder::Split(const std::vector<TSymbol>& symbols, size_t a, size_t b,
+                     std::vector<size_t>& cuts) const {
+    size_t count = b - a;
+    if (count < 2 * MinBlockSymbols) return;
+    TBlockStats whole;
+    whole.Add(symbols.data() + a, count);
+    uint64_t best =
+        count <= MaxBlockSymbols ? BlockBits(whole) : std::numeric_limits<uint64_t>::max();
+    size_t bestCut = 0;
+    // The cost of cutting at each of the places from first to last, step apart.
+    auto tryCuts = [&](size_t first, size_t last, size_t step) {
+        TBlockStats left;
+        left.Add(symbols.data() + a, first - a);
+        for (size_t cut = first; cut <= last; cut += step) {
+            if (cut > first) left.Add(symbols.data() + cut - step, step);
+            TBlockStats right = whole;
+            for (int s = 0; s < CSymbols; ++s) right.C[s] -= left.C[s];
+            for (int j = 0; j < PSymbols; ++j) right.P[j] -= left.P[j];
+            uint64_t bits = BlockBits(left) + BlockBits(right);
+            if (bits < best) best = bits, bestCut = cut;
+        }
+    };
+    size_t step = std::max(MinBlockSymbols, count / SplitCandidates);
+    tryCuts(a + step, b - MinBlockSymbols, step);
+    if (bestCut != 0) {
+        // A closer look around the best of them.
+        size_t fine = step / 8;
+        size_t around = bestCut;
+        tryCuts(std::max(around - step + fine, a + MinBlockSymbols),
+                std::min(around + step - fine, b - MinBlockSymbols), fine);
+    }
+    if (bestCut == 0) {
+        if (count <= MaxBlockSymbols) return;
+        bestCut = a + count / 2;
+    }
+    Split(symbols, a, bestCut, cuts);
+    cuts.push_back(bestCut);
+    Split(symbols, bestCut, b, cuts);
+}
+
+void TEncoder::Encode(std::vector<uint8_t>& out) {
+    TBitWriter writer(out);
+    if (Size == 0) {
+        PutBlock(writer, nullptr, 0);
+        writer.Finish();
+        return;
+    }
+    std::vector<TSymbol> region, block;
+    for (Base = 0; Base < Size; Base += RegionBytes) {
+        Length = std::min(RegionBytes, Size - Base);
+        FindMatches();
+        // A parse of the whole region shows where the statistics change; each block is then
+        // parsed again with prices of its own.
+        LazyParse(0, Length, region);
+        std::vector<size_t> cuts;
+        Split(region, 0, region.size(), cuts);
+        cuts.push_back(region.size());
+        size_t first = 0, offset = 0;
+        for (size_t cut : cuts) {
+            block.assign(region.begin() + first, region.begin() + cut);
+            size_t bytes = 0;
+            for (const TSymbol& s : block) bytes += s.C < 256 ? 1 : s.C - MatchSymbolBias;
+            Parse(offset, offset + bytes, BlockPasses, MaxBlockSymbols, block);
+            PutBlock(writer, block.data(), block.size());
+            first = cut;
+            offset += bytes;
+        }
+    }
+    writer.Finish();
+}
+
+} // namespace
+
+void lha::BuildCodeLengths(const uint32_t* freq, int symbols, uint8_t* lengths) {
+    std::fill(lengths, lengths + symbols, 0);
+    // Symbols in order of frequency, ties in symbol order: frequency and symbol in one key.
+    std::array<uint64_t, CSymbols> order;
+    int m = 0;
+    for (int s = 0; s < symbols; ++s)
+        if (freq[s]) order[m++] = uint64_t(freq[s]) << 16 | static_cast<uint64_t>(s);
+    std::sort(order.begin(), order.begin() + m);
+    std::array<int, CSymbols> used;
+    for (int k = 0; k < m; ++k) used[k] = static_cast<int>(order[k] & 0xffff);
+
+    // Two-queue construction: leaves in order of weight, inner nodes as they are made, which is
+    // also in order of weight.
+    std::array<uint64_t, 2 * CSymbols> weight;
+    std::array<int, 2 * CSymbols> parent;
+    for (int k = 0; k < m; ++k) weight[k] = order[k] >> 16;
+    int leaf = 0, inner = m;
+    for (int next = m; next < 2 * m - 1; ++next) {
+        int pair[2];
+        for (int& p : pair) {
+            if (leaf < m && (inner >= next || weight[leaf] <= weight[inner]))
+                p = leaf++;
+            else
+                p = inner++;
+        }
+        weight[next] = weight[pair[0]] + weight[pair[1]];
+        parent[pair[0]] = parent[pair[1]] = next;
+    }
+    std::array<int, 2 * CSymbols> depth;
+    depth[2 * m - 2] = 0;
+    for (int k = 2 * m - 3; k >= 0; --k) depth[k] = depth[parent[k]] + 1;
+
+    // Deeper than 16: cut to 16, then lengthen the rarest symbols that can still grow until the
+    // code space is no longer overfull, and shorten the most frequent ones that fit into what
+    // is left. The smallest step always fits, so the space fills exactly.
+    constexpr uint32_t Full = 1u << MaxCodeLength;
+    uint32_t space = 0;
+    for (int k = 0; k < m; ++k) {
+        depth[k] = std::min(depth[k], MaxCodeLength);
+        space += Full >> depth[k];
+    }
+    while (space > Full) {
+        for (int k = 0; k < m; ++k) {
+            if (depth[k] < MaxCodeLength) {
+                space -= Full >> (depth[k] + 1);
+                ++depth[k];
+                break;
+            }
+        }
+    }
+    while (space < Full) {
+        for (int k = m - 1; k >= 0; --k) {
+            if (depth[k] > 1 && (Full >> depth[k]) <= Full - space) {
+                space += Full >> depth[k];
+                --depth[k];
+                break;
+            }
+        }
+    }
+    for (int k = 0; k < m; ++k) lengths[used[k]] = static_cast<uint8_t>(depth[k]);
+}
+
+std::vector<uint8_t> LhaCompress(const uint8_t* data, size_t size) {
+    if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+        throw EInvalidOperation("Data too large to compress: " + std::to_string(size) + " bytes");
+    std::vector<uint8_t> out;
+    out.reserve(size / 2 + 64);
+    auto n = static_cast<uint32_t>(size);
+    for (int k = 0; k < LengthPrefixSize; ++k) out.push_back(static_cast<uint8_t>(n >> (8 * k)));
+    TEncoder(data, size).Encode(out);
+    return out;
+}
