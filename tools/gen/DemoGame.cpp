@@ -61,13 +61,14 @@ public:
 };
 
 TMaterial Brass() {
+    // The player leaves normals unnormalised, and a flat box's scale stretches them (the
+    // key's top normal comes out about four times too long): a dark diffuse keeps its lit
+    // faces golden instead of saturating to white, ambient and emission carry the colour.
     TMaterial m;
-    m.Ambient = {200, 160, 60, 255};
-    m.Diffuse = {235, 185, 70, 255};
-    // The player applies shininess as value / 255, a very broad highlight: the specular
-    // colour stays faint or it washes the item out.
-    m.Specular = {60, 50, 30, 255};
-    m.Emission = {40, 28, 0, 255};
+    m.Ambient = {235, 165, 40, 255};
+    m.Diffuse = {70, 50, 12, 255};
+    m.Specular = {40, 30, 10, 255};
+    m.Emission = {60, 34, 0, 255};
     m.Shininess = 80;
     return m;
 }
@@ -172,8 +173,8 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     crate.MeshName = DemoMesh::Crate;
     crate.Collideable = true;
 
-    TWorldItem& key = w.Add(ItemType::Cube, "Brass key", {3.8, 2.07, -7});
-    key.Scale = TXyz{0.9, 0.12, 0.35};
+    TWorldItem& key = w.Add(ItemType::Cube, "Brass key", {3.8, 2.08, -7});
+    key.Scale = TXyz{1.1, 0.14, 0.45};
     key.Texture = TTextureRef{DemoTexture::Metal, 1, 1};
     key.Color = Brass();
 

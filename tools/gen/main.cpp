@@ -52,6 +52,7 @@ void Preview(const fs::path& dir) {
     const std::string welcome = demo.Events[0].Actions[0].Parameter.value_or("");
     out("demo-start.png", WithInterfaceLines(RenderScene(yard, assets, {yard.Start, 0, 0}), skin, font,
                                              demo.Description, welcome));
+    out("demo-crate.png", RenderScene(yard, assets, {{2, 3.3, -1}, -17, -18}));
     out("demo-machine.png", RenderScene(yard, assets, {{0, 3.3, 10}, -75, 0}));
     out("demo-corner.png", RenderScene(yard, assets, {{-2, 3.3, 2}, 135, -10}));
     // The garden once the puzzle is solved: gate open, crystal on its pedestal.
