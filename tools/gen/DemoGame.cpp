@@ -175,7 +175,6 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
 
     TWorldItem& key = w.Add(ItemType::Cube, "Brass key", {3.8, 2.08, -7});
     key.Scale = TXyz{1.1, 0.14, 0.45};
-    key.Texture = TTextureRef{DemoTexture::Metal, 1, 1};
     key.Color = Brass();
 
     TWorldItem& base = w.Add(ItemType::Cube, "Machine base", {10, 1, 6});
