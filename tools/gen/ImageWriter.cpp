@@ -150,7 +150,7 @@ std::vector<uint8_t> EncodeTga(const TImage& image, int bits, bool rle) {
     out.push_back(0); // no identification field
     out.push_back(0); // no colour map
     out.push_back(rle ? TgaRleTrueColour : TgaTrueColour);
-    out.insert(out.end(), 5, 0); // colour map specification
+    out.insert(out.end(), 5, 0); // colour map: first entry, length, entry size
     Put16(out, 0);               // x origin
     Put16(out, 0);               // y origin
     Put16(out, static_cast<uint32_t>(image.Width));

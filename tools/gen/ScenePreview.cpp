@@ -137,17 +137,17 @@ public:
     TColorF Light(const TLitMaterial& m, TV3 normal) const {
         double nl = std::max(0.0, Dot(normal, LightEye));
         TColorF c;
-        auto ch = [&](float amb, float dif, float spe, float emi, double spec) {
-            return static_cast<float>(emi + amb * (GlobalAmbient + LightAmbient) + dif * nl + spe * spec);
+        auto ch = [&](float amb, float dif, float spe, float emi, double highlight) {
+            return static_cast<float>(emi + amb * (GlobalAmbient + LightAmbient) + dif * nl + spe * highlight);
         };
-        double spec = 0;
+        double highlight = 0;
         if (nl > 0) {
             TV3 h = Normalized(LightEye + TV3{0, 0, 1});
-            spec = std::pow(std::max(0.0, Dot(normal, h)), m.Shininess);
+            highlight = std::pow(std::max(0.0, Dot(normal, h)), m.Shininess);
         }
-        c.R = ch(m.Ambient.R, m.Diffuse.R, m.Specular.R, m.Emission.R, spec);
-        c.G = ch(m.Ambient.G, m.Diffuse.G, m.Specular.G, m.Emission.G, spec);
-        c.B = ch(m.Ambient.B, m.Diffuse.B, m.Specular.B, m.Emission.B, spec);
+        c.R = ch(m.Ambient.R, m.Diffuse.R, m.Specular.R, m.Emission.R, highlight);
+        c.G = ch(m.Ambient.G, m.Diffuse.G, m.Specular.G, m.Emission.G, highlight);
+        c.B = ch(m.Ambient.B, m.Diffuse.B, m.Specular.B, m.Emission.B, highlight);
         c.A = m.Diffuse.A;
         return Clamped(c);
     }
