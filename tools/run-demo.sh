@@ -7,7 +7,7 @@ bash tools/install-deps.sh
 cmake -S . -B build -G Ninja >/dev/null
 cmake --build build -j "$(nproc)" --target vrw demo_content
 echo
-echo "Demo game:       build/demo/demo.vrw"
-echo "Starter package: build/demo/starter.vrw"
+echo "Demo game:        build/demo/demo.vrw"
+echo "Starter package:  build/demo/starter.vrw"
 echo "Editor templates: build/editor/templates/"
 ./build/tools/vrw/vrw list build/demo/demo.vrw xml
