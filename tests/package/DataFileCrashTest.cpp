@@ -91,8 +91,9 @@ TEST(DataFileCrashTest, KillingAWriterAtRandomMomentsNeverTearsAnEntry) {
             lastSeen[name] = seen;
         }
         TMemoryStream content;
-        if (package.ReadEntry("xml", VolatileName, content) >= 0)
+        if (package.ReadEntry("xml", VolatileName, content) >= 0) {
             EXPECT_GE(VersionOf(VolatileName, content.AsString()), 0);
+        }
         version += 1000;
     }
 }

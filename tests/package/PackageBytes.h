@@ -9,6 +9,8 @@
 #include <vector>
 
 struct TRawRecord {
+    TRawRecord(std::string folder, std::string name, std::vector<uint8_t> payload)
+        : Folder(std::move(folder)), Name(std::move(name)), Payload(std::move(payload)) {}
     std::string Folder;
     std::string Name;
     std::vector<uint8_t> Payload;
