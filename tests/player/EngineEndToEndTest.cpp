@@ -247,9 +247,7 @@ protected:
     }
 
     // A decimal-comma locale: the documents' numbers must still read with their point.
-    std::vector<std::string> Env() const {
-        return {"DISPLAY=" + X->Display, "LC_ALL=de_DE.UTF-8"};
-    }
+    std::vector<std::string> Env() const { return {"DISPLAY=" + X->Display, "LC_ALL=de_DE.UTF-8"}; }
     std::string Xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         return RunCommand(args, Env(), Dir.Path());
@@ -391,6 +389,31 @@ TEST_F(EngineEndToEndTest, DamagedGameEndsWithAnErrorBox) {
     Xdotool({"key", "Return"});
     ASSERT_TRUE(Engine.Wait()) << "still running after the error box";
     EXPECT_EQ(Engine.ExitCode(), 1);
+}
+
+// The generated demo game opens, shows its courtyard and quits.
+TEST_F(EngineEndToEndTest, PlaysTheDemoGame) {
+    const fs::path demo = fs::path(VRW_BINARY_DIR) / "demo" / "demo.vrw";
+    if (!fs::exists(demo)) GTEST_SKIP() << "no demo package at " << demo;
+    fs::copy_file(demo, Dir.Path() / "demo.vrw");
+    Engine.Start({Program.string(), "demo.vrw"}, Dir.Path(), Env(), Dir.Path() / "engine.out");
+    ASSERT_TRUE(WaitFor([&] {
+        return Log().find("inittexturesandobjects finished") != std::string::npos;
+    })) << Log()
+        << ReadText(Dir.Path() / "engine.out");
+    ASSERT_TRUE(
+        WaitFor([&] { return (EngineWindow = FindWindowNamed(Display, "v-Engine TryOut")) != 0; }));
+    const TRGBA sky = {0, 0, 128, 255};
+    EXPECT_TRUE(WaitFor([&] {
+        const TShot shot = Shot();
+        return shot.Width == 640 && shot.At(320, 5) == sky &&
+               shot.Count([&](const TRGBA& c) { return !(c == sky); }) > 640 * 480 / 2;
+    })) << "the courtyard's walls and floor fill most of the view";
+    Xdotool({"mousemove", "--sync", "320", "400"});
+    Xdotool({"keydown", "Escape"});
+    ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
+    Xdotool({"keyup", "Escape"});
+    EXPECT_EQ(Engine.ExitCode(), 0) << Log() << ReadText(Dir.Path() / "engine.out");
 }
 
 // No display is needed to find out that there is no game: a beep, one line, status 1.
