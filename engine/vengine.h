@@ -189,3 +189,11 @@ void DrawCylinder();
 // Keeps the player out of collideable items and on walkable ones; runs once per frame after
 // the camera has moved.
 void CheckCollisions();
+
+// An offset from the player's feet to an item, turned into the item's own frame by its
+// rotation (degrees), so that a rotated box collides along its own axes. With a y rotation
+// and another one, the x and z angles trade places first.
+struct TOffset {
+    float X = 0.0f, Y = 0.0f, Z = 0.0f;
+};
+TOffset OffsetInItemFrame(float rx, float ry, float rz, TOffset d);
