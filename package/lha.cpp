@@ -148,15 +148,7 @@ private:
                         static_cast<uint32_t>(MapSymbol) | uint32_t(consume[MapSymbol]) << 16);
             return;
         }
-        std::array<uint32_t, MaxCodeLength + 2> next{};
-        for (int s = 0; s < Symbols; ++s) ++next[MapLengths[s]];
-        uint32_t code = 0;
-        next[0] = 0;
-        for (int l = 1; l <= MaxCodeLength; ++l) {
-            uint32_t count = next[l];
-            next[l] = code;
-            code = (code + count) << 1;
-        }
+        std::array<uint32_t, MaxCodeLength + 2> next = FirstCodes(MapLengths.data(), Symbols);
         std::fill(Entries.begin(), Entries.begin() + (1 << RootBits), 0);
         uint32_t subEnd = 1u << RootBits;
         for (int s = 0; s < Symbols; ++s) {

@@ -87,17 +87,8 @@ public:
 // ---------------------------------------------------------------------------------------------
 // Huffman codes
 
-// Canonical codes: shorter codes first, in symbol order within one length.
 void MakeCodes(const uint8_t* lengths, int symbols, uint16_t* codes) {
-    std::array<uint32_t, MaxCodeLength + 2> next{};
-    for (int s = 0; s < symbols; ++s) ++next[lengths[s]];
-    uint32_t code = 0;
-    next[0] = 0;
-    for (int l = 1; l <= MaxCodeLength; ++l) {
-        uint32_t count = next[l];
-        next[l] = code;
-        code = (code + count) << 1;
-    }
+    std::array<uint32_t, MaxCodeLength + 2> next = FirstCodes(lengths, symbols);
     for (int s = 0; s < symbols; ++s)
         codes[s] = lengths[s] ? static_cast<uint16_t>(next[lengths[s]]++) : 0;
 }

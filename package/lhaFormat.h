@@ -1,6 +1,7 @@
 #pragma once
 // Constants of the -lh5- bit stream shared by the decoder, the encoder and their tests; not
 // part of the public interface of the codec.
+#include <array>
 #include <bit>
 #include <cstdint>
 
@@ -38,6 +39,21 @@ constexpr int TZeroLongBase = 20;
 // class j > 1 is followed by the j - 1 low bits of d.
 inline int DistanceClass(uint32_t d) {
     return static_cast<int>(std::bit_width(d));
+}
+
+// The first canonical code of each length, from the code lengths of all symbols: shorter codes
+// come first, and within one length the codes go up in symbol order.
+inline std::array<uint32_t, MaxCodeLength + 2> FirstCodes(const uint8_t* lengths, int symbols) {
+    std::array<uint32_t, MaxCodeLength + 2> next{};
+    for (int s = 0; s < symbols; ++s) ++next[lengths[s]];
+    uint32_t code = 0;
+    next[0] = 0;
+    for (int l = 1; l <= MaxCodeLength; ++l) {
+        uint32_t count = next[l];
+        next[l] = code;
+        code = (code + count) << 1;
+    }
+    return next;
 }
 
 // Huffman code lengths for the symbols of nonzero count, none above 16 bits, filling the code

@@ -179,6 +179,23 @@ TEST_F(VrwTest, TheProgramExitsWithTheCommandsCode) {
     EXPECT_EQ(WEXITSTATUS(status), 1);
 }
 
+TEST_F(VrwTest, NewWritesAStarterGameAndNeverReplacesAFile) {
+    TRun made = Vrw({"new", Pkg});
+    ASSERT_EQ(made.Code, 0) << made.Err;
+    EXPECT_THAT(Vrw({"cat", Pkg, "xml", "game.xml"}).Out, HasSubstr("<startscene>1</startscene>"));
+    for (const char* entry : {"xml/scenes.xml", "worlds/world1.xml", "events/1.xml", "gui/skin.tga",
+                              "gui/font.tga", "gui/font.fnt"}) {
+        std::string e = entry;
+        size_t slash = e.find('/');
+        EXPECT_EQ(Vrw({"cat", Pkg, e.substr(0, slash), e.substr(slash + 1)}).Code, 0) << entry;
+    }
+    const std::vector<uint8_t> before = ReadFileBytes(Pkg);
+    TRun again = Vrw({"new", Pkg});
+    EXPECT_EQ(again.Code, 2);
+    EXPECT_THAT(again.Err, HasSubstr("already exists"));
+    EXPECT_EQ(ReadFileBytes(Pkg), before);
+}
+
 TEST_F(VrwTest, XmlWritesTheDocumentBackOrPrintsTheReadersMessage) {
     TRun ok = Vrw({"xml", "-"}, "<game id=\"7\">\n  <startscene> 1 </startscene>\n</game>");
     EXPECT_EQ(ok.Code, 0);

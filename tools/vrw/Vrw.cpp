@@ -5,6 +5,7 @@
 #include "common/Stream.h"
 #include "package/DataFile.h"
 #include "package/lha.h"
+#include "tools/gen/GamePackage.h"
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
@@ -33,6 +34,7 @@ const char* const Usage =
     "  delete PKG FOLDER NAME     remove an entry\n"
     "  unpack PKG DIR             write every entry to DIR/FOLDER/NAME\n"
     "  pack DIR PKG               build PKG from the files DIR/FOLDER/NAME\n"
+    "  new PKG                    write a starter game (one scene, skin and font) to begin from\n"
     "  compress IN OUT            compress a file into a codec stream (- for standard streams)\n"
     "  expand IN OUT              expand a codec stream into a file\n"
     "  xml FILE                   read a document (- for standard input) and write it back\n"
@@ -211,6 +213,15 @@ int Pack(TContext& c) {
     return VrwOk;
 }
 
+int New(TContext& c) {
+    // A new game never replaces a file: the editor opens only existing packages, and an
+    // author's work must not be lost to a mistyped name.
+    std::error_code ec;
+    if (fs::exists(c.Args[1], ec)) throw EUsage("\"" + c.Args[1] + "\" already exists");
+    WritePackageFile(c.Args[1], StarterPackageEntries(DefaultFonts()));
+    return VrwOk;
+}
+
 int Compress(TContext& c) {
     std::vector<uint8_t> input = ReadInput(c.Args[1], c.In);
     WriteOutput(c.Args[2], LhaCompress(input.data(), input.size()), c.Out);
@@ -291,6 +302,7 @@ const TCommand Commands[] = {
     {"delete", 3, 3, "delete PKG FOLDER NAME", Delete},
     {"unpack", 2, 2, "unpack PKG DIR", Unpack},
     {"pack", 2, 2, "pack DIR PKG", Pack},
+    {"new", 1, 1, "new PKG", New},
     {"compress", 2, 2, "compress IN OUT", Compress},
     {"expand", 2, 2, "expand IN OUT", Expand},
     {"xml", 1, 1, "xml FILE", Xml},

@@ -1,0 +1,146 @@
+#include "engine/vengine.h"
+
+#include "engine/vengineAssets.h"
+#include "engine/vengineDocs.h"
+#include "package/DataFile.h"
+#include "sound/sound.h"
+#include "xml/XMLReader.h"
+#include "xml/xml.h"
+
+#include <filesystem>
+
+TWorldState WorldState;
+
+TWorldState::TWorldState() = default;
+TWorldState::~TWorldState() = default;
+TWorldState& TWorldState::operator=(TWorldState&&) noexcept = default;
+
+void ResetWorldState() {
+    WorldState = TWorldState();
+}
+
+namespace {
+
+// Reads a package entry and parses it; returns the tree's root and sets top to its top
+// element.
+std::unique_ptr<TXMLNode> ReadDocument(const std::string& folder, const std::string& entry,
+                                       const std::string& topName, TXMLNode*& top,
+                                       const std::string& namedBy = {}) {
+    TMemoryStream text;
+    if (WorldState.Package->ReadEntry(folder, entry, text) < 0)
+        RaiseEntryError(folder, entry,
+                        namedBy.empty() ? "is missing" : "is missing (" + namedBy + ")");
+    std::unique_ptr<TXMLNode> root;
+    try {
+        root = TXMLStringReader(text.AsString()).Parse();
+    } catch (const EVrwError& e) {
+        RaiseEntryError(folder, entry, e.what());
+    }
+    top = root->FindChild(topName);
+    if (!top) RaiseEntryError(folder, entry, "element \"" + topName + "\" is missing");
+    return root;
+}
+
+// Every value drawing, picking and the scene start read from an item, read once here so that
+// a damaged world stops the game at once with a clear message instead of in the middle of
+// play.
+void CheckWorldItems() {
+    TXMLNode& world = *WorldState.World;
+    for (int i = 0; i < world.ChildCount(); ++i) {
+        const TElementReader item = WorldItem(i);
+        const std::string type = item.Text("type");
+        item.Int("id");
+        if (type != "light") item.Text("name");
+        for (const char* axis : {"position/x", "position/y", "position/z"}) item.Float(axis);
+        for (const char* group : {"rotate", "scale"}) {
+            if (!item.Has(group)) continue;
+            for (const char* axis : {"/x", "/y", "/z"}) item.Float(std::string(group) + axis);
+        }
+        if (item.Has("color")) {
+            for (const char* part : {"ambient", "diffuse", "specular", "emission"}) {
+                for (const char* channel : {"/red", "/green", "/blue"})
+                    item.Int(std::string("color/") + part + channel);
+            }
+            item.Int("color/diffuse/alpha");
+            item.Int("color/shininess");
+        }
+        if (item.Has("texture")) {
+            item.Text("texture/bitmap");
+            float ignored = 0.0f;
+            for (const char* axis : {"texture/scale/x", "texture/scale/y", "texture/scale/z"})
+                item.FloatIf(axis, ignored);
+        }
+        std::string sound;
+        if (item.TextIf("sound/name", sound) && sound != "none.wav") item.Text("sound/playing");
+        if (type == "Mesh3ds") item.Text("meshname");
+    }
+}
+
+} // namespace
+
+void LoadGame() {
+    WorldState.Bounds.clear();
+    WorldState.PickedItemName = "nothing";
+    // The store would create a missing file, and the player never writes.
+    if (!std::filesystem::is_regular_file(WorldState.PackageFileName))
+        throw EGameDataError("Package \"" + WorldState.PackageFileName + "\" does not exist.");
+    WorldState.Package = std::make_unique<TDataFile>(WorldState.PackageFileName);
+    WorldState.GameDocument = ReadDocument("xml", "game.xml", "game", WorldState.Game);
+    const TElementReader game(*WorldState.Game, "xml", "game.xml");
+    WorldState.StartSceneId = game.Text("startscene");
+    WorldState.GameDescription = game.Text("description");
+    WorldState.ScenesDocument = ReadDocument("xml", "scenes.xml", "scenes", WorldState.Scenes);
+    WorldState.Inventory = std::make_unique<TXMLNode>("Inventory");
+    OpenSoundDevice();
+}
+
+void LoadScene(const std::string& sceneId) {
+    const TElementReader scenes(*WorldState.Scenes, "xml", "scenes.xml");
+    bool found = false;
+    for (int i = 0; i < WorldState.Scenes->ChildCount() && !found; ++i) {
+        const TElementReader scene(*WorldState.Scenes->ChildAt(i), scenes, i);
+        if (scene.Text("id") != sceneId) continue;
+        found = true;
+        WorldState.CurrentWorldEntry = scene.Text("world");
+        WorldState.CurrentScene = i;
+        WorldState.PlayerStart = {scene.Float("player/position/x"),
+                                  scene.Float("player/position/y"),
+                                  scene.Float("player/position/z")};
+        scene.Int("onstartevent");
+    }
+    // The editor may ask again for a scene that is gone and keep the one it has; the player
+    // has none to keep.
+    if (!found && WorldState.CurrentScene < 0) {
+        const bool start = sceneId == WorldState.StartSceneId;
+        scenes.Fail("", std::string("has no scene with the id \"") + sceneId + "\"" +
+                            (start ? " (the game's startscene)" : ""));
+    }
+
+    WorldState.World = nullptr;
+    WorldState.WorldDocument.reset();
+    const TElementReader scene(*WorldState.Scenes->ChildAt(WorldState.CurrentScene), scenes,
+                               WorldState.CurrentScene);
+    WorldState.WorldDocument =
+        ReadDocument("worlds", WorldState.CurrentWorldEntry, "world", WorldState.World,
+                     "named by element \"" + scene.ElementLabel("world") + "\" of \"" +
+                         scene.EntryLabel() + "\"");
+    CheckWorldItems();
+    WorldState.DrawOrder.assign(static_cast<size_t>(WorldState.World->ChildCount()), 0);
+    WorldState.FallStep = 0.1f;
+}
+
+void FreeGame() {
+    WorldState.Bounds.clear();
+    WorldState.DrawOrder.clear();
+    FreeSounds();
+    CloseSoundDevice();
+    FreeMeshes();
+    WorldState.World = nullptr;
+    WorldState.WorldDocument.reset();
+    WorldState.Scenes = nullptr;
+    WorldState.ScenesDocument.reset();
+    WorldState.Game = nullptr;
+    WorldState.GameDocument.reset();
+    WorldState.Package.reset();
+    WorldState.Frustum.reset();
+}

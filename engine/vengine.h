@@ -1,0 +1,199 @@
+#pragma once
+// The runtime's world state and the game operations the player's loop (and the editor's scene
+// view) drive: open the game and its start scene, show the loading screen and build the
+// scene, draw one frame, pick an item with the mouse, release everything.
+#include "common/Errors.h"
+#include "engine/Camera.h"
+#include "engine/Frustum.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TDataFile;
+class TXMLNode;
+
+// The game's documents hold something the player cannot go on with: a required element that
+// is missing, a number that does not convert, a start scene that names no scene. The message
+// names the package entry and the element.
+class EGameDataError : public EVrwError {
+public:
+    using EVrwError::EVrwError;
+};
+
+// Per item, in document order: the radius for frustum culling and the box edge lengths
+// before rotation for collision.
+struct ItemBounds {
+    float Radius = 1.0f;
+    float SizeX = 0.0f;
+    float SizeY = 0.0f;
+    float SizeZ = 0.0f;
+};
+
+struct TMousePointer {
+    int32_t X = 0;
+    int32_t Y = 0;      // bottom-up: 0 is the lowest row of the picture
+    int32_t Button = 0; // 1 while the left button is held
+};
+
+struct TPoint3f {
+    float X = 0.0f, Y = 0.0f, Z = 0.0f;
+};
+
+constexpr int SelectBufferSize = 256;
+constexpr int CircleSegments = 36;
+constexpr int KeyCount = 256;
+
+// Virtual-key codes of the keys the loop reads.
+enum TVirtualKey : uint8_t {
+    VK_SPACE = 32,
+    VK_PRIOR = 33, // Page Up
+    VK_NEXT = 34,  // Page Down
+    VK_LEFT = 37,
+    VK_UP = 38,
+    VK_RIGHT = 39,
+    VK_DOWN = 40,
+    VK_ESCAPE = 27,
+};
+
+// One process-wide record shared by all runtime code: one thread, no locks. Tests reset it
+// with ResetWorldState.
+struct TWorldState {
+    TWorldState();
+    ~TWorldState();
+    TWorldState(const TWorldState&) = delete;
+    TWorldState& operator=(const TWorldState&) = delete;
+    TWorldState& operator=(TWorldState&&) noexcept;
+
+    // Configuration, set by the program entry before anything else runs.
+    std::string PackageFileName = "engine.vrw";
+    std::string WindowTitle = "v-Engine TryOut";
+    int32_t WindowWidth = 640;
+    int32_t WindowHeight = 480;
+    bool Fullscreen = false;
+    int32_t ColourBits = 32;
+    bool CursorVisibleInWindow = false;
+    bool InterfaceWanted = true;
+    int32_t FpsTimerId = 1;
+    int32_t FpsTimerInterval = 1500; // ms
+    int32_t ScreenWidth = 640;       // the camera's viewport
+    int32_t ScreenHeight = 480;
+    bool EditorViewMode = false;
+    // Shows the finished picture; the window unit (player or editor) installs it. Without
+    // one, frames are drawn and not shown (tests read the back buffer).
+    std::function<void()> SwapBuffers;
+
+    // Documents and package. Each tree is owned by its root; the pointers are the top
+    // elements.
+    std::unique_ptr<TDataFile> Package;
+    std::unique_ptr<TXMLNode> GameDocument;
+    std::unique_ptr<TXMLNode> ScenesDocument;
+    std::unique_ptr<TXMLNode> WorldDocument;
+    TXMLNode* Game = nullptr;
+    TXMLNode* Scenes = nullptr;
+    TXMLNode* World = nullptr;
+    std::unique_ptr<TXMLNode> Inventory;
+    std::string StartSceneId;
+    std::string GameDescription;
+    int32_t CurrentScene = -1; // position among the children of Scenes
+    std::string CurrentWorldEntry;
+
+    // Scene runtime data.
+    std::vector<int32_t> DrawOrder;
+    std::vector<ItemBounds> Bounds;
+    // The mesh cache and the sound list join here with the asset and sound code.
+    std::array<float, 4> LightPosition{100.0f, 100.0f, 100.0f, 0.0f};
+    bool LightDefined = false;
+    std::unique_ptr<TFirstPersonCamera> Camera;
+    std::unique_ptr<TFrustum> Frustum;
+    TPoint3f PlayerStart;
+    TCameraPosition PreviousPosition;
+    TCameraRotation PreviousRotation;
+    TCameraPosition WorkingPosition;
+    float FallStep = 0.1f;
+    bool OnWalkable = false;
+    int32_t CurrentItem = 0; // the item ApplyMaterial reads
+    int32_t CurrentTexture = 0;
+    std::array<float, 3> TextureScale{1.0f, 1.0f, 1.0f};
+    std::array<float, CircleSegments> CircleX{};
+    std::array<float, CircleSegments> CircleY{};
+    bool Selecting = false;
+    int32_t PickX = 0;
+    int32_t PickY = 0;
+    std::array<uint32_t, SelectBufferSize> SelectBuffer{};
+    int32_t HitCount = 0;
+
+    // Input.
+    std::array<uint8_t, KeyCount> KeyDown{};
+    TMousePointer Mouse;
+    float WalkStep = 0.0f;
+    float TurnStep = 0.0f;
+    float PitchStep = 0.0f;
+    float StrafeStepPlus = 0.0f;
+    float StrafeStepMinus = 0.0f;
+    bool LevelView = false;
+    bool Quit = false;
+
+    // Texts the interface shows.
+    std::string StatusText;
+    std::string MessageText;
+    std::string FpsText;
+    std::string ObjectsDrawnText;
+    std::string SubjectName;
+    int32_t SubjectId = 0;
+    std::string PickedItemName;
+    int32_t FrameCounter = 0;
+
+    // The event interpreter's inputs and its result text.
+    int32_t EventNumber = 0;
+    int32_t CurrentItemNumber = 0;
+    std::string ResultText;
+
+    // Interface state (the in-game interface reads and sets these).
+    bool InterfaceOn = false;
+    bool MainMenuShown = false;
+    bool VerbMenuShown = false;
+};
+
+extern TWorldState WorldState;
+
+// Back to a fresh record, releasing whatever the old one held.
+void ResetWorldState();
+
+// Opens the package and reads the game document and the scene list.
+void LoadGame();
+// Selects the scene whose id is sceneId and reads its world document.
+void LoadScene(const std::string& sceneId);
+// Loading screen, GL state, objects, light, camera and the scene's start event.
+void StartGame();
+// One frame: movement from the steps, collision, the scene, the interface, the swap.
+void DrawFrame();
+// Mouse selection at the pointer on a left click.
+void PickItem();
+// Releases everything LoadGame, LoadScene and StartGame built.
+void FreeGame();
+
+// Scene objects and drawing.
+void InitTexturesAndObjects();
+void DrawScene();
+void BuildCircleTable();
+void ApplyMaterial();
+void DrawPlane();
+void DrawCube();
+void DrawPyramid();
+void DrawCylinder();
+
+// Keeps the player out of collideable items and on walkable ones; runs once per frame after
+// the camera has moved.
+void CheckCollisions();
+
+// An offset from the player's feet to an item, turned into the item's own frame by its
+// rotation (degrees), so that a rotated box collides along its own axes. With a y rotation
+// and another one, the x and z angles trade places first.
+struct TOffset {
+    float X = 0.0f, Y = 0.0f, Z = 0.0f;
+};
+TOffset OffsetInItemFrame(float rx, float ry, float rz, TOffset d);

@@ -1,0 +1,218 @@
+// The game's start, one frame, and mouse selection.
+#include "engine/vengine.h"
+
+#include "engine/vengineDocs.h"
+#include "interface/gui.h"
+#include "log/Logger.h"
+#include "logic/vlogic.h"
+#include "xml/xml.h"
+
+#include <GL/gl.h>
+#include <algorithm>
+
+namespace {
+
+void SwapGameBuffers() {
+    if (WorldState.SwapBuffers) WorldState.SwapBuffers();
+}
+
+void SetLightPosition() {
+    glLightfv(GL_LIGHT0, GL_POSITION, WorldState.LightPosition.data());
+}
+
+void SetLight(GLenum which, float r, float g, float b, float a) {
+    const GLfloat value[4] = {r, g, b, a};
+    glLightfv(GL_LIGHT0, which, value);
+}
+
+// The nearest hit: the smallest minimum depth, compared as unsigned words; on equal depth
+// the later record wins. Each record is four words: name count (1), minimum depth, maximum
+// depth, name. Returns false without hits.
+bool NearestHit(uint32_t& name) {
+    // A negative count means the buffer overflowed; the records that fit are still there.
+    constexpr int MaxRecords = SelectBufferSize / 4;
+    const int hits =
+        WorldState.HitCount < 0 ? MaxRecords : std::min(WorldState.HitCount, MaxRecords);
+    bool found = false;
+    uint32_t best = 0;
+    for (int i = 0; i < hits; ++i) {
+        const uint32_t* record = &WorldState.SelectBuffer[static_cast<size_t>(i) * 4];
+        if (!found || record[1] <= best) {
+            best = record[1];
+            name = record[3];
+            found = true;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+void StartGame() {
+    WorldState.Selecting = false;
+    glClearColor(1.0f, 1.0f, 0.0f, 0.0f);
+    glClearDepth(1.0);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    WorldState.StatusText = "LOADING PLEASE WAIT...";
+    if (WorldState.MainMenuShown) WorldState.InterfaceOn = true;
+    if (WorldState.InterfaceOn) {
+        BuildInterface();
+        BuildVerbMenu();
+    }
+
+    // The loading screen: one frame with the overlay on the clear colour.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    DrawInterface();
+    SwapGameBuffers();
+
+    glClearColor(0.0f, 0.0f, 0.5f, 0.0f);
+    glDepthFunc(GL_LEQUAL);
+    glEnable(GL_DEPTH_TEST);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glShadeModel(GL_SMOOTH);
+    glFrontFace(GL_CW);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_BLEND);
+
+    InitTexturesAndObjects();
+    Log("inittexturesandobjects finished", "vengine");
+
+    WorldState.Frustum = std::make_unique<TFrustum>();
+    CloseMainMenu();
+
+    SetLight(GL_DIFFUSE, 1.0f, 1.0f, 1.0f, 1.0f);
+    SetLight(GL_SPECULAR, 1.0f, 1.0f, 1.0f, 1.0f);
+    SetLight(GL_AMBIENT, 0.2f, 0.2f, 0.2f, 1.0f);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    if (!WorldState.LightDefined) WorldState.LightPosition = {100.0f, 100.0f, 100.0f, 0.0f};
+
+    WorldState.Camera = std::make_unique<TFirstPersonCamera>();
+    TViewVolume& volume = WorldState.Camera->ViewVolume();
+    volume.ViewportWidth = WorldState.ScreenWidth;
+    volume.ViewportHeight = WorldState.ScreenHeight;
+    volume.NearDistance = 1.0;
+    volume.FarDistance = 175.0;
+    WorldState.Camera->Position = {WorldState.PlayerStart.X, WorldState.PlayerStart.Y,
+                                   WorldState.PlayerStart.Z, 0.0f};
+    WorldState.Camera->Apply();
+    SetLightPosition();
+
+    WorldState.MessageText.clear();
+    WorldState.ObjectsDrawnText = "? Objects drawn.";
+    BuildCircleTable();
+
+    if (!WorldState.EditorViewMode) {
+        const TElementReader scenes(*WorldState.Scenes, "xml", "scenes.xml");
+        const TElementReader scene(*WorldState.Scenes->ChildAt(WorldState.CurrentScene), scenes,
+                                   WorldState.CurrentScene);
+        WorldState.EventNumber = scene.Int("onstartevent");
+        // The start event runs without a picked item.
+        WorldState.CurrentItemNumber = 1;
+        RunEvent();
+        WorldState.MessageText = WorldState.ResultText;
+    }
+}
+
+void DrawFrame() {
+    TFirstPersonCamera& camera = *WorldState.Camera;
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_BLEND);
+    SetLightPosition();
+
+    if (WorldState.LevelView) {
+        camera.Rotation.Pitch = 0.0f;
+        WorldState.LevelView = false;
+    }
+    WorldState.PreviousPosition = camera.Position;
+    WorldState.PreviousRotation = camera.Rotation;
+
+    camera.Pitch(WorldState.PitchStep);
+    camera.Turn(WorldState.TurnStep);
+    camera.Walk(WorldState.WalkStep);
+    camera.SidestepPlus(WorldState.StrafeStepPlus);
+    camera.SidestepMinus(WorldState.StrafeStepMinus);
+    camera.Apply();
+
+    if (!WorldState.EditorViewMode) {
+        CheckCollisions();
+        if (WorldState.OnWalkable) {
+            camera.Position.Y = camera.Position.Y + WorldState.FallStep - 0.0001f;
+            camera.Apply();
+        } else {
+            WorldState.FallStep = 0.1f;
+        }
+    } else {
+        // The editor's view flies: the fall step is its vertical move along the pitch.
+        camera.Fly(WorldState.FallStep);
+        WorldState.FallStep = 0.0f;
+    }
+
+    DrawScene();
+
+    // Falling alone keeps the verb menu open; walking or turning closes it.
+    if (camera.Position.X != WorldState.PreviousPosition.X ||
+        camera.Position.Z != WorldState.PreviousPosition.Z ||
+        !(camera.Rotation == WorldState.PreviousRotation))
+        CloseVerbMenu();
+
+    if (!WorldState.EditorViewMode) {
+        DrawInterface();
+        SwapGameBuffers();
+    }
+}
+
+void PickItem() {
+    if (WorldState.VerbMenuShown || WorldState.MainMenuShown) return;
+    WorldState.HitCount = 0;
+    WorldState.SelectBuffer[0] = 0;
+    WorldState.Selecting = true;
+    glSelectBuffer(SelectBufferSize, WorldState.SelectBuffer.data());
+    glRenderMode(GL_SELECT);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glInitNames();
+    glPushName(1);
+
+    WorldState.PickX = WorldState.Mouse.X;
+    WorldState.PickY = WorldState.Mouse.Y;
+    try {
+        WorldState.Camera->Apply();
+        DrawScene();
+    } catch (...) {
+        glRenderMode(GL_RENDER);
+        WorldState.Selecting = false;
+        throw;
+    }
+    WorldState.HitCount = glRenderMode(GL_RENDER);
+    WorldState.Selecting = false;
+    WorldState.MessageText.clear();
+    WorldState.SubjectName.clear();
+    WorldState.SubjectId = 0;
+
+    uint32_t name = 0;
+    if (!NearestHit(name)) return;
+    TXMLNode& world = *WorldState.World;
+    for (int i = 0; i < world.ChildCount(); ++i) {
+        const TElementReader item = WorldItem(i);
+        if (static_cast<uint32_t>(item.Int("id")) != name) continue;
+        WorldState.PickedItemName = item.Text("name");
+        WorldState.SubjectName = WorldState.PickedItemName;
+        WorldState.SubjectId = static_cast<int32_t>(name);
+        Log("picked " + WorldState.SubjectName + " (id " + std::to_string(WorldState.SubjectId) +
+                ")",
+            "PickItem");
+        if (!WorldState.EditorViewMode) {
+            DisableVerbButtons();
+            LoadItemEvents();
+            if (!WorldState.VerbMenuShown && !WorldState.MainMenuShown) {
+                OpenVerbMenu(WorldState.Mouse.X,
+                             WorldState.WindowHeight + VerbMenuHeight - WorldState.Mouse.Y);
+            }
+        }
+        return;
+    }
+}

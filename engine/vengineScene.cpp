@@ -1,0 +1,113 @@
+// Scene set-up: the draw order, the items' bounds, the light, and the items' textures,
+// meshes and sounds, once per scene load.
+#include "engine/vengine.h"
+
+#include "engine/vengineAssets.h"
+#include "engine/vengineDocs.h"
+#include "xml/Strlib.h"
+#include "xml/xml.h"
+
+#include <algorithm>
+
+namespace {
+
+bool IsTransparent(const TElementReader& item) {
+    const TXMLNode* alpha = item.Find("color/diffuse/alpha");
+    return item.Has("color") && (!alpha || alpha->Value != "255");
+}
+
+// Opaque items first in document order, then the transparent ones in reverse document
+// order, so that blending sees what lies behind them already drawn.
+void BuildDrawOrder() {
+    const int count = WorldState.World->ChildCount();
+    WorldState.DrawOrder.assign(static_cast<size_t>(count), 0);
+    int front = 0;
+    int back = count - 1;
+    for (int i = 0; i < count; ++i) {
+        if (IsTransparent(WorldItem(i)))
+            WorldState.DrawOrder[static_cast<size_t>(back--)] = i;
+        else
+            WorldState.DrawOrder[static_cast<size_t>(front++)] = i;
+    }
+}
+
+// The scale as written (zero and negative components included); false without one.
+bool ReadScale(const TElementReader& item, float scale[3]) {
+    if (!item.Has("scale")) return false;
+    scale[0] = item.Float("scale/x");
+    scale[1] = item.Float("scale/y");
+    scale[2] = item.Float("scale/z");
+    return true;
+}
+
+ItemBounds PrimitiveBounds(const TElementReader& item, bool plane) {
+    ItemBounds b;
+    float scale[3] = {0.0f, 0.0f, 0.0f};
+    if (ReadScale(item, scale)) {
+        b.Radius = std::max({1.0f, scale[0], scale[1], scale[2]});
+        b.SizeX = scale[0];
+        b.SizeY = scale[1];
+        b.SizeZ = scale[2];
+    }
+    if (b.SizeX <= 0.0f) b.SizeX = 1.0f;
+    if (b.SizeY <= 0.0f) b.SizeY = 1.0f;
+    // A plane is thin, not a unit cube.
+    if (b.SizeZ <= 0.0f) b.SizeZ = plane ? 0.01f : 1.0f;
+    return b;
+}
+
+ItemBounds MeshBounds(const TElementReader& item) {
+    ItemBounds b;
+    LoadItemMesh(item);
+    float sizes[3] = {0.0f, 0.0f, 0.0f};
+    MeshExtents(item.Text("meshname"), sizes);
+    float scale[3] = {1.0f, 1.0f, 1.0f};
+    ReadScale(item, scale);
+    for (float& s : scale) {
+        if (s == 0.0f) s = 1.0f;
+    }
+    b.SizeX = sizes[0] * scale[0];
+    b.SizeY = sizes[1] * scale[1];
+    b.SizeZ = sizes[2] * scale[2];
+    b.Radius = std::max({1.0f, b.SizeX, b.SizeY, b.SizeZ});
+    return b;
+}
+
+} // namespace
+
+void InitTexturesAndObjects() {
+    WorldState.Bounds.clear();
+    BuildDrawOrder();
+    TXMLNode& world = *WorldState.World;
+    for (int i = 0; i < world.ChildCount(); ++i) {
+        WorldState.CurrentItem = i;
+        const TElementReader item = WorldItem(i);
+        const std::string type = item.Text("type");
+        WorldState.TextureScale = {1.0f, 1.0f, 1.0f};
+
+        ItemBounds bounds;
+        if (type == "Plane")
+            bounds = PrimitiveBounds(item, true);
+        else if (type == "Cube" || type == "Pyramid" || type == "Cylinder" || type == "Trigger")
+            bounds = PrimitiveBounds(item, false);
+        else if (type == "Mesh3ds")
+            bounds = MeshBounds(item);
+        WorldState.Bounds.push_back(bounds);
+
+        if (type == "light") {
+            // The last light wins; w = 0 makes it a directional light shining from there.
+            WorldState.LightPosition = {item.Float("position/x"), item.Float("position/y"),
+                                        item.Float("position/z"), 0.0f};
+            WorldState.LightDefined = true;
+        }
+        // Each textured item loads its own texture object; a stored id is never trusted.
+        if (type != "Mesh3ds" && item.Has("texture")) {
+            WorldState.CurrentTexture = 0;
+            const int32_t id = LoadItemTexture(item);
+            world.ChildAt(i)->SetChildValue("texture/bitmapid", IntToStr(id));
+            WorldState.CurrentTexture = 0;
+        }
+        std::string sound;
+        if (item.TextIf("sound/name", sound) && sound != "none.wav") LoadItemSound(item);
+    }
+}

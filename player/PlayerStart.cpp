@@ -1,0 +1,154 @@
+#include "player/PlayerStart.h"
+
+#include "engine/vengine.h"
+#include "log/Logger.h"
+#include "player/win.h"
+#include "xml/Strlib.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* Version = "0.1.0";
+
+void PrintUsage(const std::string& program) {
+    std::printf("Usage: %s [PACKAGE]\n"
+                "Plays a Mossgate game.\n\n"
+                "Without PACKAGE the game is the file named after this program with the\n"
+                "extension .VRW in the current directory (%s plays %s).\n\n"
+                "  --help     show this help and exit\n"
+                "  --version  show the version and exit\n\n"
+                "Keys: arrows walk and turn, Page Up and Page Down look up and down, Space\n"
+                "levels the view, the left mouse button picks an item, Escape quits.\n",
+                program.c_str(), program.c_str(), PackageNameFor(program).c_str());
+}
+
+// The game, as far as the player entry sets it: fixed window and look.
+void ConfigureWorldState(const std::string& packageFile) {
+    WorldState.PackageFileName = packageFile;
+    WorldState.WindowTitle = "v-Engine TryOut";
+    WorldState.WindowWidth = 640;
+    WorldState.WindowHeight = 480;
+    WorldState.Fullscreen = false;
+    // The interface draws its own pointer; until it exists the system's stays visible so
+    // that items can be aimed at.
+    WorldState.CursorVisibleInWindow = true;
+    WorldState.InterfaceWanted = true;
+}
+
+} // namespace
+
+std::string PackageNameFor(const std::string& executablePath) {
+    fs::path name = fs::path(executablePath).filename();
+    name.replace_extension(".VRW");
+    return name.string();
+}
+
+std::string FindPackage(const fs::path& directory, const std::string& name) {
+    std::error_code ec;
+    if (fs::is_regular_file(directory / name, ec)) return name;
+    std::vector<std::string> matches;
+    for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string candidate = it->path().filename().string();
+        std::error_code typeError;
+        if (SameText(candidate, name) && fs::is_regular_file(it->path(), typeError))
+            matches.push_back(candidate);
+    }
+    if (matches.empty()) return "";
+    return *std::min_element(matches.begin(), matches.end());
+}
+
+TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv) {
+    TPlayerCommand command;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            command.Action = TPlayerCommand::Help;
+            return command;
+        }
+        if (arg == "--version") {
+            command.Action = TPlayerCommand::Version;
+            return command;
+        }
+    }
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.size() > 1 && arg[0] == '-') {
+            command.Action = TPlayerCommand::Wrong;
+            command.Problem = "unknown option " + arg;
+            return command;
+        }
+        if (!command.Package.empty()) {
+            command.Action = TPlayerCommand::Wrong;
+            command.Problem = "only one package can be played at a time";
+            return command;
+        }
+        command.Package = arg;
+    }
+    return command;
+}
+
+int PlayerMain(int argc, char** argv) {
+    const std::string program = fs::path(argc > 0 ? argv[0] : "engine").filename().string();
+    const TPlayerCommand command = ParsePlayerCommand(argc, argv);
+    switch (command.Action) {
+    case TPlayerCommand::Help:
+        PrintUsage(program);
+        return 0;
+    case TPlayerCommand::Version:
+        std::printf("%s (Mossgate player) %s\n", program.c_str(), Version);
+        return 0;
+    case TPlayerCommand::Wrong:
+        std::fprintf(stderr, "%s: %s (try %s --help)\n", program.c_str(), command.Problem.c_str(),
+                     program.c_str());
+        return 2;
+    case TPlayerCommand::Play:
+        break;
+    }
+
+    const std::string executable = ExecutablePath(argc > 0 ? argv[0] : nullptr);
+    TLogSession logSession(executable);
+    const std::string wanted =
+        command.Package.empty() ? PackageNameFor(executable) : command.Package;
+    std::string package;
+    if (command.Package.empty()) {
+        package = FindPackage(fs::current_path(), wanted);
+    } else {
+        std::error_code ec;
+        if (fs::is_regular_file(wanted, ec)) package = wanted;
+    }
+    if (package.empty()) {
+        Log("game package not found: " + wanted, "Initialization");
+        // The beep, then one line saying what was looked for.
+        std::fputs("\a", stderr);
+        if (command.Package.empty()) {
+            std::fprintf(stderr, "%s: cannot find the game package %s in the current directory\n",
+                         program.c_str(), wanted.c_str());
+        } else {
+            std::fprintf(stderr, "%s: cannot find the game package %s\n", program.c_str(),
+                         wanted.c_str());
+        }
+        return 1;
+    }
+    ConfigureWorldState(package);
+    WorldState.ColourBits = DesktopColourBits();
+    if (WorldState.InterfaceWanted) WorldState.InterfaceOn = true;
+    // Every text-to-number conversion goes through the kit's helpers, which always take "."
+    // as the decimal separator; no locale is set. GL and GLU are linked, not loaded.
+
+    int exitCode = 0;
+    try {
+        exitCode = RunMainLoop();
+        if (GameWindowFailed()) exitCode = 1;
+    } catch (const std::exception& e) {
+        Log(e.what(), "engine");
+        ShowErrorBox(e.what());
+        exitCode = 1;
+    }
+    FreeGame();
+    return exitCode;
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The player's program entry: which package to play, the command line additions (a package
+// path, --help, --version), start-up, the main loop and shutdown.
+#include <filesystem>
+#include <string>
+
+// The package an executable plays: its file name without the directory, with its extension
+// (if any) replaced by ".VRW".
+std::string PackageNameFor(const std::string& executablePath);
+// The file called name in directory: an exact match first, otherwise the first (in byte
+// order) whose name matches without regard to letter case. "" when there is none.
+std::string FindPackage(const std::filesystem::path& directory, const std::string& name);
+
+struct TPlayerCommand {
+    enum TAction { Play, Help, Version, Wrong } Action = Play;
+    std::string Package; // Play: the package given, "" for the one named after the program
+    std::string Problem; // Wrong: what is wrong with the command line
+};
+TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv);
+
+// The whole program; main returns what this returns.
+int PlayerMain(int argc, char** argv);

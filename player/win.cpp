@@ -1,0 +1,417 @@
+#include "player/win.h"
+
+#include "engine/vengine.h"
+#include "interface/gui.h"
+#include "log/Logger.h"
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+#include <SDL.h>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <deque>
+#include <thread>
+#include <utility>
+
+namespace {
+
+struct TWindowState {
+    bool VideoUp = false; // the counterpart of a registered window class
+    SDL_Window* Window = nullptr;
+    SDL_GLContext Context = nullptr;
+    bool Failed = false;
+    bool TimerRunning = false;
+    uint64_t TimerLast = 0; // ms
+    std::deque<TMessage> Posted;
+};
+
+TWindowState Win;
+
+uint64_t NowMicros() {
+    using namespace std::chrono;
+    return static_cast<uint64_t>(
+        duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+uint64_t NowMillis() {
+    return NowMicros() / 1000;
+}
+
+bool Fail(const char* text) {
+    ShowErrorBox(text);
+    Win.Failed = true;
+    return false;
+}
+
+// The pixel format request, and what to leave out, in turn, when the system cannot give it.
+struct TPixelFormat {
+    bool ColourBits;
+    bool Stencil;
+    bool Accumulation;
+};
+constexpr TPixelFormat PixelFormats[] = {
+    {true, true, true}, {true, true, false}, {true, false, false}, {false, false, false}};
+
+void RequestPixelFormat(const TPixelFormat& format, int32_t colourBits) {
+    SDL_GL_ResetAttributes();
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_BUFFER_SIZE, format.ColourBits ? colourBits : 0);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 16);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, format.Stencil ? 1 : 0);
+    // SDL asks per channel; one bit each is the nearest to "one accumulation bit".
+    const int accum = format.Accumulation ? 1 : 0;
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, accum);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accum);
+    SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accum);
+}
+
+// Fetches the next message: posted ones first, then the window's events, then the FPS timer
+// (like a system timer, it only fires when nothing else is waiting).
+bool PeekGameMessage(TMessage& message) {
+    if (!Win.Posted.empty()) {
+        message = Win.Posted.front();
+        Win.Posted.pop_front();
+        return true;
+    }
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (TranslateEvent(event, message)) return true;
+    }
+    const uint64_t now = NowMillis();
+    if (Win.TimerRunning &&
+        now - Win.TimerLast >= static_cast<uint64_t>(WorldState.FpsTimerInterval)) {
+        Win.TimerLast = now;
+        message = {TMessageKind::Timer, WorldState.FpsTimerId, 0, 0};
+        return true;
+    }
+    return false;
+}
+
+void SetPointer(int32_t clientX, int32_t clientY) {
+    // The client area is the whole picture, so no caption height is taken off.
+    WorldState.Mouse.X = clientX;
+    WorldState.Mouse.Y = WorldState.WindowHeight - clientY;
+}
+
+} // namespace
+
+void ShowErrorBox(const std::string& text) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr) != 0)
+        std::fprintf(stderr, "Error: %s\n", text.c_str());
+}
+
+int32_t DesktopColourBits() {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
+    SDL_DisplayMode mode{};
+    int32_t bits = 0;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) bits = SDL_BITSPERPIXEL(mode.format);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return bits;
+}
+
+bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t colourBits) {
+    Win.Failed = false;
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("Failed to register the window class!");
+    Win.VideoUp = true;
+
+    SDL_DisplayMode mode{};
+    if (fullscreen) {
+        SDL_DisplayMode want{};
+        want.w = width;
+        want.h = height;
+        if (!SDL_GetClosestDisplayMode(0, &want, &mode) || mode.w != width || mode.h != height ||
+            (colourBits > 0 && int32_t(SDL_BITSPERPIXEL(mode.format)) != colourBits)) {
+            ShowErrorBox("Unable to switch to fullscreen!");
+            fullscreen = false;
+        }
+    }
+    const bool hideCursor = fullscreen || !WorldState.CursorVisibleInWindow;
+    SDL_ShowCursor(hideCursor ? SDL_DISABLE : SDL_ENABLE);
+
+    // Creating an SDL window for GL chooses and sets its pixel format in one step.
+    const Uint32 flags =
+        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+    for (const TPixelFormat& format : PixelFormats) {
+        RequestPixelFormat(format, colourBits);
+        Win.Window = SDL_CreateWindow(WorldState.WindowTitle.c_str(), 0, 0, width, height, flags);
+        if (Win.Window) break;
+    }
+    if (!Win.Window) {
+        // No format fitted, or no window can be made at all: a plain window tells which.
+        SDL_Window* plain = SDL_CreateWindow("", 0, 0, width, height, SDL_WINDOW_HIDDEN);
+        if (plain) SDL_DestroyWindow(plain);
+        glKillWnd(fullscreen);
+        return Fail(plain ? "Unable to find a suitable pixel format" : "Unable to create window!");
+    }
+    if (fullscreen) SDL_SetWindowDisplayMode(Win.Window, &mode);
+
+    Win.Context = SDL_GL_CreateContext(Win.Window);
+    if (!Win.Context) {
+        glKillWnd(fullscreen);
+        return Fail("Unable to create an OpenGL rendering context");
+    }
+    if (SDL_GL_MakeCurrent(Win.Window, Win.Context) != 0) {
+        glKillWnd(fullscreen);
+        return Fail("Unable to activate OpenGL rendering context");
+    }
+    // The loop paces itself; a swap that waits for the display would pace it twice.
+    SDL_GL_SetSwapInterval(0);
+
+    glViewport(0, 0, width, height);
+    glClearColor(29.0f / 255.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+
+    Win.TimerLast = NowMillis();
+    Win.TimerRunning = true;
+    SDL_ShowWindow(Win.Window);
+    SDL_GL_SwapWindow(Win.Window);
+    SDL_RaiseWindow(Win.Window);
+    // Without a window manager raising does not move the keyboard focus; this does.
+    SDL_SetWindowInputFocus(Win.Window);
+    WorldState.SwapBuffers = [] { SDL_GL_SwapWindow(Win.Window); };
+
+    try {
+        ResizeScene(width, height);
+        LoadGame();
+        LoadScene(WorldState.StartSceneId);
+        StartGame();
+    } catch (...) {
+        glKillWnd(fullscreen);
+        throw;
+    }
+    return true;
+}
+
+void glKillWnd(bool fullscreen) {
+    if (fullscreen) {
+        Log("restore from fullscreen", "glKillWnd");
+        if (Win.Window) SDL_SetWindowFullscreen(Win.Window, 0);
+        SDL_ShowCursor(SDL_ENABLE);
+    }
+    // SDL's teardown calls report nothing except releasing the context; steps for handles
+    // that were never made are skipped.
+    if (Win.Context) {
+        if (SDL_GL_MakeCurrent(Win.Window, nullptr) != 0)
+            ShowErrorBox("Release of DC and RC failed!");
+        SDL_GL_DeleteContext(Win.Context);
+        Win.Context = nullptr;
+    }
+    if (Win.Window) {
+        SDL_DestroyWindow(Win.Window);
+        Win.Window = nullptr;
+    }
+    WorldState.SwapBuffers = nullptr;
+    Win.TimerRunning = false;
+    Win.Posted.clear();
+    if (Win.VideoUp) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        Win.VideoUp = false;
+    }
+}
+
+void ResizeScene(int32_t width, int32_t height) {
+    if (height == 0) height = 1;
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+std::string FpsText(int32_t frames) {
+    // nearbyint rounds ties to even in the default rounding mode.
+    const double fps = std::nearbyint(static_cast<double>(frames) * 1000.0 / 1500.0);
+    return std::to_string(static_cast<int64_t>(fps)) + " FPS";
+}
+
+int64_t WndProc(const TMessage& message) {
+    switch (message.Kind) {
+    case TMessageKind::Size:
+        ResizeScene(message.X, message.Y);
+        return 0;
+    case TMessageKind::Close:
+        PostQuitMessage(0);
+        return 0;
+    case TMessageKind::KeyDown:
+        WorldState.KeyDown[static_cast<uint8_t>(message.Param)] = 1;
+        return 0;
+    case TMessageKind::KeyUp:
+        WorldState.KeyDown[static_cast<uint8_t>(message.Param)] = 0;
+        return 0;
+    case TMessageKind::Timer:
+        if (message.Param == WorldState.FpsTimerId) {
+            WorldState.FpsText = FpsText(WorldState.FrameCounter);
+            WorldState.FrameCounter = 0;
+        }
+        return 0;
+    case TMessageKind::MouseMove:
+        SetPointer(message.X, message.Y);
+        // Dragging: a held button keeps pressing the interface.
+        if (WorldState.Mouse.Button == 1) InterfacePress();
+        return 0;
+    case TMessageKind::LButtonDown:
+        SetPointer(message.X, message.Y);
+        WorldState.Mouse.Button = 1;
+        InterfacePress();
+        PickItem();
+        return 0;
+    case TMessageKind::LButtonUp:
+        WorldState.Mouse.Button = 0;
+        InterfaceRelease();
+        return 0;
+    case TMessageKind::RButtonDown:
+        OpenMainMenu();
+        return 0;
+    case TMessageKind::Create:
+    case TMessageKind::Quit:
+    case TMessageKind::Other:
+        return 0;
+    }
+    return 0;
+}
+
+void PostQuitMessage(int32_t exitCode) {
+    Win.Posted.push_back({TMessageKind::Quit, exitCode, 0, 0});
+}
+
+void ReadKeys() {
+    const auto& key = WorldState.KeyDown;
+    if (key[VK_ESCAPE]) {
+        WorldState.Quit = true;
+        return;
+    }
+    if (WorldState.MainMenuShown) return;
+    WorldState.WalkStep = 0.0f;
+    WorldState.TurnStep = 0.0f;
+    WorldState.PitchStep = 0.0f;
+    WorldState.StrafeStepPlus = 0.0f;
+    WorldState.StrafeStepMinus = 0.0f;
+    // Later lines win when opposite keys are held together.
+    if (key[VK_UP]) WorldState.WalkStep = 0.2f;
+    if (key[VK_DOWN]) WorldState.WalkStep = -0.2f;
+    if (key[VK_LEFT]) WorldState.TurnStep = 0.8f;
+    if (key[VK_RIGHT]) WorldState.TurnStep = -0.8f;
+    if (key[VK_PRIOR]) WorldState.PitchStep = 0.8f;
+    if (key[VK_NEXT]) WorldState.PitchStep = -0.8f;
+    if (key[VK_SPACE]) WorldState.LevelView = true;
+}
+
+bool GameWindowFailed() {
+    return Win.Failed;
+}
+
+int RunMainLoop() {
+    WorldState.Quit = false;
+    if (!CreateGameWindow(WorldState.WindowWidth, WorldState.WindowHeight, WorldState.Fullscreen,
+                          WorldState.ColourBits))
+        return 0;
+    int exitCode = 0;
+    TFramePacer pacer;
+    try {
+        while (!WorldState.Quit) {
+            TMessage message;
+            if (PeekGameMessage(message)) {
+                if (message.Kind == TMessageKind::Quit) {
+                    WorldState.Quit = true;
+                    exitCode = message.Param;
+                } else {
+                    WndProc(message);
+                }
+                continue;
+            }
+            const uint64_t now = NowMicros();
+            if (!pacer.Due(now)) {
+                // Sleep out the rest of the frame's period; input waits at most that long.
+                // (SDL's own waiting for events wakes itself with messages to the window,
+                // and one sent as the window goes away ends the program with an X error.)
+                std::this_thread::sleep_for(std::chrono::microseconds(pacer.Remaining(now)));
+                continue;
+            }
+            pacer.Start(now);
+            WorldState.FrameCounter += 1;
+            DrawFrame();
+            ReadKeys();
+        }
+    } catch (...) {
+        glKillWnd(WorldState.Fullscreen);
+        throw;
+    }
+    glKillWnd(WorldState.Fullscreen);
+    return exitCode;
+}
+
+namespace {
+
+// Keys outside the letter, digit, function and keypad digit ranges.
+constexpr std::pair<SDL_Keycode, uint8_t> VirtualKeys[] = {
+    {SDLK_BACKSPACE, 8},      {SDLK_TAB, 9},           {SDLK_RETURN, 13},
+    {SDLK_KP_ENTER, 13},      {SDLK_LSHIFT, 16},       {SDLK_RSHIFT, 16},
+    {SDLK_LCTRL, 17},         {SDLK_RCTRL, 17},        {SDLK_LALT, 18},
+    {SDLK_RALT, 18},          {SDLK_PAUSE, 19},        {SDLK_CAPSLOCK, 20},
+    {SDLK_ESCAPE, VK_ESCAPE}, {SDLK_SPACE, VK_SPACE},  {SDLK_PAGEUP, VK_PRIOR},
+    {SDLK_PAGEDOWN, VK_NEXT}, {SDLK_END, 35},          {SDLK_HOME, 36},
+    {SDLK_LEFT, VK_LEFT},     {SDLK_UP, VK_UP},        {SDLK_RIGHT, VK_RIGHT},
+    {SDLK_DOWN, VK_DOWN},     {SDLK_INSERT, 45},       {SDLK_DELETE, 46},
+    {SDLK_KP_0, 96},          {SDLK_KP_MULTIPLY, 106}, {SDLK_KP_PLUS, 107},
+    {SDLK_KP_MINUS, 109},     {SDLK_KP_PERIOD, 110},   {SDLK_KP_DIVIDE, 111},
+};
+
+} // namespace
+
+uint8_t VirtualKeyOf(int32_t sdlKeycode) {
+    const SDL_Keycode k = sdlKeycode;
+    if (k >= SDLK_a && k <= SDLK_z) return static_cast<uint8_t>('A' + (k - SDLK_a));
+    if (k >= SDLK_0 && k <= SDLK_9) return static_cast<uint8_t>('0' + (k - SDLK_0));
+    if (k >= SDLK_F1 && k <= SDLK_F12) return static_cast<uint8_t>(112 + (k - SDLK_F1));
+    if (k >= SDLK_KP_1 && k <= SDLK_KP_9) return static_cast<uint8_t>(97 + (k - SDLK_KP_1));
+    for (const auto& [sdl, vk] : VirtualKeys) {
+        if (sdl == k) return vk;
+    }
+    return 0;
+}
+
+bool TranslateEvent(const SDL_Event& event, TMessage& message) {
+    switch (event.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        const uint8_t vk = VirtualKeyOf(event.key.keysym.sym);
+        if (vk == 0) return false;
+        message = {event.type == SDL_KEYDOWN ? TMessageKind::KeyDown : TMessageKind::KeyUp, vk, 0,
+                   0};
+        return true;
+    }
+    case SDL_MOUSEMOTION:
+        message = {TMessageKind::MouseMove, 0, event.motion.x, event.motion.y};
+        return true;
+    case SDL_MOUSEBUTTONDOWN:
+        if (event.button.button == SDL_BUTTON_LEFT)
+            message = {TMessageKind::LButtonDown, 0, event.button.x, event.button.y};
+        else if (event.button.button == SDL_BUTTON_RIGHT)
+            message = {TMessageKind::RButtonDown, 0, event.button.x, event.button.y};
+        else
+            return false;
+        return true;
+    case SDL_MOUSEBUTTONUP:
+        if (event.button.button != SDL_BUTTON_LEFT) return false;
+        message = {TMessageKind::LButtonUp, 0, event.button.x, event.button.y};
+        return true;
+    case SDL_WINDOWEVENT:
+        if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+            message = {TMessageKind::Size, 0, event.window.data1, event.window.data2};
+            return true;
+        }
+        if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
+            message = {TMessageKind::Close, 0, 0, 0};
+            return true;
+        }
+        return false;
+    case SDL_QUIT:
+        // SDL's own quit request (the last window closing, an interrupt) is the close box.
+        message = {TMessageKind::Close, 0, 0, 0};
+        return true;
+    default:
+        return false;
+    }
+}
