@@ -13,7 +13,9 @@
 namespace fs = std::filesystem;
 
 namespace {
-std::string SystemReason() { return std::strerror(errno); }
+std::string SystemReason() {
+    return std::strerror(errno);
+}
 } // namespace
 
 TAtomicFile::TAtomicFile(const std::string& target) : Target(target) {

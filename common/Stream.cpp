@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string SystemReason() { return std::strerror(errno); }
+std::string SystemReason() {
+    return std::strerror(errno);
+}
 
 } // namespace
 
@@ -67,9 +69,15 @@ void TMemoryStream::Clear() {
 TFileStream::TFileStream(const std::string& path, TFileMode mode) : Path(path) {
     int flags = O_CLOEXEC;
     switch (mode) {
-    case TFileMode::OpenReadWrite: flags |= O_RDWR; break;
-    case TFileMode::OpenRead: flags |= O_RDONLY; break;
-    case TFileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+    case TFileMode::OpenReadWrite:
+        flags |= O_RDWR;
+        break;
+    case TFileMode::OpenRead:
+        flags |= O_RDONLY;
+        break;
+    case TFileMode::Create:
+        flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
     }
     Fd = ::open(path.c_str(), flags, 0666);
     if (Fd < 0) {
@@ -108,7 +116,7 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    int whence = origin == TSeekOrigin::Begin ? SEEK_SET
+    int whence = origin == TSeekOrigin::Begin     ? SEEK_SET
                  : origin == TSeekOrigin::Current ? SEEK_CUR
                                                   : SEEK_END;
     off_t at = ::lseek(Fd, offset, whence);

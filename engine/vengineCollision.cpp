@@ -21,8 +21,8 @@ constexpr double DegToRad = std::numbers::pi / 180.0;
 
 TOffset IntoItemFrame(const TElementReader& item, TOffset d) {
     if (!item.Has("rotate")) return d;
-    return OffsetInItemFrame(item.Float("rotate/x"), item.Float("rotate/y"),
-                             item.Float("rotate/z"), d);
+    return OffsetInItemFrame(item.Float("rotate/x"), item.Float("rotate/y"), item.Float("rotate/z"),
+                             d);
 }
 
 // Runs the item's collide event with the item as the subject, and puts the subject back.
@@ -77,9 +77,9 @@ void CheckCollisions() {
         // A mesh collides with its model's box, unscaled; a mesh that is not loaded does not.
         if (type == "Mesh3ds" && !MeshExtents(item.Text("meshname"), sizes)) continue;
 
-        const TOffset d = IntoItemFrame(item, {x - camera.Position.X,
-                                               y - camera.Position.Y + EyeHeight,
-                                               z - camera.Position.Z});
+        const TOffset d =
+            IntoItemFrame(item, {x - camera.Position.X, y - camera.Position.Y + EyeHeight,
+                                 z - camera.Position.Z});
         std::string flag;
         if (!w.EditorViewMode && item.TextIf("collideable", flag) && flag == "1") {
             w.WorkingPosition = camera.Position;

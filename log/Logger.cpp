@@ -41,7 +41,9 @@ std::string ProgramName(const std::string& programPath) {
 
 } // namespace
 
-std::string LogPathBesideProgram(const std::string& programPath) { return programPath + ".log"; }
+std::string LogPathBesideProgram(const std::string& programPath) {
+    return programPath + ".log";
+}
 
 std::string LogPathInStateDir(const std::string& programPath) {
     fs::path base;
@@ -98,9 +100,13 @@ void TLogger::Log(const std::string& message, const std::string& source) {
     WriteString(FormatLine(TimeOfDay(), message, source));
 }
 
-void SetProgramLogger(std::unique_ptr<TLogger> logger) { Instance() = std::move(logger); }
+void SetProgramLogger(std::unique_ptr<TLogger> logger) {
+    Instance() = std::move(logger);
+}
 
-TLogger* ProgramLogger() { return Instance().get(); }
+TLogger* ProgramLogger() {
+    return Instance().get();
+}
 
 void Log(const std::string& message, const std::string& source) {
     if (TLogger* logger = ProgramLogger()) {
@@ -116,7 +122,9 @@ TLogSession::TLogSession(const std::string& programPath) {
     SetProgramLogger(TLogger::Open(programPath));
 }
 
-TLogSession::~TLogSession() { SetProgramLogger(nullptr); }
+TLogSession::~TLogSession() {
+    SetProgramLogger(nullptr);
+}
 
 std::string ExecutablePath(const char* argv0) {
     std::error_code ec;

@@ -23,7 +23,8 @@ unsigned char FoldCase(unsigned char c) {
 bool SameName(const std::string& a, const std::string& b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(static_cast<unsigned char>(a[i])) != FoldCase(static_cast<unsigned char>(b[i])))
+        if (FoldCase(static_cast<unsigned char>(a[i])) !=
+            FoldCase(static_cast<unsigned char>(b[i])))
             return false;
     }
     return true;
@@ -57,7 +58,9 @@ void CheckNameForWriting(const std::string& what, const std::string& name) {
         throw EInvalidOperation(what + " name holds a zero byte: \"" + name + "\"");
 }
 
-std::string SystemReason() { return std::strerror(errno); }
+std::string SystemReason() {
+    return std::strerror(errno);
+}
 
 // Reads exactly count bytes at offset, or fewer at the end of the file.
 int64_t ReadAt(int fd, int64_t offset, void* buffer, int64_t count) {
@@ -107,7 +110,9 @@ void CopyRange(int source, int target, int64_t from, int64_t to) {
 
 } // namespace
 
-TDataFile::TDataFile(const std::string& path) : Path(path) { Reopen(); }
+TDataFile::TDataFile(const std::string& path) : Path(path) {
+    Reopen();
+}
 
 TDataFile::~TDataFile() = default;
 
@@ -170,8 +175,7 @@ std::vector<TEntryInfo> TDataFile::Entries() {
     Walk([&](const TEntryHeader& header, int64_t offset) {
         TEntryInfo info{header.Folder, header.Name, offset, header.Size, -1};
         uint8_t prefix[4];
-        if (header.Size >= 4 &&
-            ReadAt(File->Handle(), offset + EntryHeaderSize, prefix, 4) == 4) {
+        if (header.Size >= 4 && ReadAt(File->Handle(), offset + EntryHeaderSize, prefix, 4) == 4) {
             info.UnpackedSize = GetInt32(prefix);
         }
         entries.push_back(std::move(info));
@@ -235,7 +239,8 @@ int32_t TDataFile::WriteEntry(const std::string& folder, const std::string& name
     TMemoryStream packed;
     CompressStream(source, packed);
     if (packed.Size() > std::numeric_limits<int32_t>::max())
-        throw EInvalidOperation("Entry " + EntryLabel(folder, name) + " is too large for a package.");
+        throw EInvalidOperation("Entry " + EntryLabel(folder, name) +
+                                " is too large for a package.");
     return WriteRawEntry(folder, name, static_cast<int32_t>(packed.Size()), packed.Memory());
 }
 

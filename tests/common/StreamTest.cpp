@@ -1,6 +1,6 @@
+#include "common/Stream.h"
 #include "common/AtomicFile.h"
 #include "common/Errors.h"
-#include "common/Stream.h"
 #include "tests/support/TempDir.h"
 
 #include <filesystem>

@@ -8,7 +8,9 @@
 
 namespace {
 
-std::string Num(float v) { return std::to_string(v); }
+std::string Num(float v) {
+    return std::to_string(v);
+}
 
 const std::string Collideable = "<collideable>1</collideable>";
 const std::string Walkable = "<collideable>1</collideable><walkable>1</walkable>";
@@ -61,7 +63,8 @@ TEST(CollisionMathTest, OffsetTurnsIntoTheItemsFrame) {
         {0, 90, 90, {-3, 1, -2}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.Rx) + " " + std::to_string(c.Ry) + " " + std::to_string(c.Rz));
+        SCOPED_TRACE(std::to_string(c.Rx) + " " + std::to_string(c.Ry) + " " +
+                     std::to_string(c.Rz));
         TOffset t = OffsetInItemFrame(c.Rx, c.Ry, c.Rz, d);
         EXPECT_NEAR(t.X, c.Expected.X, 1e-5f);
         EXPECT_NEAR(t.Y, c.Expected.Y, 1e-5f);
@@ -103,7 +106,8 @@ TEST_F(CollisionTest, WithNothingToStandOnThePlayerFallsForEver) {
         std::string Items;
     } cases[] = {
         {"empty scene", ""},
-        {"hidden floor", ItemXml(1, "Cube", 0, 0, -5, Walkable + Hidden + Triple("scale", 40, 1, 40))},
+        {"hidden floor",
+         ItemXml(1, "Cube", 0, 0, -5, Walkable + Hidden + Triple("scale", 40, 1, 40))},
         {"floor not collideable", ItemXml(1, "Cube", 0, 0, -5, Triple("scale", 40, 1, 40))},
         {"floor behind the player", ItemXml(1, "Cube", 0, 0, 20, Walkable)},
         {"light", ItemXml(1, "light", 0, 0, -5, Walkable)},
@@ -121,8 +125,8 @@ TEST_F(CollisionTest, WithNothingToStandOnThePlayerFallsForEver) {
 // A floor plane scaled (20, 20, 0) and turned 90 degrees about x: its thin axis is vertical,
 // so the player settles with the feet about 1.7 above it and bobs there.
 TEST_F(CollisionTest, PlayerSettlesOnARotatedWalkableFloor) {
-    Start(ItemXml(1, "Plane", 0, 0, 0, Walkable + Triple("scale", 20, 20, 0) +
-                                          Triple("rotate", 90, 0, 0)),
+    Start(ItemXml(1, "Plane", 0, 0, 0,
+                  Walkable + Triple("scale", 20, 20, 0) + Triple("rotate", 90, 0, 0)),
           0, 3.0f, 0);
     Frames(30);
     float low = 100, high = -100;
@@ -137,8 +141,8 @@ TEST_F(CollisionTest, PlayerSettlesOnARotatedWalkableFloor) {
 
 TEST_F(CollisionTest, WalkingAgainstAWalkableStepClimbsOntoIt) {
     // A floor, and a walkable step 1 high whose front face is at z = -4.
-    const std::string floor = ItemXml(1, "Plane", 0, 0, 0, Walkable + Triple("scale", 60, 60, 0) +
-                                                               Triple("rotate", 90, 0, 0));
+    const std::string floor = ItemXml(
+        1, "Plane", 0, 0, 0, Walkable + Triple("scale", 60, 60, 0) + Triple("rotate", 90, 0, 0));
     const std::string step = ItemXml(2, "Cube", 0, 0.5f, -8, Walkable + Triple("scale", 8, 1, 8));
     Start(floor + step, 0, 3.7f, 0);
     Frames(20);

@@ -7,8 +7,8 @@
 #include "tests/support/TempDir.h"
 
 #include <algorithm>
-#include <cstring>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -128,7 +128,8 @@ TEST_F(AssetsTest, RepeatedTexturesHaveNoSeam) {
         for (bool rows : {false, true}) {
             int n = rows ? image.Height : image.Width;
             double inside = 0;
-            for (int i = 0; i + 1 < n; ++i) inside = std::max(inside, LineDifference(image, i, i + 1, rows));
+            for (int i = 0; i + 1 < n; ++i)
+                inside = std::max(inside, LineDifference(image, i, i + 1, rows));
             EXPECT_LE(LineDifference(image, n - 1, 0, rows), inside) << (rows ? "rows" : "columns");
         }
     }
@@ -186,7 +187,8 @@ TEST_F(AssetsTest, SkinHoldsEveryPieceWhereTheInterfaceCutsIt) {
         EXPECT_EQ(skin.At((r.X0() + r.X1()) / 2, (r.Y0() + r.Y1()) / 2)[3], 255);
     }
     // The title and the window's bottom are opaque apart from their rounded corners.
-    for (const TRegion& r : {TRegion{"title", 0, 1, 1, 0.7890625}, TRegion{"bottom", 0, 1, 0.2109375, 0}}) {
+    for (const TRegion& r :
+         {TRegion{"title", 0, 1, 1, 0.7890625}, TRegion{"bottom", 0, 1, 0.2109375, 0}}) {
         SCOPED_TRACE(r.Label);
         EXPECT_EQ(skin.At(128, (r.Y0() + r.Y1()) / 2)[3], 255);
         EXPECT_EQ(skin.At(8, (r.Y0() + r.Y1()) / 2)[3], 255);
@@ -194,7 +196,8 @@ TEST_F(AssetsTest, SkinHoldsEveryPieceWhereTheInterfaceCutsIt) {
     }
     // Close box and pointer are drawn over other things: opaque inside, clear at the corners.
     const TRegion closeBox{"close box", 0.8125, 0.9375, 0.75, 0.625};
-    EXPECT_EQ(skin.At((closeBox.X0() + closeBox.X1()) / 2, (closeBox.Y0() + closeBox.Y1()) / 2)[3], 255);
+    EXPECT_EQ(skin.At((closeBox.X0() + closeBox.X1()) / 2, (closeBox.Y0() + closeBox.Y1()) / 2)[3],
+              255);
     EXPECT_EQ(skin.At(closeBox.X0(), closeBox.Y0())[3], 0);
     const TRegion pointer{"pointer", 0.3125, 0.5625, 0.5, 0.25};
     // Its hot spot is the top-left corner of the region: the arrow's tip is there.
@@ -299,7 +302,8 @@ TEST_F(AssetsTest, HumLoopsWithoutAClick) {
 
 TEST_F(AssetsTest, AssimpReadsTheCrateWithItsMaterials) {
     REQUIRE_PROGRAM(Assimp);
-    TToolRun run = RunTool(std::string(Assimp) + " info " + ShellQuoted(Path("3ds", "crate.3ds")) + " 2>/dev/null");
+    TToolRun run = RunTool(std::string(Assimp) + " info " + ShellQuoted(Path("3ds", "crate.3ds")) +
+                           " 2>/dev/null");
     ASSERT_EQ(run.Status, 0);
     auto field = [&](const std::string& name) {
         std::istringstream in(run.Output);
@@ -314,7 +318,8 @@ TEST_F(AssetsTest, AssimpReadsTheCrateWithItsMaterials) {
     EXPECT_THAT(field("Vertices"), testing::MatchesRegex(" *72"));
     EXPECT_THAT(field("Faces"), testing::MatchesRegex(" *36"));
     // Centred on its origin, as the player's collision box is centred on the item.
-    EXPECT_THAT(run.Output, testing::ContainsRegex("Center point +\\(0\\.000000 0\\.000000 0\\.000000\\)"));
+    EXPECT_THAT(run.Output,
+                testing::ContainsRegex("Center point +\\(0\\.000000 0\\.000000 0\\.000000\\)"));
     EXPECT_THAT(run.Output, HasSubstr("'CrateWood'"));
     EXPECT_THAT(run.Output, HasSubstr("'Iron'"));
     EXPECT_THAT(run.Output, HasSubstr("Texture Refs:\n    'crate.bmp'"));

@@ -29,14 +29,17 @@ struct TGameCase {
 
 const TGameCase GameCases[] = {{"demo", DemoPackageEntries}, {"starter", StarterPackageEntries}};
 
-void PrintTo(const TGameCase& game, std::ostream* out) { *out << game.Name; }
+void PrintTo(const TGameCase& game, std::ostream* out) {
+    *out << game.Name;
+}
 
 // A package's entries by "folder/name", generated once per game.
 const std::map<std::string, std::vector<uint8_t>>& Generated(const TGameCase& game) {
     static std::map<std::string, std::map<std::string, std::vector<uint8_t>>> cache;
     auto& entries = cache[game.Name];
     if (entries.empty())
-        for (const TEntry& e : game.Entries(DefaultFonts())) entries[e.Folder + "/" + e.Name] = e.Data;
+        for (const TEntry& e : game.Entries(DefaultFonts()))
+            entries[e.Folder + "/" + e.Name] = e.Data;
     return entries;
 }
 
@@ -46,7 +49,9 @@ std::unique_ptr<TXMLNode> Parse(const std::vector<uint8_t>& text) {
 
 class GamePackageTest : public testing::TestWithParam<TGameCase> {
 protected:
-    const std::map<std::string, std::vector<uint8_t>>& Entries() const { return Generated(GetParam()); }
+    const std::map<std::string, std::vector<uint8_t>>& Entries() const {
+        return Generated(GetParam());
+    }
     bool Has(const std::string& folder, const std::string& name) const {
         return Entries().count(folder + "/" + name) > 0;
     }
@@ -99,7 +104,8 @@ TEST_P(GamePackageTest, DocumentsAreTheXmlWritersOwnOutput) {
     // nothing the reader would take differently from what the writer meant.
     int documents = 0;
     for (const auto& [key, data] : Entries()) {
-        if (key.rfind("xml/", 0) && key.rfind("worlds/", 0) && key.rfind("items/", 0) && key.rfind("events/", 0))
+        if (key.rfind("xml/", 0) && key.rfind("worlds/", 0) && key.rfind("items/", 0) &&
+            key.rfind("events/", 0))
             continue;
         SCOPED_TRACE(key);
         ++documents;
@@ -143,7 +149,8 @@ TEST_P(GamePackageTest, EveryReferenceNamesAnEntry) {
     for (const std::string& world : worlds) {
         for (const auto& item : Doc("worlds", world, "world").Children()) {
             SCOPED_TRACE(world + " item " + item->ChildValue("name"));
-            EXPECT_TRUE(idsByWorld[world].insert(item->ChildValue("id")).second) << "ids are unique";
+            EXPECT_TRUE(idsByWorld[world].insert(item->ChildValue("id")).second)
+                << "ids are unique";
             if (const TXMLNode* t = item->FindChild("texture")) {
                 EXPECT_TRUE(Has("textures", t->ChildValue("bitmap")));
             }
@@ -185,7 +192,8 @@ TEST_P(GamePackageTest, EveryReferenceNamesAnEntry) {
         for (const auto& action : actions->Children()) {
             const std::string code = action->ChildValue("do");
             const TXMLNode* parameter = action->FindChild("parameter");
-            EXPECT_THAT(code, testing::MatchesRegex("10|11|20|21|30|31|43|65|66|67")) << "a code the player runs";
+            EXPECT_THAT(code, testing::MatchesRegex("10|11|20|21|30|31|43|65|66|67"))
+                << "a code the player runs";
             if (code == "31" || code == "43") {
                 EXPECT_TRUE(parameter) << code << " needs its parameter";
             }
@@ -197,7 +205,8 @@ TEST_P(GamePackageTest, EveryReferenceNamesAnEntry) {
 }
 
 TEST_P(GamePackageTest, WorldValuesAreSpelledAsThePlayerReadsThem) {
-    const std::set<std::string> types = {"Mesh3ds", "Plane", "Cube", "Pyramid", "Cylinder", "Trigger", "light"};
+    const std::set<std::string> types = {"Mesh3ds",  "Plane",   "Cube", "Pyramid",
+                                         "Cylinder", "Trigger", "light"};
     for (const auto& [key, data] : Entries()) {
         if (key.rfind("worlds/", 0) != 0) continue;
         const TXMLNode& world = Doc("worlds", key.substr(7), "world");
@@ -211,7 +220,8 @@ TEST_P(GamePackageTest, WorldValuesAreSpelledAsThePlayerReadsThem) {
             for (const char* group : {"position", "rotate", "scale", "texture/scale"}) {
                 if (!item->FindPath(group)) continue;
                 for (const char* axis : {"x", "y", "z"})
-                    EXPECT_TRUE(IsNumber(item->ChildValue(std::string(group) + "/" + axis))) << group;
+                    EXPECT_TRUE(IsNumber(item->ChildValue(std::string(group) + "/" + axis)))
+                        << group;
             }
             // "1"/"0" here, "true"/"false" there: the player takes any other spelling as off
             // (or as shown).
@@ -226,8 +236,10 @@ TEST_P(GamePackageTest, WorldValuesAreSpelledAsThePlayerReadsThem) {
             if (const TXMLNode* color = item->FindChild("color")) {
                 for (const char* part : {"ambient", "diffuse", "specular", "emission"})
                     for (const char* channel : {"red", "green", "blue", "alpha"}) {
-                        const std::string v = color->ChildValue(std::string(part) + "/" + channel, "missing");
-                        EXPECT_TRUE(IsInteger(v) && StrToInt(v) >= 0 && StrToInt(v) <= 255) << part << "/" << channel;
+                        const std::string v =
+                            color->ChildValue(std::string(part) + "/" + channel, "missing");
+                        EXPECT_TRUE(IsInteger(v) && StrToInt(v) >= 0 && StrToInt(v) <= 255)
+                            << part << "/" << channel;
                     }
                 EXPECT_TRUE(IsInteger(color->ChildValue("shininess", "missing")));
             }
@@ -248,25 +260,30 @@ TEST_P(GamePackageTest, PlayerStartsStandingOnAFloorAndFree) {
                      ez = Num(*scene, "player/position/z");
         bool floor = false;
         for (const auto& item : Doc("worlds", scene->ChildValue("world"), "world").Children()) {
-            if (item->ChildValue("collideable") != "1" || item->ChildValue("visible") == "false") continue;
+            if (item->ChildValue("collideable") != "1" || item->ChildValue("visible") == "false")
+                continue;
             auto size = [&](const char* axis) {
                 double s = Num(*item, (std::string("scale/") + axis).c_str(), 1);
-                return s == 0 ? (item->ChildValue("type") == "Plane" && axis[0] == 'z' ? 0.01 : 1.0) : std::fabs(s);
+                return s == 0 ? (item->ChildValue("type") == "Plane" && axis[0] == 'z' ? 0.01 : 1.0)
+                              : std::fabs(s);
             };
             double sx = size("x"), sy = size("y"), sz = size("z");
             // Turned a quarter about x, the box's y and z swap (a floor plane lies flat).
             if (std::fabs(std::fabs(Num(*item, "rotate/x")) - 90) < 1e-9) std::swap(sy, sz);
             if (std::fabs(std::fabs(Num(*item, "rotate/y")) - 90) < 1e-9) std::swap(sx, sz);
-            if (item->ChildValue("type") == ItemType::Mesh) continue; // mesh boxes come from the file
+            if (item->ChildValue("type") == ItemType::Mesh)
+                continue; // mesh boxes come from the file
             auto touches = [&](double feetY) {
                 return std::fabs(Num(*item, "position/x") - ex) < sx / 2 + 1.7 &&
                        std::fabs(Num(*item, "position/y") - feetY) < sy / 2 + 1.7 &&
                        std::fabs(Num(*item, "position/z") - ez) < sz / 2 + 1.7;
             };
             if (item->ChildValue("walkable") == "1") {
-                for (int frame = 0; frame <= 20 && !floor; ++frame) floor = touches(ey - 2 - 0.1 * frame);
+                for (int frame = 0; frame <= 20 && !floor; ++frame)
+                    floor = touches(ey - 2 - 0.1 * frame);
             } else {
-                EXPECT_FALSE(touches(ey - 2)) << item->ChildValue("name") << " holds the player at the start";
+                EXPECT_FALSE(touches(ey - 2))
+                    << item->ChildValue("name") << " holds the player at the start";
             }
         }
         EXPECT_TRUE(floor) << "nothing to stand on below the start";
@@ -278,10 +295,12 @@ TEST_P(GamePackageTest, PlayerStartsStandingOnAFloorAndFree) {
 TEST_P(GamePackageTest, VrwCheckPassesWhenTheToolHasIt) {
     const std::string vrw = VRW_TOOL;
     TToolRun help = RunTool(ShellQuoted(vrw) + " --help");
-    if (help.Output.find("check PKG") == std::string::npos) GTEST_SKIP() << "vrw has no check command";
+    if (help.Output.find("check PKG") == std::string::npos)
+        GTEST_SKIP() << "vrw has no check command";
     TTempDir dir;
     WritePackageFile(dir / "game.vrw", GetParam().Entries(DefaultFonts()));
-    TToolRun check = RunTool(ShellQuoted(vrw) + " check " + ShellQuoted(dir / "game.vrw") + " 2>&1");
+    TToolRun check =
+        RunTool(ShellQuoted(vrw) + " check " + ShellQuoted(dir / "game.vrw") + " 2>&1");
     EXPECT_EQ(check.Status, 0) << check.Output;
 }
 
@@ -296,20 +315,24 @@ TEST(DemoGameTest, UsesEveryActionThePlayerCarriesOutAndEveryKindOfItem) {
         std::unique_ptr<TXMLNode> tree;
         if (key.rfind("events/", 0) == 0) {
             tree = Parse(data);
-            for (const auto& action : tree->FindPath("event/actions")->Children()) codes.insert(action->ChildValue("do"));
+            for (const auto& action : tree->FindPath("event/actions")->Children())
+                codes.insert(action->ChildValue("do"));
         } else if (key.rfind("worlds/", 0) == 0) {
             tree = Parse(data);
             for (const auto& item : tree->FindChild("world")->Children()) {
                 types.insert(item->ChildValue("type"));
-                transparent |= item->FindPath("color/diffuse/alpha") && item->ChildValue("color/diffuse/alpha") != "255";
+                transparent |= item->FindPath("color/diffuse/alpha") &&
+                               item->ChildValue("color/diffuse/alpha") != "255";
                 sounds |= item->FindChild("sound") != nullptr;
             }
         } else if (key.rfind("items/", 0) == 0) {
             collide |= Parse(data)->ChildValue("item/events/collide") != "0";
         }
     }
-    EXPECT_EQ(codes, (std::set<std::string>{"10", "11", "20", "21", "30", "31", "43", "65", "66", "67"}));
-    EXPECT_EQ(types, (std::set<std::string>{"Mesh3ds", "Plane", "Cube", "Pyramid", "Cylinder", "Trigger", "light"}));
+    EXPECT_EQ(codes,
+              (std::set<std::string>{"10", "11", "20", "21", "30", "31", "43", "65", "66", "67"}));
+    EXPECT_EQ(types, (std::set<std::string>{"Mesh3ds", "Plane", "Cube", "Pyramid", "Cylinder",
+                                            "Trigger", "light"}));
     EXPECT_TRUE(transparent);
     EXPECT_TRUE(sounds);
     EXPECT_TRUE(collide);
@@ -323,7 +346,8 @@ TEST(StarterGameTest, IsOneSceneWithAFloorALightAnObjectAndAWelcome) {
     const TXMLNode& scene = *scenes->FindChild("scenes")->ChildAt(0);
     auto world = Parse(entries.at("worlds/" + scene.ChildValue("world")));
     std::multiset<std::string> types;
-    for (const auto& item : world->FindChild("world")->Children()) types.insert(item->ChildValue("type"));
+    for (const auto& item : world->FindChild("world")->Children())
+        types.insert(item->ChildValue("type"));
     EXPECT_EQ(types, (std::multiset<std::string>{"light", "Plane", "Cube"}));
     auto welcome = Parse(entries.at("events/" + scene.ChildValue("onstartevent") + ".xml"));
     const TXMLNode* action = welcome->FindPath("event/actions/action");
@@ -336,13 +360,15 @@ TEST(TemplatesTest, HoldEveryElementTheEditorCopies) {
     std::map<std::string, std::unique_ptr<TXMLNode>> docs;
     for (const TEntry& e : TemplateEntries()) docs[e.Name] = Parse(e.Data);
     ASSERT_EQ(docs.size(), 3u);
-    for (const char* path : {"item/id", "item/world_id", "item/world", "item/name", "item/description",
-                             "item/events/look", "item/events/use", "item/events/get", "item/events/talk",
-                             "item/events/inventory", "item/events/collide"})
+    for (const char* path :
+         {"item/id", "item/world_id", "item/world", "item/name", "item/description",
+          "item/events/look", "item/events/use", "item/events/get", "item/events/talk",
+          "item/events/inventory", "item/events/collide"})
         EXPECT_TRUE(docs["item.xml"]->FindPath(path)) << path;
     for (const char* part : {"ambient", "diffuse", "specular", "emission"})
         for (const char* channel : {"red", "green", "blue", "alpha"})
-            EXPECT_TRUE(docs["color.xml"]->FindPath(std::string("color/") + part + "/" + channel)) << part << channel;
+            EXPECT_TRUE(docs["color.xml"]->FindPath(std::string("color/") + part + "/" + channel))
+                << part << channel;
     EXPECT_TRUE(docs["color.xml"]->FindPath("color/shininess"));
     for (const char* path : {"event/id", "event/name", "event/description", "event/actions"})
         EXPECT_TRUE(docs["event.xml"]->FindPath(path)) << path;

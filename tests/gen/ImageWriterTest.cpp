@@ -1,5 +1,5 @@
-#include "common/Errors.h"
 #include "tools/gen/ImageWriter.h"
+#include "common/Errors.h"
 
 #include "common/Stream.h"
 #include "tests/gen/ToolRun.h"
@@ -17,8 +17,8 @@ TImage Fixture() {
         image.At(x, 0) = {200, 40, 10, 255};
         image.At(x, 1) = x % 2 ? TPixel{1, 2, 3, 255} : TPixel{250, 251, 252, 128};
         image.At(x, 2) = {static_cast<uint8_t>(x / 3), static_cast<uint8_t>(255 - x / 3), 7, 200};
-        image.At(x, 3) = {static_cast<uint8_t>(x), static_cast<uint8_t>(x * 7), static_cast<uint8_t>(x * 13),
-                          static_cast<uint8_t>(x % 2 ? 0 : 255)};
+        image.At(x, 3) = {static_cast<uint8_t>(x), static_cast<uint8_t>(x * 7),
+                          static_cast<uint8_t>(x * 13), static_cast<uint8_t>(x % 2 ? 0 : 255)};
         image.At(x, 4) = {9, 9, 9, static_cast<uint8_t>(x < 150 ? 255 : 0)};
     }
     return image;
@@ -103,16 +103,18 @@ TEST(ImageWriterTest, BmpHasNoColourTableAndAnExactDataSize) {
     // blue-green-red rows; it never looks at the offset field.
     const TImage image = Fixture();
     std::vector<uint8_t> bmp = EncodeBmp24(image);
-    auto u32 = [&](size_t at) { return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24; };
+    auto u32 = [&](size_t at) {
+        return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24;
+    };
     const uint32_t stride = (301 * 3 + 3) / 4 * 4;
     EXPECT_EQ(bmp[0], 'B');
     EXPECT_EQ(bmp[1], 'M');
-    EXPECT_EQ(u32(10), 54u);                   // pixels right after the two headers
-    EXPECT_EQ(u32(14), 40u);                   // information header size
-    EXPECT_EQ(bmp[28] | bmp[29] << 8, 24);     // bits per pixel
-    EXPECT_EQ(u32(30), 0u);                    // no compression
-    EXPECT_EQ(u32(34), stride * 5);            // biSizeImage
-    EXPECT_EQ(u32(46), 0u);                    // biClrUsed: no colour table
+    EXPECT_EQ(u32(10), 54u);               // pixels right after the two headers
+    EXPECT_EQ(u32(14), 40u);               // information header size
+    EXPECT_EQ(bmp[28] | bmp[29] << 8, 24); // bits per pixel
+    EXPECT_EQ(u32(30), 0u);                // no compression
+    EXPECT_EQ(u32(34), stride * 5);        // biSizeImage
+    EXPECT_EQ(u32(46), 0u);                // biClrUsed: no colour table
     EXPECT_EQ(bmp.size(), 54u + stride * 5);
     // The first stored row is the picture's bottom row, blue first.
     EXPECT_EQ(bmp[54], 9);

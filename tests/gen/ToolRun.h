@@ -26,13 +26,16 @@ inline TToolRun RunTool(const std::string& command) {
     if (!pipe) return run;
     std::array<char, 4096> buffer;
     size_t n;
-    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) run.Output.append(buffer.data(), n);
+    while ((n = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        run.Output.append(buffer.data(), n);
     int status = pclose(pipe);
     if (WIFEXITED(status)) run.Status = WEXITSTATUS(status);
     return run;
 }
 
-inline bool HaveProgram(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+inline bool HaveProgram(const std::string& path) {
+    return access(path.c_str(), X_OK) == 0;
+}
 
 // ImageMagick itself, not a stand-in that an earlier PATH entry may hold.
 constexpr const char* Identify = "/usr/bin/identify";
@@ -41,16 +44,18 @@ constexpr const char* Soxi = "/usr/bin/soxi";
 constexpr const char* Sox = "/usr/bin/sox";
 constexpr const char* Assimp = "/usr/bin/assimp";
 
-#define REQUIRE_PROGRAM(path)                                                                  \
-    do {                                                                                       \
-        if (!HaveProgram(path)) GTEST_SKIP() << (path) << " is not installed";                 \
+#define REQUIRE_PROGRAM(path)                                                                      \
+    do {                                                                                           \
+        if (!HaveProgram(path)) GTEST_SKIP() << (path) << " is not installed";                     \
     } while (0)
 
 // An image as ImageMagick decodes it: 8-bit RGBA, top row first.
 struct TDecoded {
     int Width = 0, Height = 0;
     std::vector<uint8_t> Rgba;
-    const uint8_t* At(int x, int y) const { return &Rgba[(static_cast<size_t>(y) * Width + x) * 4]; }
+    const uint8_t* At(int x, int y) const {
+        return &Rgba[(static_cast<size_t>(y) * Width + x) * 4];
+    }
 };
 
 // ImageMagick 6 keeps a TGA's rows in file order and only records where its origin is;
@@ -60,7 +65,8 @@ inline TDecoded DecodeWithImageMagick(const std::string& path) {
     TToolRun size = RunTool(std::string(Identify) + " -format '%w %h' " + ShellQuoted(path));
     if (size.Status != 0 || sscanf(size.Output.c_str(), "%d %d", &image.Width, &image.Height) != 2)
         return image;
-    TToolRun raw = RunTool(std::string(Convert) + " " + ShellQuoted(path) + " -auto-orient -depth 8 rgba:-");
+    TToolRun raw =
+        RunTool(std::string(Convert) + " " + ShellQuoted(path) + " -auto-orient -depth 8 rgba:-");
     if (raw.Status == 0) image.Rgba.assign(raw.Output.begin(), raw.Output.end());
     return image;
 }

@@ -110,7 +110,8 @@ TEST(LoggerTest, UnwritableProgramFolderFallsBackToTheStateDirectory) {
 TEST(LoggerTest, StateDirectoryDefaultsToLocalStateInHome) {
     TEnvOverride state("XDG_STATE_HOME", "");
     TEnvOverride home("HOME", "/home/someone");
-    EXPECT_EQ(LogPathInStateDir("/opt/game/engine"), "/home/someone/.local/state/engine/engine.log");
+    EXPECT_EQ(LogPathInStateDir("/opt/game/engine"),
+              "/home/someone/.local/state/engine/engine.log");
 }
 
 TEST(LoggerTest, WithNowhereToWriteTheLogGoesToStandardError) {

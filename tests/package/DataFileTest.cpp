@@ -26,7 +26,8 @@ protected:
 
     std::vector<uint8_t> FileBytes() { return ReadFileBytes(PackagePath); }
 
-    static std::string Read(TDataFile& package, const std::string& folder, const std::string& name) {
+    static std::string Read(TDataFile& package, const std::string& folder,
+                            const std::string& name) {
         TMemoryStream content;
         if (package.ReadEntry(folder, name, content) < 0) return "<missing>";
         return content.AsString();
@@ -90,11 +91,16 @@ TEST_F(DataFileTest, MatchingIgnoresCaseAndAnEmptyNameMatchesTheFolder) {
         const char* Name;
         const char* Content;
     } cases[] = {
-        {"textures", "wall.bmp", "wall"},   {"TEXTURES", "FLOOR.TGA", "floor"},
-        {"textures", "", "wall"},           {"xml", "", "game"},
-        {"", "", "loose"},                  {"", "game.xml", "<missing>"},
-        {"xml", "game", "<missing>"},       {"xm", "game.xml", "<missing>"},
-        {"\xE9t\xE9", "\xE9", "latin"},     {"sounds", "", "<missing>"},
+        {"textures", "wall.bmp", "wall"},
+        {"TEXTURES", "FLOOR.TGA", "floor"},
+        {"textures", "", "wall"},
+        {"xml", "", "game"},
+        {"", "", "loose"},
+        {"", "game.xml", "<missing>"},
+        {"xml", "game", "<missing>"},
+        {"xm", "game.xml", "<missing>"},
+        {"\xE9t\xE9", "\xE9", "latin"},
+        {"sounds", "", "<missing>"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.Folder) + "/" + c.Name);
@@ -253,11 +259,20 @@ TEST_F(DataFileTest, DamagedRecordsGiveErrorsNamingTheEntry) {
         const char* Name;
         const char* Message;
     } cases[] = {
-        {"negative size", {Record("xml", "game.xml", "g"), negative}, "xml", "other",
+        {"negative size",
+         {Record("xml", "game.xml", "g"), negative},
+         "xml",
+         "other",
          "Damaged package: entry \"xml/scenes.xml\" at offset"},
-        {"cut short", {Record("xml", "game.xml", "g"), cutShort}, "worlds", "world1.xml",
+        {"cut short",
+         {Record("xml", "game.xml", "g"), cutShort},
+         "worlds",
+         "world1.xml",
          "Damaged package: entry \"worlds/world1.xml\" is cut short"},
-        {"negative length prefix", {badStream}, "items", "1.xml",
+        {"negative length prefix",
+         {badStream},
+         "items",
+         "1.xml",
          "Damaged package: entry \"items/1.xml\": "},
     };
     for (const auto& c : cases) {

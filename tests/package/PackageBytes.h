@@ -39,6 +39,7 @@ inline std::vector<uint8_t> Packed(const std::string& text) {
     return LhaCompress(reinterpret_cast<const uint8_t*>(text.data()), text.size());
 }
 
-inline TRawRecord Record(const std::string& folder, const std::string& name, const std::string& text) {
+inline TRawRecord Record(const std::string& folder, const std::string& name,
+                         const std::string& text) {
     return {folder, name, Packed(text)};
 }

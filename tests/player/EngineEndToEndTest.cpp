@@ -196,16 +196,17 @@ bool Greenish(const TRGBA& c) {
     return c.G > 90 && c.G > 2 * c.R && c.G > 2 * c.B;
 }
 
-// The scene: a grey floor, a red cube straight ahead, a green pyramid to the left and a blue
-// cylinder standing to the right.
+// The scene: a grey floor to stand on, a red cube straight ahead, a green pyramid to the left
+// and a blue cylinder standing to the right. The eye settles about 3.7 above the floor.
 TGamePackage DemoPackage() {
     TGamePackage package;
     package.Set("xml", "scenes.xml",
                 TGamePackage::ScenesXml("1", "world1.xml", "0", "1", "10", "0"));
     package.World(
-        ItemXml(1, "Plane", 0, -1, 0,
+        ItemXml(1, "Plane", 0, -2.7f, 0,
                 ColorXml({90, 90, 90}, {140, 140, 140}, {0, 0, 0}) + Triple("rotate", -90, 0, 0) +
-                    Triple("scale", 30, 30, 0),
+                    Triple("scale", 30, 30, 0) +
+                    "<collideable>1</collideable><walkable>1</walkable>",
                 "planenr1") +
         ItemXml(2, "Cube", 0, 1, 0,
                 ColorXml({200, 0, 0}, {220, 30, 30}, {60, 0, 0}) + Triple("scale", 2, 2, 2),

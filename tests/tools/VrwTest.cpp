@@ -50,8 +50,8 @@ TEST_F(VrwTest, UsageErrorsExitWithTwo) {
     EXPECT_EQ(Vrw({"--help"}).Code, 0);
     EXPECT_THAT(Vrw({"--help"}).Out, HasSubstr("unpack PKG DIR"));
     EXPECT_EQ(Vrw({"--version"}).Code, 0);
-    const std::vector<std::string> wrong[] = {{}, {"frobnicate"}, {"cat", Pkg}, {"list"},
-                                              {"add", Pkg, "xml", "a", "b", "c"}};
+    const std::vector<std::string> wrong[] = {
+        {}, {"frobnicate"}, {"cat", Pkg}, {"list"}, {"add", Pkg, "xml", "a", "b", "c"}};
     for (const auto& args : wrong) {
         TRun run = Vrw(args);
         EXPECT_EQ(run.Code, 2);
@@ -135,8 +135,8 @@ TEST_F(VrwTest, UnpackAndPackRoundTripEveryEntry) {
 
 TEST_F(VrwTest, UnpackRefusesNamesThatWouldEscapeTheFolderAndWritesNothing) {
     const std::pair<std::string, std::string> hostile[] = {
-        {"xml", ".."}, {"..", "x"}, {"xml", "../../etc"}, {"xml", "a/b"},  {"xml", "a\\b"},
-        {"/etc", "x"}, {"xml", "."}, {"xml", ""},         {"", "game.xml"},
+        {"xml", ".."}, {"..", "x"},  {"xml", "../../etc"}, {"xml", "a/b"},   {"xml", "a\\b"},
+        {"/etc", "x"}, {"xml", "."}, {"xml", ""},          {"", "game.xml"},
     };
     for (const auto& [folder, name] : hostile) {
         SCOPED_TRACE(folder + "/" + name);

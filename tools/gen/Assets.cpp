@@ -18,7 +18,9 @@ std::vector<uint8_t> Bytes(const std::string& text) {
 
 } // namespace
 
-TFonts DefaultFonts() { return {DefaultFontPath(), DefaultBoldFontPath(), DefaultSerifFontPath()}; }
+TFonts DefaultFonts() {
+    return {DefaultFontPath(), DefaultBoldFontPath(), DefaultSerifFontPath()};
+}
 
 std::vector<TEntry> InterfaceEntries(const TFonts& fonts) {
     TBakedFont font = BakeFont(fonts.Regular);
@@ -38,7 +40,8 @@ std::vector<TTextureAsset> DemoTextures(const TFonts& fonts) {
     textures.push_back({Grass, GrassTexture(256), 24, false, false});
     textures.push_back({Metal, MetalTexture(128), 24, true, false});
     textures.push_back({Tiles, TileTexture(128), 24, true, false});
-    textures.push_back({Note, NoteTexture(128, "The key lies\non the old\ncrate.", fonts.Serif), 24, false, false});
+    textures.push_back({Note, NoteTexture(128, "The key lies\non the old\ncrate.", fonts.Serif), 24,
+                        false, false});
     textures.push_back({Fence, FenceTexture(128), 32, false, false});
     return textures;
 }
@@ -46,13 +49,19 @@ std::vector<TTextureAsset> DemoTextures(const TFonts& fonts) {
 std::vector<TEntry> DemoAssetEntries(const TFonts& fonts) {
     std::vector<TEntry> entries;
     for (const TTextureAsset& t : DemoTextures(fonts))
-        entries.push_back({"textures", t.Name, t.Bmp ? EncodeBmp24(t.Image) : EncodeTga(t.Image, t.Bits, t.Rle)});
-    entries.push_back({"soundfx", DemoSound::Hum, EncodeWav(HumSamples(SoundRate), {1, SoundRate, 16, true})});
-    entries.push_back({"soundfx", DemoSound::Door, EncodeWav(DoorSamples(SoundRate), {1, SoundRate, 16, false})});
-    entries.push_back({"soundfx", DemoSound::Chime, EncodeWav(ChimeSamples(SoundRate), {2, SoundRate, 16, false})});
-    entries.push_back({"soundfx", DemoSound::Wind, EncodeWav(WindSamples(SoundRate), {1, SoundRate, 8, false})});
+        entries.push_back(
+            {"textures", t.Name, t.Bmp ? EncodeBmp24(t.Image) : EncodeTga(t.Image, t.Bits, t.Rle)});
+    entries.push_back(
+        {"soundfx", DemoSound::Hum, EncodeWav(HumSamples(SoundRate), {1, SoundRate, 16, true})});
+    entries.push_back(
+        {"soundfx", DemoSound::Door, EncodeWav(DoorSamples(SoundRate), {1, SoundRate, 16, false})});
+    entries.push_back({"soundfx", DemoSound::Chime,
+                       EncodeWav(ChimeSamples(SoundRate), {2, SoundRate, 16, false})});
+    entries.push_back(
+        {"soundfx", DemoSound::Wind, EncodeWav(WindSamples(SoundRate), {1, SoundRate, 8, false})});
     entries.push_back({"3ds", DemoMesh::Crate, Encode3ds(CrateModel(DemoTexture::Crate))});
-    entries.push_back({"3ds", DemoMesh::Sign, Bytes(EncodeMilkShape(SignModel(DemoTexture::Sign)))});
+    entries.push_back(
+        {"3ds", DemoMesh::Sign, Bytes(EncodeMilkShape(SignModel(DemoTexture::Sign)))});
     return entries;
 }
 

@@ -53,8 +53,8 @@ constexpr const char* Sign = "sign.txt";
 struct TTextureAsset {
     std::string Name;
     TImage Image;
-    int Bits;  // 24 or 32
-    bool Rle;  // TGA only
+    int Bits; // 24 or 32
+    bool Rle; // TGA only
     bool Bmp;
 };
 std::vector<TTextureAsset> DemoTextures(const TFonts& fonts);

@@ -41,12 +41,14 @@ public:
         TWorldItem& trunk = Add(ItemType::Cylinder, name + " trunk", {base.X, base.Y + 2, base.Z});
         trunk.Rotate = TXyz{-90, 0, 0};
         trunk.Scale = TXyz{0.8, 0.8, 4};
-        trunk.Color = TMaterial{{95, 65, 40, 255}, {120, 82, 50, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
+        trunk.Color =
+            TMaterial{{95, 65, 40, 255}, {120, 82, 50, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
         trunk.Collideable = true;
         TWorldItem& crown = Add(ItemType::Pyramid, name, {base.X, base.Y + 6.5, base.Z});
         crown.Scale = TXyz{4.5, 6, 4.5};
         crown.Texture = TTextureRef{DemoTexture::Grass, 1.5, 1.5};
-        crown.Color = TMaterial{{150, 200, 140, 255}, {170, 220, 150, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
+        crown.Color = TMaterial{
+            {150, 200, 140, 255}, {170, 220, 150, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
     }
     // A plane laid flat (turned -90 degrees about x, so that it faces up) whose top lies at
     // height, as the plane is drawn half a unit in front of its position.
@@ -126,9 +128,15 @@ enum {
     CellarEvent,
 };
 
-TAction Act(int code) { return {code, std::nullopt}; }
-TAction Act(int code, int item) { return {code, std::to_string(item)}; }
-TAction Say(const std::string& text) { return {Action::DisplayText, text}; }
+TAction Act(int code) {
+    return {code, std::nullopt};
+}
+TAction Act(int code, int item) {
+    return {code, std::to_string(item)};
+}
+TAction Say(const std::string& text) {
+    return {Action::DisplayText, text};
+}
 
 TScene Courtyard(std::vector<TItemEvents>& items) {
     TWorldBuilder w;
@@ -187,7 +195,8 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     machine.Scale = TXyz{1.8, 1.8, 2.5};
     machine.Texture = TTextureRef{DemoTexture::Metal, 2, 2};
     // Painted green: the material tints the texture.
-    machine.Color = TMaterial{{120, 170, 130, 255}, {140, 200, 150, 255}, {30, 30, 30, 255}, {0, 0, 0, 255}, 40};
+    machine.Color = TMaterial{
+        {120, 170, 130, 255}, {140, 200, 150, 255}, {30, 30, 30, 255}, {0, 0, 0, 255}, 40};
     machine.Collideable = true;
     machine.Sound = DemoSound::Hum;
     machine.SoundPlaying = true;
@@ -218,7 +227,8 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     glowing.Visible = false;
     glowing.Sound = DemoSound::Chime;
 
-    auto item = [&](int number, const TWorldItem& world, const std::string& description, TVerbs verbs) {
+    auto item = [&](int number, const TWorldItem& world, const std::string& description,
+                    TVerbs verbs) {
         items.push_back({number, 1, world.Id, world.Name, description, verbs});
     };
     item(KeyItem, key, "A small brass key, warm from the sun.",
@@ -227,15 +237,18 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
          "A locked iron gate. To use something you carry: right-click, Inventory, pick it, "
          "then click the gate.",
          {LookGateEvent, 0, 0, 0, 0, 0});
-    item(CrateItem, crate, "An old wooden crate bound with iron bands.", {LookCrateEvent, 0, 0, 0, 0, 0});
+    item(CrateItem, crate, "An old wooden crate bound with iron bands.",
+         {LookCrateEvent, 0, 0, 0, 0, 0});
     item(NoteItem, note, "A note pinned to the wall: \"The key lies on the old crate.\"",
          {ReadNoteEvent, 0, 0, 0, 0, 0});
     item(MachineItem, machine, "A rusty generator, humming away. A lever sticks out of its side.",
          {LookMachineEvent, MachineOffEvent, 0, MachineOnEvent, 0, 0});
-    item(SignItem, sign, "MOSSGATE, says the sign, creaking as it swings.", {LookSignEvent, 0, 0, 0, 0, 0});
+    item(SignItem, sign, "MOSSGATE, says the sign, creaking as it swings.",
+         {LookSignEvent, 0, 0, 0, 0, 0});
     item(CrystalItem, crystal, "A glass crystal, cold and heavy. It would fit a pedestal.",
          {LookCrystalEvent, 0, TakeCrystalEvent, 0, PlaceCrystalEvent, 0});
-    item(PedestalItem, pedestal, "A stone pedestal with a hollow on top.", {LookPedestalEvent, 0, 0, 0, 0, 0});
+    item(PedestalItem, pedestal, "A stone pedestal with a hollow on top.",
+         {LookPedestalEvent, 0, 0, 0, 0, 0});
     item(GlowingCrystalItem, glowing, "The crystal glows softly on its pedestal.",
          {LookGlowingCrystalEvent, 0, 0, 0, 0, 0});
     item(CornerItem, corner, "A draughty corner.", {0, 0, 0, 0, 0, DraughtEvent});
@@ -267,13 +280,15 @@ TScene Cellar() {
     TWorldItem& barrel = w.Add(ItemType::Cylinder, "Barrel", {-3, 1.25, -6});
     barrel.Rotate = TXyz{-90, 0, 0};
     barrel.Scale = TXyz{1.6, 1.6, 2.5};
-    barrel.Color = TMaterial{{120, 80, 45, 255}, {150, 100, 55, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
+    barrel.Color =
+        TMaterial{{120, 80, 45, 255}, {150, 100, 55, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
     barrel.Collideable = true;
 
     TScene scene;
     scene.Id = 2;
     scene.Name = "The cellar";
-    scene.Description = "A second scene: the player starts in the courtyard, the editor shows both.";
+    scene.Description =
+        "A second scene: the player starts in the courtyard, the editor shows both.";
     scene.World = 2;
     scene.Start = {0, 3.3, 6};
     scene.OnStartEvent = CellarEvent;
@@ -284,35 +299,53 @@ TScene Cellar() {
 std::vector<TEvent> Events() {
     using namespace Action;
     return {
-        {WelcomeEvent, "Welcome", "Greets the player when the courtyard opens.",
+        {WelcomeEvent,
+         "Welcome",
+         "Greets the player when the courtyard opens.",
          {Say("Welcome to Mossgate! Click things to act on them; right-click opens the menu.")}},
         {LookKeyEvent, "Look at the key", "", {Act(DisplayDescription)}},
-        {TakeKeyEvent, "Take the key", "Moves the key from the crate into the inventory.",
+        {TakeKeyEvent,
+         "Take the key",
+         "Moves the key from the crate into the inventory.",
          {Act(PlaceInInventory), Act(RemoveFromWorld), Say("You take the brass key.")}},
-        {UnlockGateEvent, "Unlock the gate", "The key, used on the gate, opens it.",
+        {UnlockGateEvent,
+         "Unlock the gate",
+         "The key, used on the gate, opens it.",
          {Act(IsUsedWith, GateItem), Act(RemoveFromWorld, GateItem), Act(PlaySoundOnce, GateItem),
           Act(RemoveFromInventory), Say("The key turns with a creak, and the gate swings open.")}},
         {LookGateEvent, "Look at the gate", "", {Act(DisplayDescription)}},
         {LookCrateEvent, "Look at the crate", "", {Act(DisplayDescription)}},
         {ReadNoteEvent, "Read the note", "", {Act(DisplayDescription)}},
         {LookMachineEvent, "Look at the machine", "", {Act(DisplayDescription)}},
-        {MachineOffEvent, "Switch the machine off", "",
+        {MachineOffEvent,
+         "Switch the machine off",
+         "",
          {Act(StopSound), Say("You pull the lever. The machine shudders and falls silent.")}},
-        {MachineOnEvent, "Switch the machine on", "",
+        {MachineOnEvent,
+         "Switch the machine on",
+         "",
          {Act(PlaySound), Say("You give the machine a kick. It hums back to life.")}},
         {LookSignEvent, "Look at the sign", "", {Act(DisplayDescription)}},
-        {DraughtEvent, "Feel the draught", "Fires while the player stands in the corner.",
+        {DraughtEvent,
+         "Feel the draught",
+         "Fires while the player stands in the corner.",
          {Act(PlaySoundOnce), Say("A cold draught whistles through a crack in the wall.")}},
         {LookCrystalEvent, "Look at the crystal", "", {Act(DisplayDescription)}},
-        {TakeCrystalEvent, "Take the crystal", "",
+        {TakeCrystalEvent,
+         "Take the crystal",
+         "",
          {Act(PlaceInInventory), Act(RemoveFromWorld), Say("You pick up the glass crystal.")}},
-        {PlaceCrystalEvent, "Place the crystal", "The crystal, used on the pedestal, completes the game.",
-         {Act(IsUsedWith, PedestalItem), Act(PlaceInWorld, GlowingCrystalItem), Act(RemoveFromInventory),
-          Act(PlaySoundOnce, GlowingCrystalItem),
+        {PlaceCrystalEvent,
+         "Place the crystal",
+         "The crystal, used on the pedestal, completes the game.",
+         {Act(IsUsedWith, PedestalItem), Act(PlaceInWorld, GlowingCrystalItem),
+          Act(RemoveFromInventory), Act(PlaySoundOnce, GlowingCrystalItem),
           Say("The crystal settles into the pedestal and glows. A chime rings out - well done!")}},
         {LookPedestalEvent, "Look at the pedestal", "", {Act(DisplayDescription)}},
         {LookGlowingCrystalEvent, "Look at the glowing crystal", "", {Act(DisplayDescription)}},
-        {CellarEvent, "Enter the cellar", "Greets the player in the second scene.",
+        {CellarEvent,
+         "Enter the cellar",
+         "Greets the player in the second scene.",
          {Say("The cellar: a second scene.")}},
     };
 }

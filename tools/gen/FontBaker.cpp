@@ -77,8 +77,7 @@ struct TFontFace::TImpl {
 
     // Renders the loaded outline with its origin at (x, baseline), image y growing downwards;
     // calls plot for every covered pixel.
-    template <typename Plot>
-    void Render(float x, float baseline, Plot plot) {
+    template <typename Plot> void Render(float x, float baseline, Plot plot) {
         float fx = std::floor(x), fy = std::floor(baseline);
         FT_Outline_Translate(&Face->glyph->outline, static_cast<FT_Pos>(std::lround((x - fx) * 64)),
                              static_cast<FT_Pos>(std::lround((fy - baseline) * 64)));
@@ -89,14 +88,21 @@ struct TFontFace::TImpl {
         for (unsigned row = 0; row < bm.rows; ++row)
             for (unsigned col = 0; col < bm.width; ++col) {
                 uint8_t coverage = bm.buffer[row * bm.pitch + col];
-                if (coverage) plot(left + static_cast<int>(col), top + static_cast<int>(row), coverage);
+                if (coverage)
+                    plot(left + static_cast<int>(col), top + static_cast<int>(row), coverage);
             }
     }
 };
 
-std::string DefaultFontPath() { return VRW_FONT_DIR "/DejaVuSans.ttf"; }
-std::string DefaultBoldFontPath() { return VRW_FONT_DIR "/DejaVuSans-Bold.ttf"; }
-std::string DefaultSerifFontPath() { return VRW_FONT_DIR "/DejaVuSerif.ttf"; }
+std::string DefaultFontPath() {
+    return VRW_FONT_DIR "/DejaVuSans.ttf";
+}
+std::string DefaultBoldFontPath() {
+    return VRW_FONT_DIR "/DejaVuSans-Bold.ttf";
+}
+std::string DefaultSerifFontPath() {
+    return VRW_FONT_DIR "/DejaVuSerif.ttf";
+}
 
 uint32_t CodePoint(uint8_t byte) {
     if (byte < 32 || byte == 127) return 0;
@@ -121,8 +127,8 @@ TBakedFont BakeFont(const std::string& fontPath, int pixelSize) {
     int capHeight = ft.Load('H') ? ft.Box().Top : ascent;
     font.Baseline = std::max(descent, (FontCellSize - capHeight + 1) / 2);
     if (font.Baseline + ascent > FontCellSize)
-        throw EInvalidOperation("the font's glyphs do not fit a cell at " + std::to_string(pixelSize) +
-                                " pixels");
+        throw EInvalidOperation("the font's glyphs do not fit a cell at " +
+                                std::to_string(pixelSize) + " pixels");
     // White everywhere, so that filtering at a glyph's edge blends towards white, not black.
     font.Atlas = TImage(FontAtlasSize, FontAtlasSize, {255, 255, 255, 0});
     for (int c = 0; c < 256; ++c) {

@@ -8,11 +8,19 @@
 
 namespace {
 
-std::string Number(double v) { return FloatToStr(v); }
-std::string Integer(int v) { return IntToStr(v); }
+std::string Number(double v) {
+    return FloatToStr(v);
+}
+std::string Integer(int v) {
+    return IntToStr(v);
+}
 // The world document spells its flags two ways.
-const char* TrueFalse(bool v) { return v ? "true" : "false"; }
-const char* OneZero(bool v) { return v ? "1" : "0"; }
+const char* TrueFalse(bool v) {
+    return v ? "true" : "false";
+}
+const char* OneZero(bool v) {
+    return v ? "1" : "0";
+}
 
 void AddXyz(TXMLNode& parent, const char* name, const TXyz& v) {
     TXMLNode& n = parent.AddNewChild(name);
@@ -131,11 +139,15 @@ std::vector<uint8_t> Document(std::unique_ptr<TXMLNode> element) {
     return out.Data();
 }
 
-std::string EntryNumber(int number) { return Integer(number) + ".xml"; }
+std::string EntryNumber(int number) {
+    return Integer(number) + ".xml";
+}
 
 } // namespace
 
-std::string WorldEntryName(int world) { return "world" + Integer(world) + ".xml"; }
+std::string WorldEntryName(int world) {
+    return "world" + Integer(world) + ".xml";
+}
 
 std::vector<TEntry> GameEntries(const TGame& game) {
     std::vector<TEntry> entries;

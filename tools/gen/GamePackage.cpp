@@ -48,7 +48,8 @@ std::vector<uint8_t> BuildPackage(const std::vector<TEntry>& entries) {
         TMemoryStream content(e.Data);
         TMemoryStream packed;
         CompressStream(content, packed);
-        WriteEntryRecord(package, e.Folder, e.Name, static_cast<int32_t>(packed.Size()), packed.Memory());
+        WriteEntryRecord(package, e.Folder, e.Name, static_cast<int32_t>(packed.Size()),
+                         packed.Memory());
     }
     return package.Data();
 }

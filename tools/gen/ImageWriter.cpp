@@ -186,7 +186,8 @@ std::vector<uint8_t> EncodePng(const TImage& image) {
         z.push_back(pos + n >= raw.size() ? 1 : 0); // final block flag, stored
         Put16(z, static_cast<uint32_t>(n));
         Put16(z, static_cast<uint32_t>(~n & 0xFFFF));
-        z.insert(z.end(), raw.begin() + static_cast<long>(pos), raw.begin() + static_cast<long>(pos + n));
+        z.insert(z.end(), raw.begin() + static_cast<long>(pos),
+                 raw.begin() + static_cast<long>(pos + n));
         if (n == 0) break;
     }
     uint32_t a = 1, b = 0;

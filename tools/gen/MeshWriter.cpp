@@ -99,7 +99,9 @@ std::string Numbers(std::initializer_list<float> values) {
     return line;
 }
 
-std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string Quoted(const std::string& s) {
+    return "\"" + s + "\"";
+}
 
 void Line(std::string& out, const std::string& line) {
     out += line;
@@ -165,7 +167,8 @@ std::vector<uint8_t> Encode3ds(const T3dsModel& model) {
         w.U16(faces);
         for (const auto& f : o.Faces) {
             for (uint16_t i : f) {
-                if (i >= vertices) throw EInvalidOperation(what + " has a face beyond its vertices");
+                if (i >= vertices)
+                    throw EInvalidOperation(what + " has a face beyond its vertices");
                 w.U16(i);
             }
             w.U16(FaceEdgesVisible);
@@ -203,8 +206,8 @@ std::string EncodeMilkShape(const TMsModel& model) {
         Line(out, Quoted(m.Name) + " 0 " + std::to_string(m.Material));
         Line(out, std::to_string(m.Vertices.size()));
         for (const TMsVertex& v : m.Vertices)
-            Line(out, "0 " + Numbers({v.Position.X, v.Position.Y, v.Position.Z, v.Tex.U, v.Tex.V}) + " " +
-                          std::to_string(v.Bone));
+            Line(out, "0 " + Numbers({v.Position.X, v.Position.Y, v.Position.Z, v.Tex.U, v.Tex.V}) +
+                          " " + std::to_string(v.Bone));
         Line(out, std::to_string(m.Normals.size()));
         for (const TVec3& n : m.Normals) Line(out, Numbers({n.X, n.Y, n.Z}));
         Line(out, std::to_string(m.Triangles.size()));

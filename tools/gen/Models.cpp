@@ -36,8 +36,9 @@ std::vector<uint16_t> AddBox(T3dsObject& o, TVec3 lo, TVec3 hi) {
             o.Vertices.push_back(q.Corners[i]);
             o.TexCoords.push_back(uv[i]);
         }
-        for (const auto& f : {std::array<uint16_t, 3>{base, uint16_t(base + 1), uint16_t(base + 2)},
-                              std::array<uint16_t, 3>{base, uint16_t(base + 2), uint16_t(base + 3)}}) {
+        for (const auto& f :
+             {std::array<uint16_t, 3>{base, uint16_t(base + 1), uint16_t(base + 2)},
+              std::array<uint16_t, 3>{base, uint16_t(base + 2), uint16_t(base + 3)}}) {
             faces.push_back(static_cast<uint16_t>(o.Faces.size()));
             o.Faces.push_back(f);
         }
@@ -55,13 +56,16 @@ void AddBox(TMsMesh& m, TVec3 lo, TVec3 hi, int bone, TVec2 uvMin = {0, 0}, TVec
         auto normal = static_cast<uint16_t>(m.Normals.size());
         m.Normals.push_back(q.Normal);
         // MilkShape's v grows downwards: the bottom corners get the larger v.
-        TVec2 uv[4] = {{uvMin.U, uvMax.V}, {uvMax.U, uvMax.V}, {uvMax.U, uvMin.V}, {uvMin.U, uvMin.V}};
+        TVec2 uv[4] = {
+            {uvMin.U, uvMax.V}, {uvMax.U, uvMax.V}, {uvMax.U, uvMin.V}, {uvMin.U, uvMin.V}};
         if (f >= 2) {
             for (TVec2& t : uv) t.U = uvMin.U + (t.U - uvMin.U) * 0.02f;
         }
         for (int i = 0; i < 4; ++i) m.Vertices.push_back({q.Corners[i], uv[i], bone});
-        m.Triangles.push_back({{base, uint16_t(base + 1), uint16_t(base + 2)}, {normal, normal, normal}});
-        m.Triangles.push_back({{base, uint16_t(base + 2), uint16_t(base + 3)}, {normal, normal, normal}});
+        m.Triangles.push_back(
+            {{base, uint16_t(base + 1), uint16_t(base + 2)}, {normal, normal, normal}});
+        m.Triangles.push_back(
+            {{base, uint16_t(base + 2), uint16_t(base + 3)}, {normal, normal, normal}});
     }
 }
 
@@ -80,7 +84,8 @@ std::vector<TMsKey> Swing(float amplitude, float phase) {
 
 T3dsModel CrateModel(const std::string& mapFile) {
     T3dsModel model;
-    model.Materials.push_back({"CrateWood", {200, 200, 200}, {255, 255, 255}, {20, 20, 20}, mapFile});
+    model.Materials.push_back(
+        {"CrateWood", {200, 200, 200}, {255, 255, 255}, {20, 20, 20}, mapFile});
     // The player draws mesh materials with a shininess of 1, so any specular colour spreads
     // over the whole lit side: it stays faint.
     model.Materials.push_back({"Iron", {40, 40, 46}, {60, 62, 68}, {36, 36, 40}, ""});
@@ -89,7 +94,8 @@ T3dsModel CrateModel(const std::string& mapFile) {
     T3dsObject::TGroup wood{"CrateWood", AddBox(crate, {-1, -1, -1}, {1, 1, 1})};
     T3dsObject::TGroup iron{"Iron", {}};
     for (float y : {-0.55f, 0.55f}) {
-        std::vector<uint16_t> band = AddBox(crate, {-1.03f, y - 0.1f, -1.03f}, {1.03f, y + 0.1f, 1.03f});
+        std::vector<uint16_t> band =
+            AddBox(crate, {-1.03f, y - 0.1f, -1.03f}, {1.03f, y + 0.1f, 1.03f});
         iron.Faces.insert(iron.Faces.end(), band.begin(), band.end());
     }
     crate.Groups = {wood, iron};
@@ -115,10 +121,22 @@ TMsModel SignModel(const std::string& mapFile) {
     AddBox(board, {-0.8f, 0.65f, -0.05f}, {0.8f, 1.45f, 0.05f}, BoardBone);
     model.Meshes = {frame, chains, board};
 
-    TMsMaterial wood{"SignBoard", {0.6f, 0.6f, 0.6f, 1}, {0.9f, 0.9f, 0.9f, 1}, {0.05f, 0.05f, 0.05f, 1},
-                     {0, 0, 0, 1}, 0, 1, mapFile};
-    TMsMaterial iron{"Iron", {0.12f, 0.12f, 0.13f, 1}, {0.25f, 0.26f, 0.28f, 1}, {0.12f, 0.12f, 0.12f, 1},
-                     {0, 0, 0, 1}, 0, 1, ""};
+    TMsMaterial wood{"SignBoard",
+                     {0.6f, 0.6f, 0.6f, 1},
+                     {0.9f, 0.9f, 0.9f, 1},
+                     {0.05f, 0.05f, 0.05f, 1},
+                     {0, 0, 0, 1},
+                     0,
+                     1,
+                     mapFile};
+    TMsMaterial iron{"Iron",
+                     {0.12f, 0.12f, 0.13f, 1},
+                     {0.25f, 0.26f, 0.28f, 1},
+                     {0.12f, 0.12f, 0.12f, 1},
+                     {0, 0, 0, 1},
+                     0,
+                     1,
+                     ""};
     model.Materials = {wood, iron};
 
     const std::vector<TMsKey> still = {{1, {0, 0, 0}}};

@@ -5,8 +5,7 @@
 
 TColorF Rgb(int hex, float alpha) {
     return {AsFloat((hex >> 16) & 0xFF) / 255.0f, AsFloat((hex >> 8) & 0xFF) / 255.0f,
-            AsFloat(hex & 0xFF) / 255.0f,
-            alpha};
+            AsFloat(hex & 0xFF) / 255.0f, alpha};
 }
 
 TColorF Mix(const TColorF& a, const TColorF& b, float t) {
@@ -18,7 +17,9 @@ TColorF Scale(const TColorF& c, float factor) {
     return {c.R * factor, c.G * factor, c.B * factor, c.A};
 }
 
-float Clamp01(float v) { return std::clamp(v, 0.0f, 1.0f); }
+float Clamp01(float v) {
+    return std::clamp(v, 0.0f, 1.0f);
+}
 
 float SmoothStep(float edge0, float edge1, float v) {
     float t = Clamp01((v - edge0) / (edge1 - edge0));
@@ -27,11 +28,15 @@ float SmoothStep(float edge0, float edge1, float v) {
 
 namespace {
 
-uint8_t ToByte(float v) { return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f)); }
+uint8_t ToByte(float v) {
+    return static_cast<uint8_t>(std::lround(Clamp01(v) * 255.0f));
+}
 
 } // namespace
 
-TPixel ToPixel(const TColorF& c) { return {ToByte(c.R), ToByte(c.G), ToByte(c.B), ToByte(c.A)}; }
+TPixel ToPixel(const TColorF& c) {
+    return {ToByte(c.R), ToByte(c.G), ToByte(c.B), ToByte(c.A)};
+}
 
 TColorF ToColor(const TPixel& p) {
     return {p.R / 255.0f, p.G / 255.0f, p.B / 255.0f, p.A / 255.0f};
@@ -47,11 +52,14 @@ void Blend(TPixel& p, const TColorF& c, float coverage) {
     p = ToPixel({channel(c.R, d.R), channel(c.G, d.G), channel(c.B, d.B), outA});
 }
 
-void Put(TPixel& p, const TColorF& c) { p = ToPixel(c); }
+void Put(TPixel& p, const TColorF& c) {
+    p = ToPixel(c);
+}
 
 void ShadeAll(TImage& image, const std::function<TColorF(float x, float y)>& shade) {
     for (int y = 0; y < image.Height; ++y)
-        for (int x = 0; x < image.Width; ++x) Put(image.At(x, y), shade(AsFloat(x) + 0.5f, AsFloat(y) + 0.5f));
+        for (int x = 0; x < image.Width; ++x)
+            Put(image.At(x, y), shade(AsFloat(x) + 0.5f, AsFloat(y) + 0.5f));
 }
 
 float RoundRectDistance(float x, float y, float x0, float y0, float x1, float y1, float radius) {
@@ -90,7 +98,8 @@ void StrokeRoundRect(TImage& image, float x0, float y0, float x1, float y1, floa
     int iy1 = std::min(image.Height, static_cast<int>(std::ceil(y1)));
     for (int y = iy0; y < iy1; ++y) {
         for (int x = ix0; x < ix1; ++x) {
-            float d = RoundRectDistance(AsFloat(x) + 0.5f, AsFloat(y) + 0.5f, x0, y0, x1, y1, radius);
+            float d =
+                RoundRectDistance(AsFloat(x) + 0.5f, AsFloat(y) + 0.5f, x0, y0, x1, y1, radius);
             float coverage = Clamp01(0.5f - d) * Clamp01(0.5f + d + width);
             if (coverage > 0) Blend(image.At(x, y), color, coverage);
         }
@@ -158,15 +167,17 @@ void DrawLine(TImage& image, TPointF a, TPointF b, float width, const TColorF& c
     float len = std::hypot(dx, dy);
     if (len <= 0) return;
     float nx = -dy / len * width / 2, ny = dx / len * width / 2;
-    FillPolygon(image, {{a.X + nx, a.Y + ny}, {b.X + nx, b.Y + ny}, {b.X - nx, b.Y - ny},
-                        {a.X - nx, a.Y - ny}},
-                color, wrap);
+    FillPolygon(
+        image,
+        {{a.X + nx, a.Y + ny}, {b.X + nx, b.Y + ny}, {b.X - nx, b.Y - ny}, {a.X - nx, a.Y - ny}},
+        color, wrap);
 }
 
-void FillCircle(TImage& image, float cx, float cy, float radius, const TColorF& color,
-                bool wrap) {
-    int x0 = static_cast<int>(std::floor(cx - radius - 1)), x1 = static_cast<int>(std::ceil(cx + radius + 1));
-    int y0 = static_cast<int>(std::floor(cy - radius - 1)), y1 = static_cast<int>(std::ceil(cy + radius + 1));
+void FillCircle(TImage& image, float cx, float cy, float radius, const TColorF& color, bool wrap) {
+    int x0 = static_cast<int>(std::floor(cx - radius - 1)),
+        x1 = static_cast<int>(std::ceil(cx + radius + 1));
+    int y0 = static_cast<int>(std::floor(cy - radius - 1)),
+        y1 = static_cast<int>(std::ceil(cy + radius + 1));
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {
             if (!wrap && (x < 0 || y < 0 || x >= image.Width || y >= image.Height)) continue;

@@ -8,8 +8,7 @@
 #include <vector>
 
 // Integer to float for pixel arithmetic, spelled out once.
-template <typename T>
-constexpr float AsFloat(T v) {
+template <typename T> constexpr float AsFloat(T v) {
     return static_cast<float>(v);
 }
 

@@ -65,8 +65,7 @@ void TOverlay::Text(float x, float y, const std::string& text, float alpha) {
         float cx = AsFloat(c % 16) / 16.0f, cy = AsFloat(c / 16) / 16.0f;
         float off = AsFloat(16 - w) / 2.0f / 256.0f;
         Quad(FontTexture, pen, y, pen + AsFloat(w), y + 16, cx + off,
-             cx + off + AsFloat(w) / 256.0f + 0.001953125f,
-             1 - cy - 0.0625f, 1 - cy, alpha);
+             cx + off + AsFloat(w) / 256.0f + 0.001953125f, 1 - cy - 0.0625f, 1 - cy, alpha);
         pen += AsFloat(w + 1);
     }
 }
@@ -90,11 +89,13 @@ void TOverlay::Window(const TWindow& w) {
         {6, W - 7, -25, 25 - H, 0.0703125f, 0.3046875f, 0.75f, 0.5f},
         {W - 22, W - 6, -8, -24, 0.8125f, 0.9375f, 0.75f, 0.625f},
     };
-    for (const TPiece& p : pieces) Quad(Skin, p.X0, p.Y0, p.X1, p.Y1, p.S0, p.S1, p.T0, p.T1, w.Alpha);
+    for (const TPiece& p : pieces)
+        Quad(Skin, p.X0, p.Y0, p.X1, p.Y1, p.S0, p.S1, p.T0, p.T1, w.Alpha);
 }
 
 void TOverlay::Panel(const TWindow& w, int px, int py, int width, int height) {
-    const float xs[] = {AsFloat(px), AsFloat(px + 10), AsFloat(px + width - 10), AsFloat(px + width)};
+    const float xs[] = {AsFloat(px), AsFloat(px + 10), AsFloat(px + width - 10),
+                        AsFloat(px + width)};
     const float ss[] = {0.0625f, 0.140625f, 0.234375f, 0.3125f};
     const float ys[] = {AsFloat(-py), AsFloat(-py - 10), AsFloat(10 - py - height),
                         AsFloat(-py - height)};
@@ -185,14 +186,17 @@ TImage RenderFontSheet(const TImage& skin, const TBakedFont& font) {
     for (int y = 0; y < FontAtlasSize * scale; ++y)
         for (int x = 0; x < FontAtlasSize * scale; ++x) {
             TPixel& p = sheet.At(16 + x, 16 + y);
-            if ((x / scale) % FontCellSize == 0 || (y / scale) % FontCellSize == 0) p = {60, 66, 76, 255};
+            if ((x / scale) % FontCellSize == 0 || (y / scale) % FontCellSize == 0)
+                p = {60, 66, 76, 255};
             Blend(p, ToColor(font.Atlas.At(x / scale, y / scale)));
         }
     // Sample lines drawn the player's way, then enlarged.
     TImage ground(640, 80, {32, 40, 50, 255});
     TOverlay o(ground, skin, font);
     o.Text(8, 458, "The quick brown fox jumps over the lazy dog. 0123456789");
-    o.Text(8, 438, "\xC0\xC9\xCE\xD5\xDC \xE0\xE9\xEE\xF5\xFC \xC7\xE7 \xDF \xA9 \x80 \x93quoted\x94 \x97 g j p q y ()[]{}");
+    o.Text(8, 438,
+           "\xC0\xC9\xCE\xD5\xDC \xE0\xE9\xEE\xF5\xFC \xC7\xE7 \xDF \xA9 \x80 \x93quoted\x94 \x97 "
+           "g j p q y ()[]{}");
     o.Text(8, 418, "Welcome to Mossgate! Right-click for the menu.");
     TImage crop(640, 64);
     for (int y = 0; y < 64; ++y)

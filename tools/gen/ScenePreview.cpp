@@ -20,11 +20,21 @@ const TColorF ClearColor{0, 0, 0.5f, 1};
 struct TV3 {
     double X = 0, Y = 0, Z = 0;
 };
-TV3 operator+(TV3 a, TV3 b) { return {a.X + b.X, a.Y + b.Y, a.Z + b.Z}; }
-TV3 operator-(TV3 a, TV3 b) { return {a.X - b.X, a.Y - b.Y, a.Z - b.Z}; }
-TV3 operator*(TV3 a, double s) { return {a.X * s, a.Y * s, a.Z * s}; }
-double Dot(TV3 a, TV3 b) { return a.X * b.X + a.Y * b.Y + a.Z * b.Z; }
-TV3 Cross(TV3 a, TV3 b) { return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X}; }
+TV3 operator+(TV3 a, TV3 b) {
+    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
+TV3 operator-(TV3 a, TV3 b) {
+    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+TV3 operator*(TV3 a, double s) {
+    return {a.X * s, a.Y * s, a.Z * s};
+}
+double Dot(TV3 a, TV3 b) {
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+TV3 Cross(TV3 a, TV3 b) {
+    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
+}
 TV3 Normalized(TV3 a) {
     double l = std::sqrt(Dot(a, a));
     return l > 0 ? a * (1 / l) : a;
@@ -65,9 +75,12 @@ TMat Rotate(double degrees, TV3 axis) {
     double a = degrees * Pi / 180, c = std::cos(a), s = std::sin(a);
     double x = axis.X, y = axis.Y, z = axis.Z;
     TMat m;
-    m(0, 0) = x * x * (1 - c) + c, m(0, 1) = x * y * (1 - c) - z * s, m(0, 2) = x * z * (1 - c) + y * s;
-    m(1, 0) = y * x * (1 - c) + z * s, m(1, 1) = y * y * (1 - c) + c, m(1, 2) = y * z * (1 - c) - x * s;
-    m(2, 0) = x * z * (1 - c) - y * s, m(2, 1) = y * z * (1 - c) + x * s, m(2, 2) = z * z * (1 - c) + c;
+    m(0, 0) = x * x * (1 - c) + c, m(0, 1) = x * y * (1 - c) - z * s,
+         m(0, 2) = x * z * (1 - c) + y * s;
+    m(1, 0) = y * x * (1 - c) + z * s, m(1, 1) = y * y * (1 - c) + c,
+         m(1, 2) = y * z * (1 - c) - x * s;
+    m(2, 0) = x * z * (1 - c) - y * s, m(2, 1) = y * z * (1 - c) + x * s,
+         m(2, 2) = z * z * (1 - c) + c;
     return m;
 }
 
@@ -78,22 +91,26 @@ TV3 Point(const TMat& m, TV3 p) {
 }
 
 TV3 Direction(const TMat& m, TV3 d) {
-    return {m(0, 0) * d.X + m(0, 1) * d.Y + m(0, 2) * d.Z, m(1, 0) * d.X + m(1, 1) * d.Y + m(1, 2) * d.Z,
+    return {m(0, 0) * d.X + m(0, 1) * d.Y + m(0, 2) * d.Z,
+            m(1, 0) * d.X + m(1, 1) * d.Y + m(1, 2) * d.Z,
             m(2, 0) * d.X + m(2, 1) * d.Y + m(2, 2) * d.Z};
 }
 
 // Normals go through the inverse transpose of the model-view's upper 3 x 3, and are not
 // normalised afterwards: the player leaves automatic normalisation off.
 TMat NormalMatrix(const TMat& m) {
-    double a = m(0, 0), b = m(0, 1), c = m(0, 2), d = m(1, 0), e = m(1, 1), f = m(1, 2), g = m(2, 0),
-           h = m(2, 1), i = m(2, 2);
+    double a = m(0, 0), b = m(0, 1), c = m(0, 2), d = m(1, 0), e = m(1, 1), f = m(1, 2),
+           g = m(2, 0), h = m(2, 1), i = m(2, 2);
     double det = a * (e * i - f * h) - b * (d * i - f * g) + c * (d * h - e * g);
     TMat n;
     if (std::fabs(det) < 1e-12) return n;
     // The inverse's transpose is the cofactor matrix over the determinant.
-    n(0, 0) = (e * i - f * h) / det, n(0, 1) = -(d * i - f * g) / det, n(0, 2) = (d * h - e * g) / det;
-    n(1, 0) = -(b * i - c * h) / det, n(1, 1) = (a * i - c * g) / det, n(1, 2) = -(a * h - b * g) / det;
-    n(2, 0) = (b * f - c * e) / det, n(2, 1) = -(a * f - c * d) / det, n(2, 2) = (a * e - b * d) / det;
+    n(0, 0) = (e * i - f * h) / det, n(0, 1) = -(d * i - f * g) / det,
+         n(0, 2) = (d * h - e * g) / det;
+    n(1, 0) = -(b * i - c * h) / det, n(1, 1) = (a * i - c * g) / det,
+         n(1, 2) = -(a * h - b * g) / det;
+    n(2, 0) = (b * f - c * e) / det, n(2, 1) = -(a * f - c * d) / det,
+         n(2, 2) = (a * e - b * d) / det;
     return n;
 }
 
@@ -118,12 +135,15 @@ struct TObjectVertex {
     double S = 0, T = 0;
 };
 
-TColorF Clamped(TColorF c) { return {Clamp01(c.R), Clamp01(c.G), Clamp01(c.B), Clamp01(c.A)}; }
+TColorF Clamped(TColorF c) {
+    return {Clamp01(c.R), Clamp01(c.G), Clamp01(c.B), Clamp01(c.A)};
+}
 
 class TRasteriser {
 public:
     TRasteriser(int width, int height)
-        : Image(width, height), Depth(static_cast<size_t>(width) * height, std::numeric_limits<double>::max()) {
+        : Image(width, height),
+          Depth(static_cast<size_t>(width) * height, std::numeric_limits<double>::max()) {
         for (TPixel& p : Image.Pixels) p = ToPixel(ClearColor);
         const double f = 1 / std::tan(FieldOfView / 2 * Pi / 180);
         Focal = f;
@@ -138,7 +158,8 @@ public:
         double nl = std::max(0.0, Dot(normal, LightEye));
         TColorF c;
         auto ch = [&](float amb, float dif, float spe, float emi, double highlight) {
-            return static_cast<float>(emi + amb * (GlobalAmbient + LightAmbient) + dif * nl + spe * highlight);
+            return static_cast<float>(emi + amb * (GlobalAmbient + LightAmbient) + dif * nl +
+                                      spe * highlight);
         };
         double highlight = 0;
         if (nl > 0) {
@@ -156,7 +177,8 @@ public:
         TMat normals = NormalMatrix(modelView);
         std::vector<TVertex> poly;
         for (const TObjectVertex& o : v)
-            poly.push_back({Point(modelView, o.Position), Light(m, Direction(normals, o.Normal)), o.S, o.T});
+            poly.push_back(
+                {Point(modelView, o.Position), Light(m, Direction(normals, o.Normal)), o.S, o.T});
         poly = ClipNear(poly);
         for (size_t i = 1; i + 1 < poly.size(); ++i) Raster(poly[0], poly[i], poly[i + 1], m);
     }
@@ -166,8 +188,8 @@ private:
     double Focal = 1, Aspect = 1;
 
     static TVertex Lerp(const TVertex& a, const TVertex& b, double t) {
-        return {a.Eye + (b.Eye - a.Eye) * t, Mix(a.Color, b.Color, static_cast<float>(t)), a.S + (b.S - a.S) * t,
-                a.T + (b.T - a.T) * t};
+        return {a.Eye + (b.Eye - a.Eye) * t, Mix(a.Color, b.Color, static_cast<float>(t)),
+                a.S + (b.S - a.S) * t, a.T + (b.T - a.T) * t};
     }
 
     static std::vector<TVertex> ClipNear(const std::vector<TVertex>& in) {
@@ -192,7 +214,8 @@ private:
             return ToColor(tex.At(static_cast<int>(x), static_cast<int>(tex.Height - 1 - y)));
         };
         auto x = static_cast<long>(fu), y = static_cast<long>(fv);
-        return Mix(Mix(texel(x, y), texel(x + 1, y), du), Mix(texel(x, y + 1), texel(x + 1, y + 1), du), dv);
+        return Mix(Mix(texel(x, y), texel(x + 1, y), du),
+                   Mix(texel(x, y + 1), texel(x + 1, y + 1), du), dv);
     }
 
     void Raster(const TVertex& a, const TVertex& b, const TVertex& c, const TLitMaterial& m) {
@@ -205,7 +228,8 @@ private:
             double x = Focal / Aspect * v.Eye.X * invW, y = Focal * v.Eye.Y * invW;
             // OpenGL's depth for this projection, in -1..1.
             double z = ((FarPlane + NearPlane) / (NearPlane - FarPlane) * v.Eye.Z +
-                        2 * FarPlane * NearPlane / (NearPlane - FarPlane)) * invW;
+                        2 * FarPlane * NearPlane / (NearPlane - FarPlane)) *
+                       invW;
             return TScreen{(x + 1) / 2 * w, (1 - y) / 2 * h, z, invW};
         };
         TScreen p[3] = {project(a), project(b), project(c)};
@@ -266,7 +290,9 @@ TColorF FromRgba(const TRgba& c) {
 // texture coordinate = (x, y) of the position (the texture scale is applied when sampling).
 using TFan = std::vector<TV3>;
 
-std::vector<TFan> PlaneFans() { return {{{0.5, 0.5, 0.5}, {-0.5, 0.5, 0.5}, {-0.5, -0.5, 0.5}, {0.5, -0.5, 0.5}}}; }
+std::vector<TFan> PlaneFans() {
+    return {{{0.5, 0.5, 0.5}, {-0.5, 0.5, 0.5}, {-0.5, -0.5, 0.5}, {0.5, -0.5, 0.5}}};
+}
 
 std::vector<TFan> CubeFans() {
     return {
@@ -280,7 +306,12 @@ std::vector<TFan> CubeFans() {
 }
 
 std::vector<TFan> PyramidFans() {
-    return {{{0, 0.5, 0}, {-0.5, -0.5, -0.5}, {0.5, -0.5, -0.5}, {0.5, -0.5, 0.5}, {-0.5, -0.5, 0.5}, {-0.5, -0.5, -0.5}},
+    return {{{0, 0.5, 0},
+             {-0.5, -0.5, -0.5},
+             {0.5, -0.5, -0.5},
+             {0.5, -0.5, 0.5},
+             {-0.5, -0.5, 0.5},
+             {-0.5, -0.5, -0.5}},
             {{-0.5, -0.5, -0.5}, {0.5, -0.5, -0.5}, {0.5, -0.5, 0.5}, {-0.5, -0.5, 0.5}}};
 }
 
@@ -292,7 +323,8 @@ void CircleTable(double (&x)[36], double (&y)[36]) {
     }
 }
 
-void DrawFans(TRasteriser& r, const TMat& mv, const TLitMaterial& m, const std::vector<TFan>& fans) {
+void DrawFans(TRasteriser& r, const TMat& mv, const TLitMaterial& m,
+              const std::vector<TFan>& fans) {
     for (const TFan& fan : fans)
         for (size_t i = 1; i + 1 < fan.size(); ++i) {
             TObjectVertex v[3];
@@ -315,7 +347,8 @@ void DrawCylinder(TRasteriser& r, const TMat& mv, const TLitMaterial& m) {
         r.Triangle(mv, m, t2);
         for (double z : {0.5, -0.5}) {
             TV3 centre{0, 0, z};
-            TObjectVertex cap[3] = {{centre, centre, 0, 0}, vert({x[i], y[i], z}), vert({x[j], y[j], z})};
+            TObjectVertex cap[3] = {
+                {centre, centre, 0, 0}, vert({x[i], y[i], z}), vert({x[j], y[j], z})};
             r.Triangle(mv, m, cap);
         }
     }
@@ -345,7 +378,9 @@ TLitMaterial ItemMaterial(const TWorldItem& item, const TSceneAssets& assets) {
 void Draw3ds(TRasteriser& r, const TMat& mv, const T3dsModel& model, const TSceneAssets& assets) {
     for (const T3dsObject& o : model.Objects) {
         std::vector<TV3> normals(o.Vertices.size());
-        auto vec = [&](uint16_t i) { return TV3{o.Vertices[i].X, o.Vertices[i].Y, o.Vertices[i].Z}; };
+        auto vec = [&](uint16_t i) {
+            return TV3{o.Vertices[i].X, o.Vertices[i].Y, o.Vertices[i].Z};
+        };
         for (const auto& f : o.Faces) {
             TV3 p = vec(f[2]), q = vec(f[1]), rr = vec(f[0]);
             TV3 n = Normalized(Cross(p - q, q - rr)) * -1;
@@ -355,7 +390,9 @@ void Draw3ds(TRasteriser& r, const TMat& mv, const T3dsModel& model, const TScen
             TLitMaterial m;
             for (const T3dsMaterial& mat : model.Materials) {
                 if (mat.Name != g.Material) continue;
-                auto c = [](TRgb8 rgb) { return TColorF{rgb.R / 256.0f, rgb.G / 256.0f, rgb.B / 256.0f, 1}; };
+                auto c = [](TRgb8 rgb) {
+                    return TColorF{rgb.R / 256.0f, rgb.G / 256.0f, rgb.B / 256.0f, 1};
+                };
                 m.Ambient = c(mat.Diffuse); // only the specular flag is left set after reading
                 m.Diffuse = c(mat.Diffuse);
                 m.Specular = c(mat.Specular);
@@ -393,25 +430,31 @@ void DrawMs(TRasteriser& r, const TMat& mv, const TMsModel& model, const TSceneA
             for (int k = 0; k < 3; ++k) {
                 const TMsVertex& mv3 = mesh.Vertices[tri.Vertices[k]];
                 const TVec3& n = mesh.Normals[tri.Normals[k]];
-                v[k] = {{mv3.Position.X, mv3.Position.Y, mv3.Position.Z}, {n.X, n.Y, n.Z}, mv3.Tex.U, 1 - mv3.Tex.V};
+                v[k] = {{mv3.Position.X, mv3.Position.Y, mv3.Position.Z},
+                        {n.X, n.Y, n.Z},
+                        mv3.Tex.U,
+                        1 - mv3.Tex.V};
             }
             r.Triangle(mv, m, v);
         }
     }
 }
 
-bool Transparent(const TWorldItem& item) { return item.Color && item.Color->Diffuse.A != 255; }
+bool Transparent(const TWorldItem& item) {
+    return item.Color && item.Color->Diffuse.A != 255;
+}
 
 } // namespace
 
-TImage RenderScene(const TScene& scene, const TSceneAssets& assets, const TViewpoint& view, int width,
-                   int height) {
+TImage RenderScene(const TScene& scene, const TSceneAssets& assets, const TViewpoint& view,
+                   int width, int height) {
     TRasteriser r(width, height);
     const TMat viewMatrix = Rotate(-view.Pitch, {1, 0, 0}) * Rotate(-view.Yaw, {0, 1, 0}) *
                             Translate({-view.Eye.X, -view.Eye.Y, -view.Eye.Z});
     TV3 light{100, 100, 100};
     for (const TWorldItem& item : scene.Items)
-        if (item.Type == ItemType::Light) light = {item.Position.X, item.Position.Y, item.Position.Z};
+        if (item.Type == ItemType::Light)
+            light = {item.Position.X, item.Position.Y, item.Position.Z};
     r.LightEye = Normalized(Direction(viewMatrix, light));
 
     // Opaque items in document order, then the transparent ones from the last to the first.
@@ -422,7 +465,8 @@ TImage RenderScene(const TScene& scene, const TSceneAssets& assets, const TViewp
         if (Transparent(*it)) order.push_back(&*it);
 
     for (const TWorldItem* item : order) {
-        if (!item->Visible || item->Type == ItemType::Light || item->Type == ItemType::Trigger) continue;
+        if (!item->Visible || item->Type == ItemType::Light || item->Type == ItemType::Trigger)
+            continue;
         r.Blending = Transparent(*item);
         TMat model = Translate({item->Position.X, item->Position.Y, item->Position.Z});
         if (item->Rotate) {
@@ -432,14 +476,19 @@ TImage RenderScene(const TScene& scene, const TSceneAssets& assets, const TViewp
         }
         if (item->Scale) {
             auto one = [](double v) { return v == 0 ? 1.0 : v; };
-            model = model * Scaling({one(item->Scale->X), one(item->Scale->Y), one(item->Scale->Z)});
+            model =
+                model * Scaling({one(item->Scale->X), one(item->Scale->Y), one(item->Scale->Z)});
         }
         const TMat mv = viewMatrix * model;
         const TLitMaterial m = ItemMaterial(*item, assets);
-        if (item->Type == ItemType::Plane) DrawFans(r, mv, m, PlaneFans());
-        else if (item->Type == ItemType::Cube) DrawFans(r, mv, m, CubeFans());
-        else if (item->Type == ItemType::Pyramid) DrawFans(r, mv, m, PyramidFans());
-        else if (item->Type == ItemType::Cylinder) DrawCylinder(r, mv, m);
+        if (item->Type == ItemType::Plane)
+            DrawFans(r, mv, m, PlaneFans());
+        else if (item->Type == ItemType::Cube)
+            DrawFans(r, mv, m, CubeFans());
+        else if (item->Type == ItemType::Pyramid)
+            DrawFans(r, mv, m, PyramidFans());
+        else if (item->Type == ItemType::Cylinder)
+            DrawCylinder(r, mv, m);
         else if (item->Type == ItemType::Mesh) {
             if (auto a = assets.Meshes3ds.find(item->MeshName); a != assets.Meshes3ds.end())
                 Draw3ds(r, mv, a->second, assets);

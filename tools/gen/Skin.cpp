@@ -13,16 +13,16 @@ struct TRect {
     float X0, Y0, X1, Y1;
 };
 
-constexpr TRect TitleBar{0, 0, 256, 54};     // t 1 to 0.7890625, all three pieces
-constexpr TRect LeftBorder{0, 54, 12, 202};  // s 0 to 0.046875
+constexpr TRect TitleBar{0, 0, 256, 54};        // t 1 to 0.7890625, all three pieces
+constexpr TRect LeftBorder{0, 54, 12, 202};     // s 0 to 0.046875
 constexpr TRect RightBorder{242, 54, 256, 202}; // s 0.9453125 to 1
-constexpr TRect Bottom{0, 202, 256, 256};    // t 0.2109375 to 0
-constexpr TRect Client{18, 64, 78, 128};     // s 0.0703125 to 0.3046875, t 0.75 to 0.5
-constexpr TRect CloseBox{208, 64, 240, 96};  // s 0.8125 to 0.9375, t 0.75 to 0.625
-constexpr TRect Panel{16, 128, 80, 192};     // s 0.0625 to 0.3125, t 0.5 to 0.25
-constexpr TRect Button{82, 66, 110, 116};    // s 0.3203125 to 0.4296875, t 0.7421875 to 0.546875
-constexpr TRect Pressed{114, 66, 142, 116};  // s 0.4453125 to 0.5546875
-constexpr TRect Pointer{80, 128, 144, 192};  // s 0.3125 to 0.5625, t 0.5 to 0.25
+constexpr TRect Bottom{0, 202, 256, 256};       // t 0.2109375 to 0
+constexpr TRect Client{18, 64, 78, 128};        // s 0.0703125 to 0.3046875, t 0.75 to 0.5
+constexpr TRect CloseBox{208, 64, 240, 96};     // s 0.8125 to 0.9375, t 0.75 to 0.625
+constexpr TRect Panel{16, 128, 80, 192};        // s 0.0625 to 0.3125, t 0.5 to 0.25
+constexpr TRect Button{82, 66, 110, 116};       // s 0.3203125 to 0.4296875, t 0.7421875 to 0.546875
+constexpr TRect Pressed{114, 66, 142, 116};     // s 0.4453125 to 0.5546875
+constexpr TRect Pointer{80, 128, 144, 192};     // s 0.3125 to 0.5625, t 0.5 to 0.25
 
 // Two texels make one interface unit in the window's fixed pieces.
 constexpr float Outline = 2;
@@ -90,7 +90,8 @@ void PaintBorders(TImage& image) {
         for (int x = 0; x < static_cast<int>(LeftBorder.X1); ++x)
             Put(image.At(x, y), FrameAt(AsFloat(x) + 0.5f, LeftBorder.X1 - LeftBorder.X0));
         for (int x = static_cast<int>(RightBorder.X0); x < SkinSize; ++x)
-            Put(image.At(x, y), FrameAt(AsFloat(SkinSize - x) - 0.5f, RightBorder.X1 - RightBorder.X0));
+            Put(image.At(x, y),
+                FrameAt(AsFloat(SkinSize - x) - 0.5f, RightBorder.X1 - RightBorder.X0));
     }
 }
 
@@ -107,7 +108,8 @@ void PaintBottom(TImage& image) {
                       if (x < FrameWidth) return FrameAt(x, FrameWidth);
                       if (r.X1 - x < right) return FrameAt(r.X1 - x, right);
                       float up = height - y;
-                      if (up < edge) return Mix(FrameColor, FrameLight, SmoothStep(edge, 2, up) * 0.6f);
+                      if (up < edge)
+                          return Mix(FrameColor, FrameLight, SmoothStep(edge, 2, up) * 0.6f);
                       if (up < edge + 2) return Rgb(0x10151B);
                       return ClientColor;
                   });
@@ -115,7 +117,8 @@ void PaintBottom(TImage& image) {
     for (int y = static_cast<int>(height - edge - 2); y < static_cast<int>(height - Outline); ++y) {
         for (int x = static_cast<int>(FrameWidth - 2); x < static_cast<int>(FrameWidth); ++x)
             Put(strip.At(x, y), FrameColor);
-        for (int x = static_cast<int>(RightBorder.X0); x < static_cast<int>(RightBorder.X0 + 2); ++x)
+        for (int x = static_cast<int>(RightBorder.X0); x < static_cast<int>(RightBorder.X0 + 2);
+             ++x)
             Put(strip.At(x, y), FrameColor);
     }
     PutStrip(image, strip, static_cast<int>(r.Y0));
@@ -128,7 +131,8 @@ void PaintCloseBox(TImage& image) {
     FillCircle(image, cx, cy, radius, Rgb(0x5E1A15));
     FillRoundRect(image, cx - radius + 1.5f, cy - radius + 1.5f, cx + radius - 1.5f,
                   cy + radius - 1.5f, radius - 1.5f, [&](float, float y) {
-                      return Mix(Rgb(0xF0705F), Rgb(0xC23A2E), SmoothStep(cy - radius, cy + radius, y));
+                      return Mix(Rgb(0xF0705F), Rgb(0xC23A2E),
+                                 SmoothStep(cy - radius, cy + radius, y));
                   });
     const float arm = 5.5f, width = 3.2f;
     DrawLine(image, {cx - arm, cy - arm}, {cx + arm, cy + arm}, width, Rgb(0xFFFFFF));
@@ -169,15 +173,17 @@ void PaintPointer(TImage& image) {
     const TRect& r = Pointer;
     // A classic arrow, 32 units tall at two texels per unit, its tip on the region's top-left
     // corner (the pointer's hot spot).
-    const std::vector<TPointF> arrow = {{0, 0},   {0, 23}, {5.5f, 18}, {9.5f, 26.5f},
+    const std::vector<TPointF> arrow = {{0, 0},   {0, 23},    {5.5f, 18},    {9.5f, 26.5f},
                                         {13, 25}, {9, 16.5f}, {16.5f, 16.5f}};
     auto place = [&](float dx, float dy) {
         std::vector<TPointF> p;
-        for (const TPointF& a : arrow) p.push_back({r.X0 + 2 + a.X * 2 + dx, r.Y0 + 2 + a.Y * 2 + dy});
+        for (const TPointF& a : arrow)
+            p.push_back({r.X0 + 2 + a.X * 2 + dx, r.Y0 + 2 + a.Y * 2 + dy});
         return p;
     };
     // A soft shadow down and to the right.
-    for (int i = 0; i < 4; ++i) FillPolygon(image, place(2.0f + AsFloat(i), 3.0f + AsFloat(i)), Rgb(0x000000, 0.12f));
+    for (int i = 0; i < 4; ++i)
+        FillPolygon(image, place(2.0f + AsFloat(i), 3.0f + AsFloat(i)), Rgb(0x000000, 0.12f));
     std::vector<TPointF> body = place(0, 0);
     FillPolygon(image, body, Rgb(0xFFFFFF));
     for (size_t i = 0; i < body.size(); ++i)

@@ -25,7 +25,8 @@ TGame StarterGame() {
     block.Type = ItemType::Cube;
     block.Position = {0, 1, -4};
     block.Scale = TXyz{2, 2, 2};
-    block.Color = TMaterial{{90, 140, 200, 255}, {110, 170, 230, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
+    block.Color =
+        TMaterial{{90, 140, 200, 255}, {110, 170, 230, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
     block.Collideable = true;
 
     TScene scene;
@@ -42,7 +43,9 @@ TGame StarterGame() {
     game.Author = "";
     game.StartScene = 1;
     game.Scenes = {scene};
-    game.Events = {{1, "Welcome", "Runs when the game starts.",
+    game.Events = {{1,
+                    "Welcome",
+                    "Runs when the game starts.",
                     {{Action::DisplayText, std::string("Welcome to your new Mossgate game!")}}}};
     return game;
 }

@@ -5,4 +5,3 @@
 #include "tools/gen/GameDocuments.h"
 
 TGame StarterGame();
-

@@ -12,7 +12,9 @@ namespace {
 
 constexpr float Pi = 3.14159265358979f;
 
-float Fract(float v) { return v - std::floor(v); }
+float Fract(float v) {
+    return v - std::floor(v);
+}
 
 // Wood: rings across the grain, bent by low-frequency noise, with fine fibres along it.
 // u runs along the grain.
@@ -21,7 +23,8 @@ TColorF WoodAt(float u, float v, int rings, uint32_t seed, const TColorF& light,
     float warp = Fbm(u, v, 2, 3, seed) * 2.4f + Fbm(u, v, 4, 2, seed + 7) * 0.6f;
     float ring = Fract(v * AsFloat(rings) + warp);
     float band = SmoothStep(0.0f, 0.55f, ring) * (1 - SmoothStep(0.75f, 1.0f, ring));
-    float fibre = ValueNoise(u * 0.5f, v, 96, seed + 13) * 0.5f + ValueNoise(u, v, 192, seed + 17) * 0.5f;
+    float fibre =
+        ValueNoise(u * 0.5f, v, 96, seed + 13) * 0.5f + ValueNoise(u, v, 192, seed + 17) * 0.5f;
     TColorF c = Mix(dark, light, 0.25f + band * 0.6f);
     return Scale(c, 0.85f + fibre * 0.25f);
 }
@@ -93,8 +96,10 @@ TImage CrateTexture(int side) {
             c = WoodAt(along, across + 0.5f, 3, 41, light, dark);
             shade = 1 - 0.35f * SmoothStep(frame * 0.4f, frame * 0.55f, diag);
         } else if (inFrame) {
-            bool vertical = (x < frame || x > size - frame) && y > frame * 0.5f && y < size - frame * 0.5f;
-            c = vertical ? WoodAt(v, u * 4, 2, 43, light, dark) : WoodAt(u, v * 4, 2, 47, light, dark);
+            bool vertical =
+                (x < frame || x > size - frame) && y > frame * 0.5f && y < size - frame * 0.5f;
+            c = vertical ? WoodAt(v, u * 4, 2, 43, light, dark)
+                         : WoodAt(u, v * 4, 2, 47, light, dark);
             float dx = std::min(x, size - x), dy = std::min(y, size - y);
             float inner = vertical ? std::fabs(dx - frame / 2) : std::fabs(dy - frame / 2);
             shade = 1.05f - 0.3f * SmoothStep(frame * 0.3f, frame * 0.5f, inner);
@@ -103,7 +108,8 @@ TImage CrateTexture(int side) {
             float board = (y - frame) / ((size - 2 * frame) / 3);
             int index = static_cast<int>(board);
             float within = Fract(board);
-            c = Scale(WoodAt(u, v * 2 + AsFloat(index) * 0.37f, 3, 53 + static_cast<uint32_t>(index), light, dark),
+            c = Scale(WoodAt(u, v * 2 + AsFloat(index) * 0.37f, 3,
+                             53 + static_cast<uint32_t>(index), light, dark),
                       0.82f + 0.08f * AsFloat(index));
             if (within * ((size - 2 * frame) / 3) < gap * 2) shade = 0.35f;
             shade *= 0.85f;
@@ -140,8 +146,10 @@ TImage GrassTexture(int side) {
         float width = size / 256.0f * (1.2f + Hash01(i, 5, 71) * 1.4f);
         float bend = (Hash01(i, 6, 71) - 0.5f) * 0.8f;
         float dx = std::sin(angle), dy = -std::cos(angle);
-        float mx = x + dx * len * 0.5f + dy * bend * len * 0.3f, my = y + dy * len * 0.5f - dx * bend * len * 0.3f;
-        float tx = x + dx * len + dy * bend * len * 0.5f, ty = y + dy * len - dx * bend * len * 0.5f;
+        float mx = x + dx * len * 0.5f + dy * bend * len * 0.3f,
+              my = y + dy * len * 0.5f - dx * bend * len * 0.3f;
+        float tx = x + dx * len + dy * bend * len * 0.5f,
+              ty = y + dy * len - dx * bend * len * 0.5f;
         float t = Hash01(i, 7, 71);
         TColorF c = Mix(Mix(Rgb(0x365A1C), Rgb(0x6E9A30), t), Rgb(0xA7B85A), t * t * 0.5f);
         c.A = 0.85f;
@@ -163,7 +171,8 @@ TImage MetalTexture(int side) {
     ShadeAll(image, [&](float x, float y) {
         float u = x / size, v = y / size;
         // Brushed along x: noise stretched across the rows.
-        float brushed = ValueNoise(u * 0.25f, v, 128, 81) * 0.6f + ValueNoise(u, v, 64, 83) * 0.25f +
+        float brushed = ValueNoise(u * 0.25f, v, 128, 81) * 0.6f +
+                        ValueNoise(u, v, 64, 83) * 0.25f +
                         Hash01(0, static_cast<int>(y), 85) * 0.15f;
         float px = std::fmod(x, plate), py = std::fmod(y, plate);
         float tint = Hash01(static_cast<int>(x / plate), static_cast<int>(y / plate), 87) * 0.08f;
@@ -200,9 +209,12 @@ TImage TileTexture(int size) {
         for (int x = 0; x < size; ++x) {
             int tx = x / tile, ty = y / tile, lx = x % tile, ly = y % tile;
             TColorF c = ((tx + ty) % 2) ? Rgb(0x7D8890) : Rgb(0xBDB6A6);
-            if (lx < grout || ly < grout) c = Rgb(0x3B3A36);
-            else if (lx < grout + 2 || ly < grout + 2) c = Scale(c, 1.12f);
-            else if (lx >= tile - 2 || ly >= tile - 2) c = Scale(c, 0.82f);
+            if (lx < grout || ly < grout)
+                c = Rgb(0x3B3A36);
+            else if (lx < grout + 2 || ly < grout + 2)
+                c = Scale(c, 1.12f);
+            else if (lx >= tile - 2 || ly >= tile - 2)
+                c = Scale(c, 0.82f);
             Put(image.At(x, y), c);
         }
     }
@@ -224,17 +236,22 @@ TImage FenceTexture(int side) {
         FillRoundRect(image, cx - bar / 2, size * 0.1f, cx + bar / 2, size, 0,
                       [&](float x, float) { return iron((x - cx) / (bar / 2)); });
         // Spear tip above the top rail.
-        FillPolygon(image, {{cx, size * 0.02f}, {cx + bar * 1.3f, size * 0.12f}, {cx, size * 0.16f},
-                            {cx - bar * 1.3f, size * 0.12f}},
+        FillPolygon(image,
+                    {{cx, size * 0.02f},
+                     {cx + bar * 1.3f, size * 0.12f},
+                     {cx, size * 0.16f},
+                     {cx - bar * 1.3f, size * 0.12f}},
                     Rgb(0x3A3F45));
-        FillPolygon(image, {{cx, size * 0.02f}, {cx, size * 0.16f}, {cx - bar * 1.3f, size * 0.12f}},
+        FillPolygon(image,
+                    {{cx, size * 0.02f}, {cx, size * 0.16f}, {cx - bar * 1.3f, size * 0.12f}},
                     Rgb(0x5C636B));
         // A ring between the rails, half way between this bar and the next.
         float rx = cx + period / 2, ry = (topRail + bottomRail) / 2;
         for (int k = 0; k < 2; ++k) {
             float wrapX = rx - AsFloat(k) * size;
-            StrokeRoundRect(image, wrapX - period * 0.32f, ry - period * 0.32f, wrapX + period * 0.32f,
-                            ry + period * 0.32f, period * 0.32f, bar * 0.55f, Rgb(0x2A2E33));
+            StrokeRoundRect(image, wrapX - period * 0.32f, ry - period * 0.32f,
+                            wrapX + period * 0.32f, ry + period * 0.32f, period * 0.32f,
+                            bar * 0.55f, Rgb(0x2A2E33));
         }
     }
     for (float ry : {topRail, bottomRail})
@@ -257,7 +274,8 @@ TImage SignTexture(int pixelWidth, int pixelHeight, const std::string& text,
         float border = height * 0.09f;
         float d = std::min({x, y, width - x, height - y});
         if (d < border) {
-            bool litSide = (x < border && x <= y && x <= height - y) || (y < border && y <= x && y <= width - x);
+            bool litSide = (x < border && x <= y && x <= height - y) ||
+                           (y < border && y <= x && y <= width - x);
             return Scale(c, litSide ? 1.15f : 0.7f);
         }
         if (d < border + 2) return Scale(c, 0.55f);
@@ -299,7 +317,8 @@ TImage NoteTexture(int side, const std::string& lines, const std::string& fontPa
     float top = (size - lineHeight * AsFloat(split.size())) / 2 + pixels;
     for (size_t i = 0; i < split.size(); ++i) {
         float w = face.Measure(split[i]);
-        face.Draw(image, (size - w) / 2, top + lineHeight * AsFloat(i), split[i], Rgb(0x3B2414, 0.92f));
+        face.Draw(image, (size - w) / 2, top + lineHeight * AsFloat(i), split[i],
+                  Rgb(0x3B2414, 0.92f));
     }
     return RollHalf(image);
 }

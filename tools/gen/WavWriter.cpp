@@ -49,7 +49,9 @@ private:
     double Value = 0;
 };
 
-size_t Samples(double seconds, int rate) { return static_cast<size_t>(std::lround(seconds * rate)); }
+size_t Samples(double seconds, int rate) {
+    return static_cast<size_t>(std::lround(seconds * rate));
+}
 
 } // namespace
 
@@ -93,21 +95,21 @@ std::vector<uint8_t> EncodeWav(const std::vector<float>& samples, const TWavForm
     if (f.Loop) {
         PutId(out, "smpl");
         Put32(out, SmplChunkSize);
-        Put32(out, 0); // manufacturer
-        Put32(out, 0); // product
+        Put32(out, 0);                                                      // manufacturer
+        Put32(out, 0);                                                      // product
         Put32(out, static_cast<uint32_t>(std::lround(1e9 / f.SampleRate))); // sample period, ns
-        Put32(out, 60); // MIDI unity note
-        Put32(out, 0);  // pitch fraction
-        Put32(out, 0);  // SMPTE format
-        Put32(out, 0);  // SMPTE offset
-        Put32(out, 1);  // one loop
-        Put32(out, 0);  // no sampler data
-        Put32(out, 0);  // loop cue point id
-        Put32(out, 0);  // forward loop
-        Put32(out, 0);  // start frame
-        Put32(out, frames - 1); // end frame, inclusive
-        Put32(out, 0);  // fraction
-        Put32(out, 0);  // play forever
+        Put32(out, 60);                                                     // MIDI unity note
+        Put32(out, 0);                                                      // pitch fraction
+        Put32(out, 0);                                                      // SMPTE format
+        Put32(out, 0);                                                      // SMPTE offset
+        Put32(out, 1);                                                      // one loop
+        Put32(out, 0);                                                      // no sampler data
+        Put32(out, 0);                                                      // loop cue point id
+        Put32(out, 0);                                                      // forward loop
+        Put32(out, 0);                                                      // start frame
+        Put32(out, frames - 1);                                             // end frame, inclusive
+        Put32(out, 0);                                                      // fraction
+        Put32(out, 0);                                                      // play forever
     }
     return out;
 }
@@ -119,7 +121,8 @@ std::vector<float> HumSamples(int rate) {
     for (size_t i = 0; i < out.size(); ++i) {
         double t = double(i) / rate;
         double hum = 0.50 * std::sin(2 * Pi * 55 * t) + 0.30 * std::sin(2 * Pi * 110 * t + 0.4) +
-                     0.16 * std::sin(2 * Pi * 165 * t + 1.1) + 0.10 * std::sin(2 * Pi * 220 * t + 2.0);
+                     0.16 * std::sin(2 * Pi * 165 * t + 1.1) +
+                     0.10 * std::sin(2 * Pi * 220 * t + 2.0);
         double throb = 0.8 + 0.2 * std::sin(2 * Pi * 2 * t);
         double whine = 0.05 * std::sin(2 * Pi * 1320 * t) * (0.5 + 0.5 * std::sin(2 * Pi * 4 * t));
         out[i] = static_cast<float>(0.55 * (hum * throb + whine));

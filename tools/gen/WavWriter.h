@@ -5,9 +5,9 @@
 #include <vector>
 
 struct TWavFormat {
-    int Channels = 1;        // 1 or 2
+    int Channels = 1; // 1 or 2
     int SampleRate = 22050;
-    int BitsPerSample = 16;  // 8 (unsigned) or 16 (signed)
+    int BitsPerSample = 16; // 8 (unsigned) or 16 (signed)
     // With Loop, a "smpl" chunk marks the whole sound as one loop, so that a reader that
     // honours loop points repeats it.
     bool Loop = false;

@@ -41,7 +41,8 @@ void Preview(const fs::path& dir) {
     out("skin.png", Enlarge(skin, 2));
     out("font.png", RenderFontSheet(skin, font));
     TImage backdrop = BrickTexture(256);
-    for (TPixel& p : backdrop.Pixels) p = {uint8_t(p.R / 2), uint8_t(p.G / 2), uint8_t(p.B / 2), 255};
+    for (TPixel& p : backdrop.Pixels)
+        p = {uint8_t(p.R / 2), uint8_t(p.G / 2), uint8_t(p.B / 2), 255};
     out("interface.png", RenderInterfaceMockup(skin, font, backdrop));
     for (const TTextureAsset& t : DemoTextures(fonts))
         out("texture-" + fs::path(t.Name).stem().string() + ".png", TilePreview(t.Image));
@@ -50,8 +51,8 @@ void Preview(const fs::path& dir) {
     TSceneAssets assets = DemoSceneAssets(fonts);
     const TScene& yard = demo.Scenes[0];
     const std::string welcome = demo.Events[0].Actions[0].Parameter.value_or("");
-    out("demo-start.png", WithInterfaceLines(RenderScene(yard, assets, {yard.Start, 0, 0}), skin, font,
-                                             demo.Description, welcome));
+    out("demo-start.png", WithInterfaceLines(RenderScene(yard, assets, {yard.Start, 0, 0}), skin,
+                                             font, demo.Description, welcome));
     out("demo-crate.png", RenderScene(yard, assets, {{2, 3.3, -1}, -17, -18}));
     out("demo-machine.png", RenderScene(yard, assets, {{0, 3.3, 10}, -75, 0}));
     out("demo-corner.png", RenderScene(yard, assets, {{-2, 3.3, 2}, 135, -10}));

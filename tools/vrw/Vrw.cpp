@@ -71,7 +71,9 @@ std::string Quoted(const std::string& folder, const std::string& name) {
     return "\"" + folder + "/" + name + "\"";
 }
 
-unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
+unsigned char Fold(unsigned char c) {
+    return c >= 'A' && c <= 'Z' ? c + 32 : c;
+}
 
 std::string FoldKey(const std::string& folder, const std::string& name) {
     std::string key = folder + '\0' + name;
@@ -95,7 +97,8 @@ void WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std
         WriteFileBytes(path, bytes);
         return;
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.flush();
 }
 
@@ -106,8 +109,7 @@ int List(TContext& c) {
     for (const TEntryInfo& e : package.Entries()) {
         if (filtered && FoldKey(e.Folder, "") != FoldKey(c.Args[2], "")) continue;
         c.Out << e.Folder << '\t' << e.Name << '\t' << e.StoredSize << '\t'
-              << (e.UnpackedSize < 0 ? std::string("?") : std::to_string(e.UnpackedSize))
-              << '\n';
+              << (e.UnpackedSize < 0 ? std::string("?") : std::to_string(e.UnpackedSize)) << '\n';
     }
     return VrwOk;
 }
@@ -178,13 +180,17 @@ int Pack(TContext& c) {
     for (const auto& folder : fs::directory_iterator(dir)) {
         std::string f = folder.path().filename().string();
         if (!folder.is_directory())
-            throw EUsage("\"" + folder.path().string() + "\" is not a folder: entries live in DIR/FOLDER/NAME");
-        if (!IsSafeEntryFileName(f)) throw EUsage("folder name \"" + f + "\" is not a valid package folder");
+            throw EUsage("\"" + folder.path().string() +
+                         "\" is not a folder: entries live in DIR/FOLDER/NAME");
+        if (!IsSafeEntryFileName(f))
+            throw EUsage("folder name \"" + f + "\" is not a valid package folder");
         auto& names = files[f];
         for (const auto& file : fs::directory_iterator(folder.path())) {
             std::string n = file.path().filename().string();
-            if (!file.is_regular_file()) throw EUsage("\"" + file.path().string() + "\" is not a file");
-            if (!IsSafeEntryFileName(n)) throw EUsage("file name \"" + n + "\" is longer than 36 characters");
+            if (!file.is_regular_file())
+                throw EUsage("\"" + file.path().string() + "\" is not a file");
+            if (!IsSafeEntryFileName(n))
+                throw EUsage("file name \"" + n + "\" is longer than 36 characters");
             names.push_back(n);
         }
         std::sort(names.begin(), names.end());
@@ -205,7 +211,8 @@ int Pack(TContext& c) {
             TMemoryStream packed;
             CompressStream(content, packed);
             record.Clear();
-            WriteEntryRecord(record, folder, name, static_cast<int32_t>(packed.Size()), packed.Memory());
+            WriteEntryRecord(record, folder, name, static_cast<int32_t>(packed.Size()),
+                             packed.Memory());
             target.Write(record.Memory(), record.Size());
         }
     }
