@@ -5,6 +5,7 @@
 #include "common/Errors.h"
 #include "engine/Camera.h"
 #include "engine/Frustum.h"
+#include "sound/oooal.h"
 
 #include <array>
 #include <cstdint>
@@ -104,7 +105,9 @@ struct TWorldState {
     // Scene runtime data.
     std::vector<int32_t> DrawOrder;
     std::vector<ItemBounds> Bounds;
-    // The mesh cache and the sound list join here with the asset and sound code.
+    // The items' sounds, one object per sound entry name, kept until FreeGame.
+    TSoundList Sounds;
+    // The mesh cache joins here with the mesh code.
     std::array<float, 4> LightPosition{100.0f, 100.0f, 100.0f, 0.0f};
     bool LightDefined = false;
     std::unique_ptr<TFirstPersonCamera> Camera;

@@ -1,11 +1,44 @@
+// The items' textures and sounds: loaded once per scene, used every frame, released by
+// FreeGame. Meshes join with the mesh code; until then a mesh item has no model, is not drawn
+// and does not collide.
 #include "engine/vengineAssets.h"
 
+#include "assets/Textures.h"
+#include "engine/vengine.h"
 #include "engine/vengineDocs.h"
+#include "log/Logger.h"
+#include "package/DataFile.h"
+#include "sound/sound.h"
 
-// The texture object id 0 means "untextured" everywhere, so an item whose texture is not
-// loaded is drawn with its colour alone.
-int32_t LoadItemTexture(const TElementReader&) {
-    return 0;
+namespace {
+
+// The extension with its dot, as an entry name shows it ("wall.BMP" -> ".BMP").
+std::string Extension(const std::string& name) {
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}
+
+// Reads a package entry; false, with a log line, when the package has no such entry.
+bool ReadAsset(const std::string& folder, const std::string& name, TMemoryStream& content,
+               const TElementReader& item) {
+    if (WorldState.Package->ReadEntry(folder, name, content) >= 0) {
+        content.SetPosition(0);
+        return true;
+    }
+    Log("entry \"" + folder + "/" + name + "\" named by " + item.ElementLabel() + " is missing",
+        "init");
+    return false;
+}
+
+} // namespace
+
+int32_t LoadItemTexture(const TElementReader& item) {
+    const std::string bitmap = item.Text("texture/bitmap");
+    TMemoryStream content;
+    if (!ReadAsset("textures", bitmap, content, item)) return 0;
+    uint32_t id = 0;
+    LoadTexture(Extension(bitmap), content, id);
+    return static_cast<int32_t>(id);
 }
 
 void LoadItemMesh(const TElementReader&) {}
@@ -17,12 +50,51 @@ bool MeshExtents(const std::string&, float sizes[3]) {
 
 void DrawItemMesh(const std::string&) {}
 
-void LoadItemSound(const TElementReader&) {}
+void LoadItemSound(const TElementReader& item) {
+    const std::string name = item.Text("sound/name");
+    if (FindSound(WorldState.Sounds, name)) return;
+    Log("load soundfx", "init");
+    Log("name" + name, "init");
+    TMemoryStream content;
+    if (!ReadAsset("soundfx", name, content, item)) return;
+    Log("create soundfx alobject", "init");
+    auto sound = std::make_unique<TAlObject>();
+    Log("load soundfx into alobject", "init");
+    try {
+        sound->LoadFromStream(content);
+    } catch (const EDamagedData& e) {
+        // A damaged sound leaves its item silent; the game goes on.
+        Log("soundfx \"" + name + "\" not loaded: " + e.what(), "init");
+        return;
+    }
+    sound->Position = {item.Float("position/x"), item.Float("position/y"),
+                       item.Float("position/z")};
+    sound->Looping = 1;
+    Log("set soundfx name", "init");
+    sound->Name = name;
+    Log("add soundfx to list", "init");
+    WorldState.Sounds.push_back(std::move(sound));
+}
 
-void FollowItemSound(const TElementReader&) {}
+void FollowItemSound(const TElementReader& item) {
+    // An item whose sound did not load has no object and stays silent.
+    TAlObject* sound = FindSound(WorldState.Sounds, item.Text("sound/name"));
+    if (!sound) return;
+    const std::string playing = item.Text("sound/playing");
+    if (playing == "true" && !sound->Playing())
+        sound->Play();
+    else if (playing == "false" && sound->Playing())
+        sound->Stop();
+}
 
-void PlaceSoundListener() {}
+void PlaceSoundListener() {
+    if (!WorldState.Camera) return;
+    const TCameraPosition& eye = WorldState.Camera->Position;
+    PlaceListener(eye.X, eye.Y, eye.Z);
+}
 
-void FreeSounds() {}
+void FreeSounds() {
+    WorldState.Sounds.clear();
+}
 
 void FreeMeshes() {}

@@ -1,5 +1,6 @@
 #include "player/PlayerStart.h"
 
+#include "assets/Textures.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
 #include "player/win.h"
@@ -140,6 +141,8 @@ int PlayerMain(int argc, char** argv) {
     // Every text-to-number conversion goes through the kit's helpers, which always take "."
     // as the decimal separator; no locale is set. GL and GLU are linked, not loaded.
 
+    SetTexturesMessageBox(ShowMessageBox);
+
     int exitCode = 0;
     try {
         exitCode = RunMainLoop();
@@ -148,6 +151,12 @@ int PlayerMain(int argc, char** argv) {
         Log(e.what(), "engine");
         ShowErrorBox(e.what());
         exitCode = 1;
+    }
+    // Where the player ended up, for whoever reads the log after a session.
+    if (const TFirstPersonCamera* camera = WorldState.Camera.get()) {
+        Log("player at " + FloatToStr(camera->Position.X) + " " + FloatToStr(camera->Position.Y) +
+                " " + FloatToStr(camera->Position.Z),
+            "engine");
     }
     FreeGame();
     return exitCode;

@@ -96,9 +96,13 @@ void SetPointer(int32_t clientX, int32_t clientY) {
 
 } // namespace
 
+void ShowMessageBox(const std::string& text, const std::string& caption) {
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0)
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
 void ShowErrorBox(const std::string& text) {
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Error", text.c_str(), nullptr) != 0)
-        std::fprintf(stderr, "Error: %s\n", text.c_str());
+    ShowMessageBox(text, "Error");
 }
 
 int32_t DesktopColourBits() {

@@ -61,6 +61,9 @@ void PostQuitMessage(int32_t exitCode);
 // An error box with the caption "Error"; the text goes to standard error when no box can be
 // shown.
 void ShowErrorBox(const std::string& text);
+// A message box with its own caption (the bitmap reader's "BMP Unit"); standard error when
+// none can be shown.
+void ShowMessageBox(const std::string& text, const std::string& caption);
 // Bits per pixel of the desktop, or 0 when the display cannot be asked.
 int32_t DesktopColourBits();
 

@@ -2,6 +2,7 @@
 
 #include "log/Logger.h"
 
+#include <AL/al.h>
 #include <AL/alc.h>
 
 namespace {
@@ -35,4 +36,14 @@ void CloseSoundDevice() {
 
 bool SoundDeviceOpen() {
     return alcGetCurrentContext() != nullptr;
+}
+
+void PlaceListener(float x, float y, float z) {
+    if (!SoundDeviceOpen()) return;
+    const ALfloat position[3] = {x, y, z};
+    const ALfloat velocity[3] = {0.0f, 0.0f, 0.0f};
+    const ALfloat orientation[6] = {0.0f, 0.0f, -1.0f, 0.0f, 1.0f, 0.0f};
+    alListenerfv(AL_POSITION, position);
+    alListenerfv(AL_VELOCITY, velocity);
+    alListenerfv(AL_ORIENTATION, orientation);
 }

@@ -9,5 +9,8 @@
 void OpenSoundDevice();
 // Destroys the current context and closes its device; nothing when sound is off.
 void CloseSoundDevice();
+// Puts the listener at (x, y, z), at rest, facing along -z with +y up: it follows the camera's
+// position, not its turning. Nothing when sound is off.
+void PlaceListener(float x, float y, float z);
 // Whether a context is current, that is, whether sound objects made now will be heard.
 bool SoundDeviceOpen();

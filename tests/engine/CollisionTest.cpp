@@ -1,50 +1,16 @@
 #include "engine/vengine.h"
 #include "tests/engine/SceneBuilder.h"
-#include "tests/support/GLContext.h"
-#include "tests/support/GamePackage.h"
-#include "tests/support/TempDir.h"
+#include "tests/engine/StartedGame.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-std::string Num(float v) {
-    return std::to_string(v);
-}
-
 const std::string Collideable = "<collideable>1</collideable>";
 const std::string Walkable = "<collideable>1</collideable><walkable>1</walkable>";
 const std::string Hidden = "<visible>false</visible>";
 
-// A game started with the eye at (x, y, z) looking along -z, moved frame by frame.
-class CollisionTest : public TGLTest {
-protected:
-    // Items close below the eye are out of a level view, and only items in view collide:
-    // tests of near items look down.
-    void Start(const std::string& items, float x, float y, float z, float pitch = 0.0f) {
-        TGamePackage package;
-        package.World(items);
-        package.Set("xml", "scenes.xml",
-                    TGamePackage::ScenesXml("1", "world1.xml", Num(x), Num(y), Num(z), "0"));
-        package.Write(Dir / "game.vrw");
-        WorldState.PackageFileName = Dir / "game.vrw";
-        LoadGame();
-        LoadScene(WorldState.StartSceneId);
-        StartGame();
-        WorldState.Camera->Rotation.Pitch = pitch;
-        WorldState.Camera->Apply();
-    }
-    void Frames(int n, float walk = 0.0f) {
-        WorldState.WalkStep = walk;
-        for (int i = 0; i < n; ++i) DrawFrame();
-    }
-    const TCameraPosition& Eye() const { return WorldState.Camera->Position; }
-    void TearDown() override {
-        if (WorldState.Package) FreeGame();
-        TGLTest::TearDown();
-    }
-    TTempDir Dir;
-};
+using CollisionTest = TStartedGameTest;
 
 } // namespace
 

@@ -410,18 +410,3 @@ TEST_F(SceneSetupTest, LastLightItemSetsADirectionalLight) {
     EXPECT_TRUE(WorldState.LightDefined);
     EXPECT_EQ(WorldState.LightPosition, (std::array<float, 4>{-4, 5, -6, 0}));
 }
-
-// Textures are loaded into new texture objects whose ids are written into the document; a
-// stored id is never trusted.
-TEST_F(SceneSetupTest, TexturedItemsGetTheirTextureIdWritten) {
-    UseWorld(ItemXml(1, "Cube", 0, 0, 0,
-                     "<texture><bitmap>wall.bmp</bitmap><bitmapid>77</bitmapid></texture>") +
-             ItemXml(2, "Plane", 0, 0, 0, "<texture><bitmap>floor.tga</bitmap></texture>"));
-    InitTexturesAndObjects();
-    for (int i = 0; i < 2; ++i) {
-        const TXMLNode* id = WorldState.World->ChildAt(i)->FindPath("texture/bitmapid");
-        ASSERT_NE(id, nullptr);
-        EXPECT_NE(id->Value, "77");
-        EXPECT_EQ(WorldState.CurrentTexture, 0);
-    }
-}

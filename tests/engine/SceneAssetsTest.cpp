@@ -1,0 +1,121 @@
+// The items' textures and sounds as the scene loads and follows them.
+#include "engine/vengine.h"
+#include "tests/engine/SceneBuilder.h"
+#include "tests/engine/StartedGame.h"
+#include "tests/sound/WavBytes.h"
+
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// A 2 x 2 uncompressed 24-bit bitmap of one colour.
+std::string Bitmap(TColour c) {
+    TBytes b{'B', 'M'};
+    PutLE(b, 54 + 16, 4);
+    PutLE(b, 0, 4);
+    PutLE(b, 54, 4);
+    PutLE(b, 40, 4);
+    PutLE(b, 2, 4);
+    PutLE(b, 2, 4);
+    PutLE(b, 1, 2);
+    PutLE(b, 24, 2);
+    b.resize(54, 0);
+    for (int row = 0; row < 2; ++row) {
+        for (int x = 0; x < 2; ++x) b.insert(b.end(), {uint8_t(c.B), uint8_t(c.G), uint8_t(c.R)});
+        b.insert(b.end(), {0, 0});
+    }
+    return std::string(b.begin(), b.end());
+}
+
+// A 2 x 2 uncompressed 32-bit Targa image of one colour.
+std::string Targa(TColour c) {
+    TBytes b{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
+    for (int i = 0; i < 4; ++i) b.insert(b.end(), {uint8_t(c.B), uint8_t(c.G), uint8_t(c.R), 255});
+    return std::string(b.begin(), b.end());
+}
+
+std::string Wav() {
+    TBytes samples(2000);
+    for (size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<uint8_t>(128 + (i % 40));
+    TBytes wav = Riff({Chunk("fmt ", Fmt(1, 1, 22050, 8)), Chunk("data", samples)});
+    return std::string(wav.begin(), wav.end());
+}
+
+std::string Texture(const std::string& bitmap, const std::string& extra = {}) {
+    return "<texture><bitmap>" + bitmap + "</bitmap>" + extra + "</texture>";
+}
+
+std::string Sound(const std::string& name, const std::string& playing) {
+    return "<sound><name>" + name + "</name><playing>" + playing + "</playing></sound>";
+}
+
+const std::string White = Glowing({255, 255, 255});
+
+class SceneAssetsTest : public TStartedGameTest {
+protected:
+    std::string BitmapId(int item) const {
+        return WorldState.World->ChildAt(item)->ChildValue("texture/bitmapid");
+    }
+    TXMLNode& Item(int item) const { return *WorldState.World->ChildAt(item); }
+};
+
+} // namespace
+
+TEST_F(SceneAssetsTest, EachTexturedItemLoadsItsOwnTextureAndTheIdIsWritten) {
+    Package.Set("textures", "red.bmp", Bitmap({255, 0, 0}));
+    Package.Set("textures", "green.tga", Targa({0, 255, 0}));
+    Start(ItemXml(1, "Cube", 0, 0, -5, Texture("red.bmp", "<bitmapid>77</bitmapid>")) +
+          ItemXml(2, "Plane", 2, 0, -5, Texture("GREEN.TGA")) +
+          ItemXml(3, "Cube", -2, 0, -5, Texture("red.bmp")) +
+          ItemXml(4, "Cube", -2, 0, -5, Texture("missing.bmp")));
+    std::set<std::string> ids;
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        ids.insert(BitmapId(i));
+        EXPECT_TRUE(glIsTexture(static_cast<GLuint>(std::stoul(BitmapId(i)))));
+    }
+    EXPECT_EQ(ids.size(), 3u) << "no sharing, and the stored 77 is not kept";
+    EXPECT_EQ(ids.count("77"), 0u);
+    EXPECT_EQ(BitmapId(3), "0") << "a missing image leaves the item untextured";
+    EXPECT_EQ(WorldState.CurrentTexture, 0);
+}
+
+TEST_F(SceneAssetsTest, ATexturedItemShowsItsTextureModulatedByItsColour) {
+    Package.Set("textures", "red.bmp", Bitmap({255, 0, 0}));
+    Start(ItemXml(1, "Cube", 0, 2, -3, White + Texture("red.bmp")) +
+          ItemXml(2, "Cube", 1.2f, 2, -3, White));
+    Frames(1);
+    const TRGBA textured = GL->Pixel(320, 240);
+    EXPECT_GT(textured.R, 200);
+    EXPECT_LT(textured.G, 40);
+    const TRGBA plain = GL->Pixel(480, 240);
+    EXPECT_GT(plain.G, 200) << "the untextured cube is drawn without the texture";
+}
+
+TEST_F(SceneAssetsTest, SoundsAreSharedByNameAndFollowTheirItemsEveryFrame) {
+    Package.Set("soundfx", "hum.wav", Wav());
+    Package.Set("soundfx", "broken.wav", "RIFF, but not really");
+    Start(ItemXml(1, "Cube", 4, 0, -5, Sound("hum.wav", "false")) +
+          ItemXml(2, "Cube", 9, 9, 9, Sound("hum.wav", "false") + "<visible>false</visible>") +
+          ItemXml(3, "Cube", 0, 0, -5, Sound("none.wav", "true")) +
+          ItemXml(4, "Cube", 0, 0, -5, Sound("broken.wav", "true")) +
+          ItemXml(5, "Cube", 0, 0, -5, Sound("missing.wav", "true")));
+    ASSERT_EQ(WorldState.Sounds.size(), 1u) << "one object per name; none.wav and bad files none";
+    TAlObject& hum = *WorldState.Sounds[0];
+    EXPECT_EQ(hum.Name, "hum.wav");
+    EXPECT_EQ(hum.Position, (std::array<float, 3>{4, 0, -5})) << "placed at the first item";
+    EXPECT_EQ(hum.Looping, 1);
+    EXPECT_FALSE(hum.Playing()) << "loading does not start a sound";
+
+    // A hidden item's sound still follows its document, frame by frame.
+    Frames(1);
+    EXPECT_FALSE(hum.Playing());
+    Item(1).SetChildValue("sound/playing", "true");
+    Frames(1);
+    EXPECT_TRUE(hum.Playing());
+    Item(1).SetChildValue("sound/playing", "false");
+    Frames(1);
+    EXPECT_FALSE(hum.Playing());
+}
