@@ -3,6 +3,7 @@
 #include "tests/engine/SceneBuilder.h"
 #include "tests/engine/StartedGame.h"
 #include "tests/sound/WavBytes.h"
+#include "tests/support/ImageBytes.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
@@ -10,30 +11,12 @@
 
 namespace {
 
-// A 2 x 2 uncompressed 24-bit bitmap of one colour.
-std::string Bitmap(TColour c) {
-    TBytes b{'B', 'M'};
-    PutLE(b, 54 + 16, 4);
-    PutLE(b, 0, 4);
-    PutLE(b, 54, 4);
-    PutLE(b, 40, 4);
-    PutLE(b, 2, 4);
-    PutLE(b, 2, 4);
-    PutLE(b, 1, 2);
-    PutLE(b, 24, 2);
-    b.resize(54, 0);
-    for (int row = 0; row < 2; ++row) {
-        for (int x = 0; x < 2; ++x) b.insert(b.end(), {uint8_t(c.B), uint8_t(c.G), uint8_t(c.R)});
-        b.insert(b.end(), {0, 0});
-    }
-    return std::string(b.begin(), b.end());
+std::string Bitmap(TRGB c) {
+    return BitmapBytes(2, 2, [c](int, int) { return c; });
 }
 
-// A 2 x 2 uncompressed 32-bit Targa image of one colour.
-std::string Targa(TColour c) {
-    TBytes b{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2, 0, 2, 0, 32, 8};
-    for (int i = 0; i < 4; ++i) b.insert(b.end(), {uint8_t(c.B), uint8_t(c.G), uint8_t(c.R), 255});
-    return std::string(b.begin(), b.end());
+std::string Targa(TRGB c) {
+    return TargaBytes(2, 2, [c](int, int) { return c; });
 }
 
 std::string Wav() {

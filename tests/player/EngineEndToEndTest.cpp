@@ -3,6 +3,7 @@
 #include "tests/engine/SceneBuilder.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/GamePackage.h"
+#include "tests/support/ImageBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <X11/Xlib.h>
@@ -351,6 +352,80 @@ TEST_F(EngineEndToEndTest, WalksTurnsLooksPicksAndQuitsOnEscape) {
     const std::string log = Log();
     EXPECT_THAT(log, testing::StartsWith("STATUS INFO : @ "));
     EXPECT_THAT(log, HasSubstr("MSG : Terminating Application IN : Finalization\r\n"));
+}
+
+// Walking forward across a textured floor into a textured wall: the player stands on the
+// floor, is stopped in front of the wall however long the key is held, and the log says where.
+TEST_F(EngineEndToEndTest, WalksOnAFloorAndIsStoppedByAWall) {
+    const TRGB red = {200, 40, 40}, yellow = {230, 200, 40};
+    const TRGB grass = {40, 160, 40}, moss = {20, 90, 20};
+    TGamePackage package;
+    package.Set("textures", "wall.tga", TargaBytes(64, 64, Checker(red, yellow, 16)));
+    package.Set("textures", "floor.bmp", BitmapBytes(64, 64, Checker(grass, moss, 16)));
+    package.Set("xml", "scenes.xml",
+                TGamePackage::ScenesXml("1", "world1.xml", "0", "3.8", "20", "0"));
+    const std::string white = Glowing({255, 255, 255});
+    package.World(ItemXml(1, "Plane", 0, 0, 0,
+                          white + Triple("rotate", -90, 0, 0) + Triple("scale", 40, 40, 0) +
+                              "<texture><bitmap>floor.bmp</bitmap>" + Triple("scale", 10, 10, 1) +
+                              "</texture><collideable>1</collideable><walkable>1</walkable>") +
+                  ItemXml(2, "Cube", 0, 3, -6,
+                          white + Triple("scale", 12, 8, 1) + "<texture><bitmap>wall.tga</bitmap>" +
+                              Triple("scale", 3, 2, 1) + "</texture><collideable>1</collideable>"));
+    StartEngine(package);
+    ASSERT_TRUE(WaitFor(
+        [&] { return Log().find("inittexturesandobjects finished") != std::string::npos; }));
+    auto near = [](TRGB want) {
+        return [want](const TRGBA& c) {
+            return std::abs(c.R - want.R) < 40 && std::abs(c.G - want.G) < 40 &&
+                   std::abs(c.B - want.B) < 40;
+        };
+    };
+    auto screenshot = [&](const char* name) {
+        if (!OnPath("import")) return;
+        const fs::path file = fs::path(VRW_BINARY_DIR) / "tests" / "player" / name;
+        RunCommand({"/usr/bin/import", "-window", "root", "-crop", "640x480+0+0", file.string()},
+                   Env(), Dir.Path());
+    };
+    // Both textures show, each with both of its colours.
+    EXPECT_TRUE(WaitFor([&] {
+        const TShot s = Shot();
+        const int enough = 640 * 480 / 50;
+        return s.Count(near(red)) > enough && s.Count(near(yellow)) > enough &&
+               s.Count(near(grass)) > enough && s.Count(near(moss)) > enough;
+    }));
+    screenshot("engine-textured.png");
+
+    // Up is held for longer than the walk to the wall takes even at a few frames a second.
+    const auto start = std::chrono::steady_clock::now();
+    Xdotool({"keydown", "Up"});
+    ASSERT_TRUE(WaitFor([&] {
+        const TShot s = Shot();
+        return s.Count(near(red)) + s.Count(near(yellow)) > 640 * 480 * 9 / 10;
+    })) << "the wall never filled the view";
+    std::this_thread::sleep_for(std::chrono::steady_clock::now() - start);
+    Xdotool({"keyup", "Up"});
+
+    const TShot shot = Shot();
+    EXPECT_GT(shot.Count(near(red)) + shot.Count(near(yellow)), 640 * 480 * 9 / 10)
+        << "the wall fills the view";
+    screenshot("engine-wall.png");
+    Xdotool({"keydown", "Escape"});
+    ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
+    Xdotool({"keyup", "Escape"});
+
+    // The wall's front is at z = -5.5; contact begins 1.7 in front of it.
+    const std::string log = Log();
+    const size_t at = log.find("MSG : player at ");
+    ASSERT_NE(at, std::string::npos) << log;
+    std::istringstream where(log.substr(at + 16));
+    float x = 0, y = 0, z = 0;
+    where >> x >> y >> z;
+    EXPECT_NEAR(x, 0.0f, 1e-3f);
+    EXPECT_GT(z, -3.8f) << "the player stopped in front of the wall";
+    EXPECT_LT(z, -3.3f) << "after walking up to it";
+    EXPECT_GT(y, 3.5f) << "standing on the floor, not fallen through it";
+    EXPECT_LT(y, 4.1f);
 }
 
 // The close box asks the window to close: the window manager's WM_DELETE_WINDOW message.
