@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the kit and the player, and generates the demo game and the starter package.
+# Builds the kit, generates the demo game and the starter package, and plays the demo.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -10,5 +10,9 @@ echo
 echo "Demo game:        build/demo/demo.vrw"
 echo "Starter package:  build/demo/starter.vrw"
 echo "Editor templates: build/editor/templates/"
-echo "Play the demo:    (cd build/demo && ../player/engine demo.vrw)"
-./build/tools/vrw/vrw list build/demo/demo.vrw xml
+if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
+  echo "No display here: to play, run on a desktop: (cd build/demo && ../player/engine demo.vrw)"
+  exit 0
+fi
+cd build/demo
+exec ../player/engine demo.vrw
