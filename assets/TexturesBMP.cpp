@@ -3,6 +3,8 @@
 // to 4 bytes, which is what the uploader expects.
 #include "assets/TexturesDecode.h"
 
+#include "common/ByteOrder.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -31,12 +33,11 @@ constexpr uint32_t CompressionNone = 0;
 constexpr uint32_t CompressionBitFields = 3;
 
 uint16_t U16(std::span<const uint8_t> b, size_t at) {
-    return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+    return GetLE16(b.data() + at);
 }
 
 uint32_t U32(std::span<const uint8_t> b, size_t at) {
-    return static_cast<uint32_t>(b[at]) | static_cast<uint32_t>(b[at + 1]) << 8 |
-           static_cast<uint32_t>(b[at + 2]) << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
+    return GetLE32(b.data() + at);
 }
 
 TImageDecode Refuse(const char* message, const std::string& detail) {

@@ -1,6 +1,7 @@
 #include "package/DataFile.h"
 
 #include "common/AtomicFile.h"
+#include "common/ByteOrder.h"
 #include "common/Errors.h"
 #include "package/lha.h"
 
@@ -31,13 +32,11 @@ bool SameName(const std::string& a, const std::string& b) {
 }
 
 int32_t GetInt32(const uint8_t* p) {
-    uint32_t v = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-    return static_cast<int32_t>(v);
+    return static_cast<int32_t>(GetLE32(p));
 }
 
 void PutInt32(uint8_t* p, int32_t value) {
-    auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+    SetLE32(p, static_cast<uint32_t>(value));
 }
 
 // A name field holds the characters up to the first zero byte, all 36 when there is none.

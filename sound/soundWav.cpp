@@ -2,6 +2,8 @@
 
 #include "common/Errors.h"
 
+#include "common/ByteOrder.h"
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -21,15 +23,6 @@ constexpr size_t SamplerHeaderSize = 36;
 constexpr size_t SampleLoopsField = 28;
 constexpr uint32_t MaxRate = 0x7FFFFFFF;
 constexpr uint32_t MaxDataSize = 0x7FFFFFFF;
-
-uint16_t U16(const uint8_t* p) {
-    return static_cast<uint16_t>(p[0] | p[1] << 8);
-}
-
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
 
 [[noreturn]] void Damaged(const std::string& what, uint64_t offset) {
     throw EDamagedData("WAV: " + what + " at offset " + std::to_string(offset));
@@ -65,9 +58,9 @@ struct TFormat {
 TFormat ReadFormat(const uint8_t* body, uint32_t size, size_t at) {
     if (size < PcmFormatSize)
         Damaged("\"fmt \" chunk of " + Num(size) + " bytes, " + Num(PcmFormatSize) + " needed", at);
-    const uint16_t tag = U16(body);
+    const uint16_t tag = GetLE16(body);
     if (tag != FormatTagPcm) Damaged("format tag " + Num(tag) + " (only PCM, 1, is played)", at);
-    TFormat f{U16(body + 2), U32(body + 4), U16(body + 14)};
+    TFormat f{GetLE16(body + 2), GetLE32(body + 4), GetLE16(body + 14)};
     if (f.Channels != 1 && f.Channels != 2) Damaged(Num(f.Channels) + " channels", at);
     if (f.Bits != 8 && f.Bits != 16) Damaged(Num(f.Bits) + " bits per sample", at);
     if (f.Rate == 0 || f.Rate > MaxRate) Damaged("sample rate " + Num(f.Rate), at);
@@ -84,7 +77,7 @@ TWavData LoadWavBytes(std::span<const uint8_t> b) {
     // leave it too large) ends them at the end of the data, one below 4 (too small even for
     // "WAVE") right after the header.
     const size_t end = std::max<size_t>(
-        RiffHeaderSize, std::min<uint64_t>(b.size(), uint64_t{8} + U32(b.data() + 4)));
+        RiffHeaderSize, std::min<uint64_t>(b.size(), uint64_t{8} + GetLE32(b.data() + 4)));
 
     TWavData wav;
     bool haveFormat = false;
@@ -95,7 +88,7 @@ TWavData LoadWavBytes(std::span<const uint8_t> b) {
     while (end - pos >= ChunkHeaderSize) {
         const size_t at = pos;
         const uint8_t* id = b.data() + pos;
-        const uint32_t size = U32(b.data() + pos + 4);
+        const uint32_t size = GetLE32(b.data() + pos + 4);
         pos += ChunkHeaderSize;
         if (size > end - pos)
             Damaged("chunk \"" + IdText(id) + "\" of " + Num(size) +
@@ -116,7 +109,7 @@ TWavData LoadWavBytes(std::span<const uint8_t> b) {
                 Damaged("\"smpl\" chunk of " + Num(size) + " bytes, " + Num(SamplerHeaderSize) +
                             " needed",
                         at);
-            wav.Loop = U32(body + SampleLoopsField) != 0;
+            wav.Loop = GetLE32(body + SampleLoopsField) != 0;
         }
         // A missing pad byte after the last chunk is forgiven.
         pos += std::min<size_t>(size + (size & 1u), end - pos);

@@ -1,5 +1,7 @@
 #include "tests/package/LhaArchive.h"
 
+#include "common/ByteOrder.h"
+
 #include <stdexcept>
 
 namespace {
@@ -22,21 +24,12 @@ constexpr uint32_t UnixTime = 946684800;
 
 uint32_t Get16(const std::vector<uint8_t>& b, size_t at) {
     if (at + 2 > b.size()) throw std::runtime_error("LHA header runs past the end");
-    return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8;
+    return GetLE16(b.data() + at);
 }
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-    return Get16(b, at) | Get16(b, at + 2) << 16;
-}
-
-void Put16(std::vector<uint8_t>& b, uint32_t v) {
-    b.push_back(static_cast<uint8_t>(v));
-    b.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& b, uint32_t v) {
-    Put16(b, v & 0xffff);
-    Put16(b, v >> 16);
+    if (at + 4 > b.size()) throw std::runtime_error("LHA header runs past the end");
+    return GetLE32(b.data() + at);
 }
 
 // Follows a chain of extended headers, each [type][data][size of the next], starting with the
@@ -114,9 +107,9 @@ std::vector<uint8_t> WriteLhaArchive(const std::string& name, const std::vector<
     std::vector<uint8_t> h;
     auto fixedPart = [&](uint32_t time) {
         h.insert(h.end(), {'-', 'l', 'h', '5', '-'});
-        Put32(h, static_cast<uint32_t>(packed.size()));
-        Put32(h, static_cast<uint32_t>(original.size()));
-        Put32(h, time);
+        AppendLE32(h, static_cast<uint32_t>(packed.size()));
+        AppendLE32(h, static_cast<uint32_t>(original.size()));
+        AppendLE32(h, time);
         h.push_back(0x20);
         h.push_back(static_cast<uint8_t>(level));
     };
@@ -126,7 +119,7 @@ std::vector<uint8_t> WriteLhaArchive(const std::string& name, const std::vector<
         fixedPart(DosTime);
         h.push_back(static_cast<uint8_t>(name.size()));
         h.insert(h.end(), name.begin(), name.end());
-        Put16(h, crc);
+        AppendLE16(h, crc);
         h[0] = static_cast<uint8_t>(h.size() - 2);
         uint32_t sum = 0;
         for (size_t k = 2; k < h.size(); ++k) sum += h[k];
@@ -134,17 +127,17 @@ std::vector<uint8_t> WriteLhaArchive(const std::string& name, const std::vector<
     } else if (level == 2) {
         h = {0, 0};
         fixedPart(UnixTime);
-        Put16(h, crc);
+        AppendLE16(h, crc);
         h.push_back('U');
         // Extended headers: the file name, then the CRC of the whole header.
-        Put16(h, static_cast<uint32_t>(name.size() + 3));
+        AppendLE16(h, static_cast<uint32_t>(name.size() + 3));
         h.push_back(ExtFileName);
         h.insert(h.end(), name.begin(), name.end());
-        Put16(h, 5);
+        AppendLE16(h, 5);
         h.push_back(ExtHeaderCrc);
         size_t headerCrcAt = h.size();
-        Put16(h, 0);
-        Put16(h, 0);
+        AppendLE16(h, 0);
+        AppendLE16(h, 0);
         // A header size with a low byte of zero would read as the end of the archive.
         if ((h.size() & 0xff) == 0) h.push_back(0);
         h[0] = static_cast<uint8_t>(h.size());

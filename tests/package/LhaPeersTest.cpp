@@ -4,6 +4,8 @@
 
 #include "common/Stream.h"
 #include "package/lha.h"
+#include "tests/support/Command.h"
+#include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -21,33 +23,6 @@ using TBytes = std::vector<uint8_t>;
 bool HaveTool(const std::string& name) {
     return std::system(("command -v " + name + " > /dev/null 2>&1").c_str()) == 0;
 }
-
-// The standard output of a shell command and whether it exited with status 0.
-bool RunCommand(const std::string& command, TBytes* output = nullptr) {
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe) return false;
-    char chunk[65536];
-    size_t n;
-    while ((n = fread(chunk, 1, sizeof chunk, pipe)) > 0)
-        if (output) output->insert(output->end(), chunk, chunk + n);
-    return pclose(pipe) == 0;
-}
-
-class TTempDir {
-public:
-    TTempDir() {
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / "lha-peers-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        Path = pattern;
-    }
-    ~TTempDir() { std::filesystem::remove_all(Path); }
-    std::string operator/(const std::string& name) const { return (Path / name).string(); }
-    std::string Quoted() const { return "'" + Path.string() + "'"; }
-
-private:
-    std::filesystem::path Path;
-};
 
 TBytes Text(size_t n) {
     static const char* const words[] = {"world", "object", "door",   "key",  "the", "opens", "a",
@@ -111,8 +86,8 @@ TEST_P(LhaFromJlha, ArchivesDecodeWithOurDecoder) {
         names += " " + in.Name;
     }
     std::string archive = "test" + std::to_string(level) + ".lzh";
-    ASSERT_TRUE(RunCommand("cd " + dir.Quoted() + " && jlha a" + std::to_string(level) + "o5 " +
-                           archive + names + " > /dev/null 2>&1"));
+    ASSERT_TRUE(RunCommand("cd " + Quoted(dir.Path().string()) + " && jlha a" +
+                           std::to_string(level) + "o5 " + archive + names + " > /dev/null 2>&1"));
     std::vector<TLhaMember> members = ReadLhaArchive(ReadFileBytes(dir / archive));
     ASSERT_EQ(members.size(), inputs.size());
     for (size_t k = 0; k < inputs.size(); ++k) {
@@ -151,10 +126,10 @@ TEST_P(LhaToLhasa, ExtractsOurStreams) {
         std::string archive = dir / (in.Name + ".lzh");
         WriteFileBytes(archive, WriteLhaArchive(in.Name, in.Bytes, packed, level));
         TBytes report;
-        EXPECT_TRUE(RunCommand("lhasa t '" + archive + "' 2>&1", &report))
+        EXPECT_TRUE(RunCommand("lhasa t " + Quoted(archive) + " 2>&1", &report))
             << std::string(report.begin(), report.end());
         TBytes extracted;
-        ASSERT_TRUE(RunCommand("lhasa pq '" + archive + "'", &extracted));
+        ASSERT_TRUE(RunCommand("lhasa pq " + Quoted(archive), &extracted));
         EXPECT_TRUE(extracted == in.Bytes);
     }
 }

@@ -1,5 +1,6 @@
 #include "tools/gen/ImageWriter.h"
 
+#include "common/ByteOrder.h"
 #include "common/Errors.h"
 
 #include <array>
@@ -14,16 +15,6 @@ constexpr int TgaMaxPacket = 128;
 constexpr uint8_t TgaTrueColour = 2;
 constexpr uint8_t TgaRleTrueColour = 10;
 constexpr size_t PngStoredBlockMax = 65535;
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 void PutBig32(std::vector<uint8_t>& out, uint32_t v) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<uint8_t>(v >> shift));
@@ -119,20 +110,20 @@ std::vector<uint8_t> EncodeBmp24(const TImage& image) {
     out.reserve(offset + dataSize);
     out.push_back('B');
     out.push_back('M');
-    Put32(out, offset + dataSize);
-    Put32(out, 0); // two reserved words
-    Put32(out, offset);
-    Put32(out, BmpInfoHeaderSize);
-    Put32(out, static_cast<uint32_t>(image.Width));
-    Put32(out, static_cast<uint32_t>(image.Height)); // positive: bottom row first
-    Put16(out, 1);                                   // planes
-    Put16(out, 24);
-    Put32(out, 0); // no compression
-    Put32(out, dataSize);
-    Put32(out, 2835); // 72 dots per inch, in dots per metre
-    Put32(out, 2835);
-    Put32(out, 0); // no colour table
-    Put32(out, 0);
+    AppendLE32(out, offset + dataSize);
+    AppendLE32(out, 0); // two reserved words
+    AppendLE32(out, offset);
+    AppendLE32(out, BmpInfoHeaderSize);
+    AppendLE32(out, static_cast<uint32_t>(image.Width));
+    AppendLE32(out, static_cast<uint32_t>(image.Height)); // positive: bottom row first
+    AppendLE16(out, 1);                                   // planes
+    AppendLE16(out, 24);
+    AppendLE32(out, 0); // no compression
+    AppendLE32(out, dataSize);
+    AppendLE32(out, 2835); // 72 dots per inch, in dots per metre
+    AppendLE32(out, 2835);
+    AppendLE32(out, 0); // no colour table
+    AppendLE32(out, 0);
     for (int y = image.Height - 1; y >= 0; --y) {
         size_t rowStart = out.size();
         for (int x = 0; x < image.Width; ++x) PutPixel(out, image.At(x, y), 3);
@@ -151,10 +142,10 @@ std::vector<uint8_t> EncodeTga(const TImage& image, int bits, bool rle) {
     out.push_back(0); // no colour map
     out.push_back(rle ? TgaRleTrueColour : TgaTrueColour);
     out.insert(out.end(), 5, 0); // colour map: first entry, length, entry size
-    Put16(out, 0);               // x origin
-    Put16(out, 0);               // y origin
-    Put16(out, static_cast<uint32_t>(image.Width));
-    Put16(out, static_cast<uint32_t>(image.Height));
+    AppendLE16(out, 0);          // x origin
+    AppendLE16(out, 0);          // y origin
+    AppendLE16(out, static_cast<uint32_t>(image.Width));
+    AppendLE16(out, static_cast<uint32_t>(image.Height));
     out.push_back(static_cast<uint8_t>(bits));
     // Alpha bits per pixel; origin bits clear: bottom row first, left to right.
     out.push_back(bits == 32 ? 8 : 0);
@@ -184,8 +175,8 @@ std::vector<uint8_t> EncodePng(const TImage& image) {
     for (size_t pos = 0; pos < raw.size() || pos == 0; pos += PngStoredBlockMax) {
         size_t n = std::min(PngStoredBlockMax, raw.size() - pos);
         z.push_back(pos + n >= raw.size() ? 1 : 0); // final block flag, stored
-        Put16(z, static_cast<uint32_t>(n));
-        Put16(z, static_cast<uint32_t>(~n & 0xFFFF));
+        AppendLE16(z, static_cast<uint32_t>(n));
+        AppendLE16(z, static_cast<uint32_t>(~n & 0xFFFF));
         z.insert(z.end(), raw.begin() + static_cast<long>(pos),
                  raw.begin() + static_cast<long>(pos + n));
         if (n == 0) break;

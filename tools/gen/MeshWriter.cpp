@@ -1,5 +1,6 @@
 #include "tools/gen/MeshWriter.h"
 
+#include "common/ByteOrder.h"
 #include "common/Errors.h"
 
 #include <charconv>
@@ -45,16 +46,10 @@ public:
         size_t start = Open.back();
         Open.pop_back();
         auto length = static_cast<uint32_t>(Out.size() - start);
-        for (int i = 0; i < 4; ++i) Out[start + 2 + i] = static_cast<uint8_t>(length >> (8 * i));
+        SetLE32(&Out[start + 2], length);
     }
-    void U16(uint32_t v) {
-        Out.push_back(static_cast<uint8_t>(v));
-        Out.push_back(static_cast<uint8_t>(v >> 8));
-    }
-    void U32(uint32_t v) {
-        U16(v & 0xFFFF);
-        U16(v >> 16);
-    }
+    void U16(uint32_t v) { AppendLE16(Out, v); }
+    void U32(uint32_t v) { AppendLE32(Out, v); }
     void F32(float f) {
         uint32_t bits;
         std::memcpy(&bits, &f, 4);

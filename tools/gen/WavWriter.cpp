@@ -1,5 +1,6 @@
 #include "tools/gen/WavWriter.h"
 
+#include "common/ByteOrder.h"
 #include "common/Errors.h"
 
 #include <algorithm>
@@ -12,16 +13,6 @@ constexpr double Pi = 3.14159265358979323846;
 constexpr uint16_t PcmFormatTag = 1;
 constexpr uint32_t FmtChunkSize = 16;
 constexpr uint32_t SmplChunkSize = 60; // 36-byte header and one 24-byte loop record
-
-void Put16(std::vector<uint8_t>& out, uint32_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
-
-void Put32(std::vector<uint8_t>& out, uint32_t v) {
-    Put16(out, v & 0xFFFF);
-    Put16(out, v >> 16);
-}
 
 void PutId(std::vector<uint8_t>& out, const char* id) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(id[i]));
@@ -70,46 +61,47 @@ std::vector<uint8_t> EncodeWav(const std::vector<float>& samples, const TWavForm
     std::vector<uint8_t> out;
     out.reserve(riffSize + 8);
     PutId(out, "RIFF");
-    Put32(out, riffSize);
+    AppendLE32(out, riffSize);
     PutId(out, "WAVE");
     PutId(out, "fmt ");
-    Put32(out, FmtChunkSize);
-    Put16(out, PcmFormatTag);
-    Put16(out, static_cast<uint32_t>(f.Channels));
-    Put32(out, static_cast<uint32_t>(f.SampleRate));
-    Put32(out, static_cast<uint32_t>(f.SampleRate) * blockAlign);
-    Put16(out, blockAlign);
-    Put16(out, static_cast<uint32_t>(f.BitsPerSample));
+    AppendLE32(out, FmtChunkSize);
+    AppendLE16(out, PcmFormatTag);
+    AppendLE16(out, static_cast<uint32_t>(f.Channels));
+    AppendLE32(out, static_cast<uint32_t>(f.SampleRate));
+    AppendLE32(out, static_cast<uint32_t>(f.SampleRate) * blockAlign);
+    AppendLE16(out, blockAlign);
+    AppendLE16(out, static_cast<uint32_t>(f.BitsPerSample));
     PutId(out, "data");
-    Put32(out, dataSize);
+    AppendLE32(out, dataSize);
     for (float s : samples) {
         double v = std::clamp(static_cast<double>(s), -1.0, 1.0);
         if (f.BitsPerSample == 8) {
             out.push_back(static_cast<uint8_t>(std::lround(128 + v * 127)));
         } else {
             auto q = static_cast<int16_t>(std::lround(v * 32767));
-            Put16(out, static_cast<uint16_t>(q));
+            AppendLE16(out, static_cast<uint16_t>(q));
         }
     }
     if (pad) out.push_back(0);
     if (f.Loop) {
         PutId(out, "smpl");
-        Put32(out, SmplChunkSize);
-        Put32(out, 0);                                                      // manufacturer
-        Put32(out, 0);                                                      // product
-        Put32(out, static_cast<uint32_t>(std::lround(1e9 / f.SampleRate))); // sample period, ns
-        Put32(out, 60);                                                     // MIDI unity note
-        Put32(out, 0);                                                      // pitch fraction
-        Put32(out, 0);                                                      // SMPTE format
-        Put32(out, 0);                                                      // SMPTE offset
-        Put32(out, 1);                                                      // one loop
-        Put32(out, 0);                                                      // no sampler data
-        Put32(out, 0);                                                      // loop cue point id
-        Put32(out, 0);                                                      // forward loop
-        Put32(out, 0);                                                      // start frame
-        Put32(out, frames - 1);                                             // end frame, inclusive
-        Put32(out, 0);                                                      // fraction
-        Put32(out, 0);                                                      // play forever
+        AppendLE32(out, SmplChunkSize);
+        AppendLE32(out, 0); // manufacturer
+        AppendLE32(out, 0); // product
+        AppendLE32(out,
+                   static_cast<uint32_t>(std::lround(1e9 / f.SampleRate))); // sample period, ns
+        AppendLE32(out, 60);                                                // MIDI unity note
+        AppendLE32(out, 0);                                                 // pitch fraction
+        AppendLE32(out, 0);                                                 // SMPTE format
+        AppendLE32(out, 0);                                                 // SMPTE offset
+        AppendLE32(out, 1);                                                 // one loop
+        AppendLE32(out, 0);                                                 // no sampler data
+        AppendLE32(out, 0);                                                 // loop cue point id
+        AppendLE32(out, 0);                                                 // forward loop
+        AppendLE32(out, 0);                                                 // start frame
+        AppendLE32(out, frames - 1);                                        // end frame, inclusive
+        AppendLE32(out, 0);                                                 // fraction
+        AppendLE32(out, 0);                                                 // play forever
     }
     return out;
 }
