@@ -5,6 +5,7 @@
 #include "common/Errors.h"
 #include "package/lha.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -216,8 +217,12 @@ int32_t TDataFile::ReadRecord(const TEntryInfo& entry, TStream& destination) {
 }
 
 int32_t TDataFile::ReadPayload(const TEntryHeader& header, int64_t offset, TStream& destination) {
-    std::vector<uint8_t> payload(static_cast<size_t>(header.Size));
-    int64_t got = ReadAt(File->Handle(), offset + EntryHeaderSize, payload.data(), header.Size);
+    // The size is checked against the file before anything is allocated for it: a damaged
+    // header may claim 2 GiB.
+    const int64_t present = std::max<int64_t>(0, File->Size() - offset - EntryHeaderSize);
+    std::vector<uint8_t> payload(static_cast<size_t>(std::min<int64_t>(header.Size, present)));
+    int64_t got = ReadAt(File->Handle(), offset + EntryHeaderSize, payload.data(),
+                         static_cast<int64_t>(payload.size()));
     if (got < header.Size)
         throw EDamagedData("Damaged package: entry " + EntryLabel(header.Folder, header.Name) +
                            " is cut short (" + std::to_string(got) + " of " +

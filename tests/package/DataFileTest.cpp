@@ -251,6 +251,8 @@ TEST_F(DataFileTest, DamagedRecordsGiveErrorsNamingTheEntry) {
     negative.SizeField = -5;
     TRawRecord cutShort = Record("worlds", "world1.xml", std::string(5000, 'w'));
     cutShort.SizeField = int64_t(cutShort.Payload.size()) + 100;
+    TRawRecord huge = Record("worlds", "world2.xml", "w");
+    huge.SizeField = 0x7FFFFFF0;
     TRawRecord badStream{"items", "1.xml", {0xFF, 0xFF, 0xFF, 0xFF, 0, 0}};
     const struct {
         const char* Label;
