@@ -3,7 +3,6 @@
 #include "common/Errors.h"
 #include "package/DataFile.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -27,11 +26,6 @@ std::string Read(TDataFile& package, const std::string& folder, const std::strin
     return content.AsString();
 }
 
-bool IsFuzzFolder(std::string folder) {
-    for (char& c : folder) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return folder == "fuzz";
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -47,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             package.ListEntries(e.Folder, list);
             try {
                 std::string content = Read(package, e.Folder, e.Name);
-                if (!IsFuzzFolder(e.Folder) && !e.Name.empty())
+                if (!SameEntryName(e.Folder, "fuzz") && !e.Name.empty())
                     readable.emplace(std::pair{e.Folder, e.Name}, content);
             } catch (const EDamagedData&) {
             }

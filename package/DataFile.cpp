@@ -14,24 +14,6 @@
 
 namespace {
 
-// Folder and entry names are 8-bit text compared without regard to case; the letters of
-// Latin-1 fold as well as ASCII's.
-unsigned char FoldCase(unsigned char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned char>(c + 32);
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<unsigned char>(c + 32);
-    return c;
-}
-
-bool SameName(const std::string& a, const std::string& b) {
-    if (a.size() != b.size()) return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        if (FoldCase(static_cast<unsigned char>(a[i])) !=
-            FoldCase(static_cast<unsigned char>(b[i])))
-            return false;
-    }
-    return true;
-}
-
 int32_t GetInt32(const uint8_t* p) {
     return static_cast<int32_t>(GetLE32(p));
 }
@@ -156,12 +138,12 @@ bool TDataFile::Walk(const std::function<bool(const TEntryHeader&, int64_t)>& vi
 bool TDataFile::Scan(const std::string& folder, const std::string& name, TEntryLocation& found,
                      std::vector<std::string>* list) {
     return Walk([&](const TEntryHeader& header, int64_t offset) {
-        bool folderMatches = SameName(header.Folder, folder);
+        bool folderMatches = SameEntryName(header.Folder, folder);
         if (list) {
             if (folderMatches) list->push_back(header.Name);
             return false;
         }
-        if (folderMatches && (name.empty() || SameName(header.Name, name))) {
+        if (folderMatches && (name.empty() || SameEntryName(header.Name, name))) {
             found.Offset = offset;
             found.Header = header;
             return true;
@@ -248,6 +230,21 @@ int32_t TDataFile::WriteEntry(const std::string& folder, const std::string& name
     return WriteRawEntry(folder, name, static_cast<int32_t>(packed.Size()), packed.Memory());
 }
 
+// Folder and entry names are 8-bit text compared without regard to case; the letters of
+// Latin-1 fold as well as ASCII's.
+std::string FoldEntryName(std::string name) {
+    for (char& ch : name) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7))
+            ch = static_cast<char>(c + 32);
+    }
+    return name;
+}
+
+bool SameEntryName(const std::string& a, const std::string& b) {
+    return a.size() == b.size() && FoldEntryName(a) == FoldEntryName(b);
+}
+
 void WriteEntryRecord(TStream& out, const std::string& folder, const std::string& name,
                       int32_t size, const void* buffer) {
     CheckNameForWriting("Folder", folder);
@@ -285,8 +282,8 @@ void TDataFile::Rewrite(const std::string& folder, const std::string& name,
     int64_t wholeEnd = 0;
     Walk([&](const TEntryHeader& header, int64_t offset) {
         int64_t end = offset + EntryHeaderSize + int64_t(header.Size);
-        if (!hasOld && SameName(header.Folder, folder) &&
-            (name.empty() || SameName(header.Name, name))) {
+        if (!hasOld && SameEntryName(header.Folder, folder) &&
+            (name.empty() || SameEntryName(header.Name, name))) {
             hasOld = true;
             found = {offset, header};
         }

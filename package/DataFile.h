@@ -32,6 +32,11 @@ struct TEntryInfo {
     int64_t UnpackedSize = -1; // the payload's length prefix; -1 when the payload is cut short
 };
 
+// How the store compares folder and entry names: whole, without regard to letter case
+// (ASCII and Latin-1 letters). FoldEntryName gives the form two equal names share.
+std::string FoldEntryName(std::string name);
+bool SameEntryName(const std::string& a, const std::string& b);
+
 // Writes one record (header and payload) at the stream's position; for building a whole new
 // package in one pass.
 void WriteEntryRecord(TStream& out, const std::string& folder, const std::string& name,

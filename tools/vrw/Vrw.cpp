@@ -71,14 +71,9 @@ std::string Quoted(const std::string& folder, const std::string& name) {
     return "\"" + folder + "/" + name + "\"";
 }
 
-unsigned char Fold(unsigned char c) {
-    return c >= 'A' && c <= 'Z' ? c + 32 : c;
-}
-
-std::string FoldKey(const std::string& folder, const std::string& name) {
-    std::string key = folder + '\0' + name;
-    for (char& c : key) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
-    return key;
+// One key per entry the store tells apart.
+std::string EntryKey(const std::string& folder, const std::string& name) {
+    return FoldEntryName(folder) + '\0' + FoldEntryName(name);
 }
 
 // A reading command must not create the package it was asked to read.
@@ -107,7 +102,7 @@ int List(TContext& c) {
     TDataFile package(c.Args[1]);
     bool filtered = c.Args.size() == 3;
     for (const TEntryInfo& e : package.Entries()) {
-        if (filtered && FoldKey(e.Folder, "") != FoldKey(c.Args[2], "")) continue;
+        if (filtered && !SameEntryName(e.Folder, c.Args[2])) continue;
         c.Out << e.Folder << '\t' << e.Name << '\t' << e.StoredSize << '\t'
               << (e.UnpackedSize < 0 ? std::string("?") : std::to_string(e.UnpackedSize)) << '\n';
     }
@@ -158,7 +153,7 @@ int Unpack(TContext& c) {
     std::set<std::string> seen;
     for (const TEntryInfo& e : entries) {
         // The store only ever sees the first of two entries with the same folder and name.
-        if (!seen.insert(FoldKey(e.Folder, e.Name)).second) {
+        if (!seen.insert(EntryKey(e.Folder, e.Name)).second) {
             c.Err << "vrw: skipped " << Quoted(e.Folder, e.Name)
                   << ": an earlier entry has the same folder and name\n";
             continue;
@@ -198,7 +193,7 @@ int Pack(TContext& c) {
     std::set<std::string> seen;
     for (const auto& [folder, names] : files) {
         for (const auto& name : names) {
-            if (!seen.insert(FoldKey(folder, name)).second)
+            if (!seen.insert(EntryKey(folder, name)).second)
                 throw EUsage("two files are the same entry " + Quoted(folder, name) +
                              " (entry names ignore letter case)");
         }
@@ -261,7 +256,7 @@ int Xml(TContext& c) {
 // The folders whose entries are documents.
 bool IsDocumentFolder(const std::string& folder) {
     for (const char* documents : {"xml", "worlds", "items", "events"})
-        if (FoldKey(folder, "") == FoldKey(documents, "")) return true;
+        if (SameEntryName(folder, documents)) return true;
     return false;
 }
 
@@ -278,7 +273,7 @@ int Check(TContext& c) {
     int failures = 0;
     std::set<std::string> seen;
     for (const TEntryInfo& e : entries) {
-        if (!seen.insert(FoldKey(e.Folder, e.Name)).second)
+        if (!seen.insert(EntryKey(e.Folder, e.Name)).second)
             c.Err << "vrw: note: " << Quoted(e.Folder, e.Name)
                   << " is hidden by an earlier entry of the same folder and name\n";
         try {
