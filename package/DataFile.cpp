@@ -10,6 +10,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits>
+#include <set>
 #include <unistd.h>
 
 namespace {
@@ -257,6 +258,34 @@ void WriteEntryRecord(TStream& out, const std::string& folder, const std::string
     PutInt32(raw + EntrySizeOffset, size);
     out.WriteBuffer(raw, EntryHeaderSize);
     out.WriteBuffer(buffer, size);
+}
+
+std::vector<uint8_t> BuildPackage(const std::vector<TPackageEntry>& entries) {
+    std::set<std::string> seen;
+    TMemoryStream package;
+    for (const TPackageEntry& e : entries) {
+        const std::string where = EntryLabel(e.Folder, e.Name);
+        if (e.Folder.empty() || e.Name.empty())
+            throw EInvalidOperation("Entry " + where + ": names are 1 to 36 characters");
+        if (!seen.insert(FoldEntryName(e.Folder) + '\0' + FoldEntryName(e.Name)).second)
+            throw EInvalidOperation("Entry " + where +
+                                    " is there twice (entry names ignore letter case)");
+        TMemoryStream content(e.Data);
+        TMemoryStream packed;
+        CompressStream(content, packed);
+        if (packed.Size() > std::numeric_limits<int32_t>::max())
+            throw EInvalidOperation("Entry " + where + " is too large for a package.");
+        WriteEntryRecord(package, e.Folder, e.Name, static_cast<int32_t>(packed.Size()),
+                         packed.Memory());
+    }
+    return package.Data();
+}
+
+void WritePackageFile(const std::string& path, const std::vector<TPackageEntry>& entries) {
+    const std::vector<uint8_t> bytes = BuildPackage(entries);
+    TAtomicFile file(path);
+    file.Write(bytes.data(), static_cast<long long>(bytes.size()));
+    file.Commit();
 }
 
 int32_t TDataFile::WriteRawEntry(const std::string& folder, const std::string& name, int32_t size,

@@ -37,10 +37,24 @@ struct TEntryInfo {
 std::string FoldEntryName(std::string name);
 bool SameEntryName(const std::string& a, const std::string& b);
 
-// Writes one record (header and payload) at the stream's position; for building a whole new
-// package in one pass.
+// Writes one record (header and payload) at the stream's position.
 void WriteEntryRecord(TStream& out, const std::string& folder, const std::string& name,
                       int32_t size, const void* buffer);
+
+// One entry of a package built in one pass: its content before compression.
+struct TPackageEntry {
+    std::string Folder;
+    std::string Name;
+    std::vector<uint8_t> Data;
+};
+
+// A whole new package, entries compressed and stored in the order given. Raises
+// EInvalidOperation for a name the format cannot hold (empty, over 36 characters) or two
+// entries that are one to the store (same folder and name, letter case ignored), of which only
+// the first could ever be read.
+std::vector<uint8_t> BuildPackage(const std::vector<TPackageEntry>& entries);
+// Writes BuildPackage's bytes beside path and renames them into place.
+void WritePackageFile(const std::string& path, const std::vector<TPackageEntry>& entries);
 
 // Every write and delete builds the new package beside the old one and renames it into place,
 // so that a crash at any moment leaves a package whose every entry holds its old or its new

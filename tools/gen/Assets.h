@@ -1,17 +1,15 @@
 #pragma once
 // The generated assets as package entries: the interface (skin and font) that every game
 // needs, and the textures, sounds and meshes of the demo.
+#include "package/DataFile.h"
 #include "tools/gen/ImageWriter.h"
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct TEntry {
-    std::string Folder;
-    std::string Name;
-    std::vector<uint8_t> Data;
-};
+// One package entry, as the package library builds whole packages from them.
+using TEntry = TPackageEntry;
 
 // The font files everything is drawn from (Debian's fonts-dejavu-core).
 struct TFonts {

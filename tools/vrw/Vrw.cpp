@@ -1,6 +1,5 @@
 #include "tools/vrw/Vrw.h"
 
-#include "common/AtomicFile.h"
 #include "common/Errors.h"
 #include "common/Stream.h"
 #include "package/DataFile.h"
@@ -190,28 +189,12 @@ int Pack(TContext& c) {
         }
         std::sort(names.begin(), names.end());
     }
-    std::set<std::string> seen;
+    std::vector<TPackageEntry> entries;
     for (const auto& [folder, names] : files) {
-        for (const auto& name : names) {
-            if (!seen.insert(EntryKey(folder, name)).second)
-                throw EUsage("two files are the same entry " + Quoted(folder, name) +
-                             " (entry names ignore letter case)");
-        }
+        for (const auto& name : names)
+            entries.push_back({folder, name, ReadFileBytes((dir / folder / name).string())});
     }
-    TAtomicFile target(c.Args[2]);
-    TMemoryStream record;
-    for (const auto& [folder, names] : files) {
-        for (const auto& name : names) {
-            TMemoryStream content(ReadFileBytes((dir / folder / name).string()));
-            TMemoryStream packed;
-            CompressStream(content, packed);
-            record.Clear();
-            WriteEntryRecord(record, folder, name, static_cast<int32_t>(packed.Size()),
-                             packed.Memory());
-            target.Write(record.Memory(), record.Size());
-        }
-    }
-    target.Commit();
+    WritePackageFile(c.Args[2], entries);
     return VrwOk;
 }
 
