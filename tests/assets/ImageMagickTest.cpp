@@ -15,9 +15,6 @@ namespace {
 
 using TBytes = std::vector<uint8_t>;
 
-// /usr/local/bin may hold other programs of the same name: always the real ones.
-const std::string Convert = "/usr/bin/convert";
-
 uint32_t U32(const TBytes& b, size_t at) {
     return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
 }

@@ -24,8 +24,6 @@ using TBytes = std::vector<uint8_t>;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-const std::string Convert = "/usr/bin/convert";
-
 std::vector<std::pair<std::string, std::string>> Boxes;
 
 void RecordBox(const std::string& text, const std::string& caption) {

@@ -108,7 +108,7 @@ TEST_F(AssetsTest, ImageMagickReadsEveryImageWithItsSizeAndFormat) {
     for (const TImageCase& c : ImageCases) {
         SCOPED_TRACE(c.Name);
         TToolRun run = RunTool(std::string(Identify) + " -format '%w %h %z %[channels] %C' " +
-                               ShellQuoted(Path(c.Folder, c.Name)));
+                               Quoted(Path(c.Folder, c.Name)));
         ASSERT_EQ(run.Status, 0);
         std::ostringstream expected;
         expected << c.Width << " " << c.Height << " 8 " << c.Channels << " " << c.Compression;
@@ -269,7 +269,7 @@ TEST_F(AssetsTest, SoxReadsEverySoundWithItsFormat) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        const std::string file = ShellQuoted(Path("soundfx", c.Name));
+        const std::string file = Quoted(Path("soundfx", c.Name));
         auto ask = [&](const char* option) {
             TToolRun run = RunTool(std::string(Soxi) + " " + option + " " + file);
             EXPECT_EQ(run.Status, 0);
@@ -289,7 +289,7 @@ TEST_F(AssetsTest, SoxReadsEverySoundWithItsFormat) {
 TEST_F(AssetsTest, HumLoopsWithoutAClick) {
     // The hum plays looped: its last sample must lead into its first like any two neighbours.
     REQUIRE_PROGRAM(Sox);
-    TToolRun raw = RunTool(std::string(Sox) + " " + ShellQuoted(Path("soundfx", "hum.wav")) +
+    TToolRun raw = RunTool(std::string(Sox) + " " + Quoted(Path("soundfx", "hum.wav")) +
                            " -t raw -e signed -b 16 -");
     ASSERT_EQ(raw.Status, 0);
     std::vector<int16_t> s(raw.Output.size() / 2);
@@ -302,8 +302,8 @@ TEST_F(AssetsTest, HumLoopsWithoutAClick) {
 
 TEST_F(AssetsTest, AssimpReadsTheCrateWithItsMaterials) {
     REQUIRE_PROGRAM(Assimp);
-    TToolRun run = RunTool(std::string(Assimp) + " info " + ShellQuoted(Path("3ds", "crate.3ds")) +
-                           " 2>/dev/null");
+    TToolRun run =
+        RunTool(std::string(Assimp) + " info " + Quoted(Path("3ds", "crate.3ds")) + " 2>/dev/null");
     ASSERT_EQ(run.Status, 0);
     auto field = [&](const std::string& name) {
         std::istringstream in(run.Output);

@@ -294,13 +294,12 @@ TEST_P(GamePackageTest, PlayerStartsStandingOnAFloorAndFree) {
 
 TEST_P(GamePackageTest, VrwCheckPassesWhenTheToolHasIt) {
     const std::string vrw = VRW_TOOL;
-    TToolRun help = RunTool(ShellQuoted(vrw) + " --help");
+    TToolRun help = RunTool(Quoted(vrw) + " --help");
     if (help.Output.find("check PKG") == std::string::npos)
         GTEST_SKIP() << "vrw has no check command";
     TTempDir dir;
     WritePackageFile(dir / "game.vrw", GetParam().Entries(DefaultFonts()));
-    TToolRun check =
-        RunTool(ShellQuoted(vrw) + " check " + ShellQuoted(dir / "game.vrw") + " 2>&1");
+    TToolRun check = RunTool(Quoted(vrw) + " check " + Quoted(dir / "game.vrw") + " 2>&1");
     EXPECT_EQ(check.Status, 0) << check.Output;
 }
 

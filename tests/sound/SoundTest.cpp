@@ -26,8 +26,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::string Sox = "/usr/bin/sox";
-
 // The wave writer alone, and without a file to write to it cannot open: no device.
 std::string NoDeviceConfig() {
     return "drivers=wave\n[wave]\nfile=\n";

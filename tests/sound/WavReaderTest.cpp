@@ -18,9 +18,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-const std::string Sox = "/usr/bin/sox";
-const std::string Soxi = "/usr/bin/soxi";
-
 std::string SoxiValue(const std::string& option, const std::string& file) {
     TBytes out;
     EXPECT_TRUE(RunCommand(Soxi + " " + option + " " + Quoted(file), &out));
