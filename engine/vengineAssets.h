@@ -1,8 +1,7 @@
 #pragma once
 // Textures, meshes and sounds of the scene's items. InitTexturesAndObjects loads them once per
-// scene, DrawScene uses them every frame, FreeGame releases them. Until the image, mesh and
-// sound code joins the runtime these do the least that keeps the scene honest: items are
-// drawn untextured, meshes are not drawn and sounds stay silent.
+// scene, DrawScene uses them every frame, FreeGame releases them. Until the mesh code joins
+// the runtime a mesh item has no model: it is not drawn and does not collide.
 #include <cstdint>
 #include <string>
 

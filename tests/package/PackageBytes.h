@@ -1,5 +1,6 @@
 #pragma once
 // Builds package files byte by byte, so that tests can make the damage they need.
+#include "common/ByteOrder.h"
 #include "package/DataFile.h"
 #include "package/lha.h"
 
@@ -19,8 +20,7 @@ struct TRawRecord {
 };
 
 inline void AppendInt32(std::vector<uint8_t>& out, int64_t value) {
-    auto v = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    AppendLE32(out, static_cast<uint32_t>(value));
 }
 
 inline void AppendRecord(std::vector<uint8_t>& out, const TRawRecord& r) {
