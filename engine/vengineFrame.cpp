@@ -56,7 +56,7 @@ void StartGame() {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     WorldState.StatusText = "LOADING PLEASE WAIT...";
-    if (WorldState.MainMenuShown) WorldState.InterfaceOn = true;
+    if (WorldState.Gui.MainMenu.Shown) WorldState.InterfaceOn = true;
     if (WorldState.InterfaceOn) {
         BuildInterface();
         BuildVerbMenu();
@@ -167,7 +167,7 @@ void DrawFrame() {
 }
 
 void PickItem() {
-    if (WorldState.VerbMenuShown || WorldState.MainMenuShown) return;
+    if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown) return;
     WorldState.HitCount = 0;
     WorldState.SelectBuffer[0] = 0;
     WorldState.Selecting = true;
@@ -208,7 +208,7 @@ void PickItem() {
         if (!WorldState.EditorViewMode) {
             DisableVerbButtons();
             LoadItemEvents();
-            if (!WorldState.VerbMenuShown && !WorldState.MainMenuShown) {
+            if (!WorldState.Gui.VerbMenu.Shown && !WorldState.Gui.MainMenu.Shown) {
                 OpenVerbMenu(WorldState.Mouse.X,
                              WorldState.WindowHeight + VerbMenuHeight - WorldState.Mouse.Y);
             }

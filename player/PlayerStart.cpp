@@ -35,9 +35,8 @@ void ConfigureWorldState(const std::string& packageFile) {
     WorldState.WindowWidth = 640;
     WorldState.WindowHeight = 480;
     WorldState.Fullscreen = false;
-    // The interface draws its own pointer; until it exists the system's stays visible so
-    // that items can be aimed at.
-    WorldState.CursorVisibleInWindow = true;
+    // The interface draws its own pointer.
+    WorldState.CursorVisibleInWindow = false;
     WorldState.InterfaceWanted = true;
 }
 

@@ -145,7 +145,7 @@ TEST_F(LoopTest, HeldKeysBecomeTheNextFramesSteps) {
 }
 
 TEST_F(LoopTest, MainMenuFreezesTheStepsButNotEscape) {
-    WorldState.MainMenuShown = true;
+    WorldState.Gui.MainMenu.Shown = true;
     WorldState.WalkStep = 0.2f;
     WorldState.KeyDown[VK_LEFT] = 1;
     ReadKeys();
