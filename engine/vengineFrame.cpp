@@ -113,6 +113,10 @@ void StartGame() {
         WorldState.CurrentItemNumber = 1;
         RunEvent();
         WorldState.MessageText = WorldState.ResultText;
+        if (WorldState.EventNumber > 0)
+            Log("start event " + std::to_string(WorldState.EventNumber) + ": " +
+                    WorldState.ResultText,
+                "StartGame");
     }
 }
 

@@ -105,6 +105,8 @@ void AddChild(TOGLWindow& window, TOGLWindow& child);
 // Loads the skin and the font and builds the main menu, about box and inventory window.
 // Needs the open package, the game document and a current rendering context.
 void BuildInterface();
+// Builds the main menu with its about box and inventory window (no drawing resources).
+void BuildMenus();
 // Draws the overlay; called once per frame after the scene.
 void DrawInterface();
 // Draws one window with its children (nothing when it is not shown).

@@ -59,6 +59,7 @@ void SelectEntry(TOGLButton& slot) {
     WorldState.SelectedInventoryId = entry.ChildValue("Id");
     Gui().MainMenu.Buttons[MainSelectedItem].Caption = name;
     VerbNames[VerbInventory] = name;
+    Log("selected " + name + " (item-events " + WorldState.SelectedInventoryId + ")", "Inventory");
     Gui().InventoryWindow.Shown = false;
     Gui().MainMenu.Shown = false;
 }
@@ -161,12 +162,17 @@ void BuildInterface() {
     gui.SkinTexture = LoadInterfaceTexture(game.Text("ui/skin"));
     gui.Font.Texture = LoadInterfaceTexture("font.tga");
     BuildFont();
+    BuildMenus();
+    gui.Built = true;
+}
+
+void BuildMenus() {
+    TGuiState& gui = Gui();
     BuildMainMenu();
     BuildAboutBox();
     BuildInventoryWindow();
     AddChild(gui.MainMenu, gui.AboutBox);
     AddChild(gui.MainMenu, gui.InventoryWindow);
-    gui.Built = true;
 }
 
 void OpenInventoryList() {

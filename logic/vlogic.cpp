@@ -62,7 +62,7 @@ struct TActionRun {
                 (Code.empty() ? "" : " (do " + Code + ")") + ": " + what,
             "RunEvent");
     }
-    void Skip(const std::string& why) const { Note("skipped, " + why); }
+    void Skip(const std::string& why) const { Note("skipped: " + why); }
 };
 
 // Reads item-events document number and gives the text of its child element; false, with a

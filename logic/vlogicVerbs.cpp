@@ -117,6 +117,15 @@ void RunVerb(int verb) {
     WorldState.EventNumber = VerbEventNumber(verb);
     RunEvent();
     WorldState.MessageText = WorldState.ResultText;
+    // What the player did and what came of it, for whoever follows a session in the log.
+    const std::string what =
+        verb == VerbInventory ? "Use " + WorldState.ItemName + " on " + WorldState.SubjectName
+                              : VerbNames[static_cast<size_t>(verb)] + " " + WorldState.SubjectName;
+    Log(what + ": " +
+            (WorldState.EventNumber > 0 ? "event " + IntToStr(WorldState.EventNumber)
+                                        : "no event") +
+            ": " + WorldState.ResultText,
+        "RunVerb");
 }
 
 void CollideWith() {
