@@ -19,23 +19,6 @@
 
 namespace {
 
-// A 32-bit Targa image with alpha, stored bottom row first; pixel(x, y) counts y from the
-// bottom.
-std::string RgbaTarga(int size, const std::function<std::array<uint8_t, 4>(int, int)>& pixel) {
-    std::string b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-    PutLittleEndian(b, static_cast<uint32_t>(size), 2);
-    PutLittleEndian(b, static_cast<uint32_t>(size), 2);
-    b += {32, 8};
-    for (int y = 0; y < size; ++y) {
-        for (int x = 0; x < size; ++x) {
-            const std::array<uint8_t, 4> p = pixel(x, y);
-            b += {static_cast<char>(p[2]), static_cast<char>(p[1]), static_cast<char>(p[0]),
-                  static_cast<char>(p[3])};
-        }
-    }
-    return b;
-}
-
 // Glyph widths: 6 for "A", 8 for "B", 0 for byte 1, 4 for every other code. Even widths keep
 // each glyph's box on whole texels of its cell.
 std::array<uint8_t, 256> FontWidths() {
@@ -49,14 +32,19 @@ std::array<uint8_t, 256> FontWidths() {
 
 // Each cell is blue with its code as red; only the glyph's box, centred in the cell, is opaque.
 std::string FontAtlas() {
+    // Rows are stored from the bottom, cells counted from the top.
+    auto code = [](int x, int y) { return (255 - y) / 16 * 16 + x / 16; };
     const std::array<uint8_t, 256> widths = FontWidths();
-    return RgbaTarga(256, [&](int x, int y) -> std::array<uint8_t, 4> {
-        const int code = (255 - y) / 16 * 16 + x / 16;
-        const int w = widths[static_cast<size_t>(code)];
-        const int left = (16 - w) / 2;
-        const bool ink = x % 16 >= left && x % 16 < left + w;
-        return {static_cast<uint8_t>(code), 0, 255, static_cast<uint8_t>(ink ? 255 : 0)};
-    });
+    return TargaBytes(
+        256, 256,
+        [&](int x, int y) {
+            return TRGB{static_cast<uint8_t>(code(x, y)), 0, 255};
+        },
+        [&](int x, int y) {
+            const int w = widths[static_cast<size_t>(code(x, y))];
+            const int left = (16 - w) / 2;
+            return uint8_t{x % 16 >= left && x % 16 < left + w ? uint8_t{255} : uint8_t{0}};
+        });
 }
 
 // Interface position (x right, y down) of the pointer, as the pointer record holds it.
