@@ -134,7 +134,7 @@ TOGLButton& AddButton(TOGLWindow& window, int32_t x, int32_t y, const std::strin
     b.Width = width;
     b.Owner = &window;
     b.Index = static_cast<int32_t>(window.Buttons.size()) - 1;
-    // The list may have moved: owners stay right, but references to buttons do not.
+    // Good until the next button is added: the list may move then (owners stay right).
     return b;
 }
 
