@@ -254,18 +254,51 @@ void ApplyScenePage(TXMLNode& scene, const TScenePage& page, const std::string& 
     Log(count, "unit1");
 }
 
+namespace {
+
+// The item or events document the tree has chosen: its entry (without ".xml"), its tree and
+// its top element, as the editing state keeps them.
+struct TChosenDocument {
+    const char* Folder;
+    const char* Top;
+    std::string& Entry;
+    std::unique_ptr<TXMLNode>& Document;
+    TXMLNode*& Element;
+
+    void Choose(const std::string& entry) {
+        Forget();
+        Entry = EntryNumber(Folder, entry);
+        Document = ReadPackageDocument(Folder, entry, Top, Element);
+    }
+    void Delete() {
+        if (!Entry.empty()) Package().DeleteEntry(Folder, Entry + XmlSuffix);
+        Forget();
+        Entry.clear();
+    }
+    void Forget() {
+        Element = nullptr;
+        Document.reset();
+    }
+};
+
+TChosenDocument ChosenItem() {
+    return {"items", "item", EditorState.CurrentItemEntry, EditorState.ItemDocument,
+            EditorState.Item};
+}
+
+TChosenDocument ChosenEvent() {
+    return {"events", "event", EditorState.CurrentEventEntry, EditorState.EventDocument,
+            EditorState.Event};
+}
+
+} // namespace
+
 void SelectItem(const std::string& entry) {
-    EditorState.Item = nullptr;
-    EditorState.ItemDocument.reset();
-    EditorState.CurrentItemEntry = EntryNumber("items", entry);
-    EditorState.ItemDocument = ReadPackageDocument("items", entry, "item", EditorState.Item);
+    ChosenItem().Choose(entry);
 }
 
 void SelectEvent(const std::string& entry) {
-    EditorState.Event = nullptr;
-    EditorState.EventDocument.reset();
-    EditorState.CurrentEventEntry = EntryNumber("events", entry);
-    EditorState.EventDocument = ReadPackageDocument("events", entry, "event", EditorState.Event);
+    ChosenEvent().Choose(entry);
 }
 
 void SaveGameDocument() {
@@ -283,19 +316,11 @@ void SaveItemDocument() {
 }
 
 void DeleteCurrentItem() {
-    if (!EditorState.CurrentItemEntry.empty())
-        Package().DeleteEntry("items", EditorState.CurrentItemEntry + XmlSuffix);
-    EditorState.Item = nullptr;
-    EditorState.ItemDocument.reset();
-    EditorState.CurrentItemEntry.clear();
+    ChosenItem().Delete();
 }
 
 void DeleteCurrentEvent() {
-    if (!EditorState.CurrentEventEntry.empty())
-        Package().DeleteEntry("events", EditorState.CurrentEventEntry + XmlSuffix);
-    EditorState.Event = nullptr;
-    EditorState.EventDocument.reset();
-    EditorState.CurrentEventEntry.clear();
+    ChosenEvent().Delete();
 }
 
 std::string MemoToDocument(const std::string& text) {

@@ -6,14 +6,14 @@
 
 namespace {
 
-struct TPictureSpec {
+struct TPicture {
     int Index;
     const char* ThemeName;
     char Letter;
     QRgb Colour;
 };
 
-constexpr TPictureSpec Pictures[] = {
+constexpr TPicture Pictures[] = {
     {Picture::New, "document-new", 'N', 0x4a7ab5},
     {Picture::Open, "document-open", 'O', 0xc99a2e},
     {Picture::Save, "document-save", 'S', 0x4a7ab5},
@@ -55,7 +55,7 @@ QIcon DrawnTile(char letter, QRgb colour) {
 
 std::vector<QIcon> MakeImageStrip() {
     std::vector<QIcon> strip(StripSize);
-    for (const TPictureSpec& p : Pictures)
+    for (const TPicture& p : Pictures)
         strip[p.Index] = QIcon::fromTheme(p.ThemeName, DrawnTile(p.Letter, p.Colour));
     return strip;
 }

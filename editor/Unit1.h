@@ -24,7 +24,6 @@ class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
-class QToolBar;
 class QToolButton;
 class TPageExits;
 
@@ -77,8 +76,6 @@ public:
     // Opens a package file, as the open dialog and the command line do. False when it could
     // not be opened (the user has been told).
     bool OpenPackage(const QString& path);
-    // The documents the last tree build left out, each naming its entry and element.
-    const std::vector<std::string>& TreeProblems() const { return FTreeProblems; }
 
 public slots:
     void FormCreate();
@@ -148,7 +145,7 @@ private:
     void RequestTreeClick();
 
 public:
-    // The form's controls, named as the editor's documentation names them (their objectName).
+    // The form's controls; each carries its name here as its objectName.
     QMenuBar* MainMenu1 = nullptr;
     QAction* Open = nullptr;
     QAction* New1 = nullptr;

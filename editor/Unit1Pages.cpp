@@ -61,6 +61,15 @@ QComboBox* DropDown(const char* name, const char* placeholder = nullptr) {
     return combo;
 }
 
+// The "Name:" and "Description:" rows that scene, item and event pages begin with.
+void AddNameRows(QFormLayout* form, QLineEdit*& name, const char* nameObject, QPlainTextEdit*& memo,
+                 const char* memoObject, const char* memoAccessibleName) {
+    name = Named(new QLineEdit, nameObject);
+    AddRow(form, "Name:", name);
+    memo = Memo(memoObject, memoAccessibleName);
+    AddRow(form, "Description:", memo);
+}
+
 // A page of the main edit screen: its header over its page control.
 QWidget* HeadedPage(const char* name, const char* header, QTabWidget* tabs) {
     QWidget* page = NamedPage(name);
@@ -169,10 +178,7 @@ QWidget* TForm1::CreateScenesPage() {
 
     TabSheet4 = AddTab(PCScenes, "TabSheet4", "General");
     auto* general = new QFormLayout(TabSheet4);
-    GSName = Named(new QLineEdit, "GSName");
-    AddRow(general, "Name:", GSName);
-    GSDescription = Memo("GSDescription", "Scene description");
-    AddRow(general, "Description:", GSDescription);
+    AddNameRows(general, GSName, "GSName", GSDescription, "GSDescription", "Scene description");
     GBCamera = Named(new QGroupBox("Camera:"), "GBCamera");
     auto* camera = new QFormLayout(GBCamera);
     CamXpos = Named(new QLineEdit("0.0"), "CamXpos");
@@ -198,10 +204,7 @@ QWidget* TForm1::CreateItemsPage() {
 
     TSItGeneral = AddTab(PCItems, "TSItGeneral", "General");
     auto* general = new QFormLayout(TSItGeneral);
-    ItName = Named(new QLineEdit, "ItName");
-    AddRow(general, "Name:", ItName);
-    ItDescription = Memo("ItDescription", "Item description");
-    AddRow(general, "Description:", ItDescription);
+    AddNameRows(general, ItName, "ItName", ItDescription, "ItDescription", "Item description");
     ItXMLnr = Named(new QLabel, "ItXMLnr");
     general->addRow(ItXMLnr);
     DeleteItem = Named(new QPushButton("Delete"), "DeleteItem");

@@ -16,12 +16,12 @@
 
 namespace {
 
-struct TTopNodeSpec {
+struct TTopNodeLook {
     const char* Text;
     int Picture;
 };
 
-constexpr TTopNodeSpec TopNodes[TreeNodeCount] = {
+constexpr TTopNodeLook TopNodes[TreeNodeCount] = {
     {"Game", Picture::Game},        {"Scenes", Picture::Scenes},     {"Items", Picture::Items},
     {"Events", Picture::Events},    {"Dialogs", Picture::Dialogs},   {"Music", Picture::Music},
     {"Sound FX", Picture::SoundFX}, {"Textures", Picture::Textures}, {"3D Meshes", Picture::Meshes},
@@ -74,10 +74,10 @@ void TForm1::CreateTree() {
 }
 
 void TForm1::FillTopNodes() {
-    for (const TTopNodeSpec& spec : TopNodes) {
-        auto* node = new QTreeWidgetItem(GameManagementTree, {spec.Text});
-        node->setIcon(0, MainButtonBar[spec.Picture]);
-        node->setData(0, ImageIndexRole, spec.Picture);
+    for (const TTopNodeLook& look : TopNodes) {
+        auto* node = new QTreeWidgetItem(GameManagementTree, {look.Text});
+        node->setIcon(0, MainButtonBar[look.Picture]);
+        node->setData(0, ImageIndexRole, look.Picture);
     }
 }
 
