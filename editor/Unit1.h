@@ -222,6 +222,7 @@ private:
     bool FClickPending = false;
     // The node whose page is shown.
     TNodeKey FRouted;
+    // The documents the last tree build left out, each naming its entry and element.
     std::vector<std::string> FTreeProblems;
 };
 
