@@ -292,15 +292,13 @@ TEST_P(GamePackageTest, PlayerStartsStandingOnAFloorAndFree) {
     FAIL() << "no start scene";
 }
 
-TEST_P(GamePackageTest, VrwCheckPassesWhenTheToolHasIt) {
-    const std::string vrw = VRW_TOOL;
-    TToolRun help = RunTool(Quoted(vrw) + " --help");
-    if (help.Output.find("check PKG") == std::string::npos)
-        GTEST_SKIP() << "vrw has no check command";
+// Every reference between the documents leads somewhere and every event can be reached.
+TEST_P(GamePackageTest, VrwCheckFindsNothing) {
     TTempDir dir;
     WritePackageFile(dir / "game.vrw", GetParam().Entries(DefaultFonts()));
-    TToolRun check = RunTool(Quoted(vrw) + " check " + Quoted(dir / "game.vrw") + " 2>&1");
+    TToolRun check = RunTool(Quoted(VRW_TOOL) + " check " + Quoted(dir / "game.vrw") + " 2>&1");
     EXPECT_EQ(check.Status, 0) << check.Output;
+    EXPECT_THAT(check.Output, HasSubstr(" 0 failed; 0 errors and 0 warnings")) << check.Output;
 }
 
 INSTANTIATE_TEST_SUITE_P(Games, GamePackageTest, testing::ValuesIn(GameCases),

@@ -219,7 +219,7 @@ TEST_F(VrwTest, CheckListsEveryEntryThatFailsToReadOrParse) {
                                    "name \"name\"\n"));
     EXPECT_THAT(run.Out, HasSubstr("soundfx\thum.wav\tDamaged package"));
     EXPECT_EQ(run.Out.find("wall.bmp"), std::string::npos);
-    EXPECT_EQ(run.Out.find("game.xml"), std::string::npos);
+    EXPECT_EQ(run.Out.find("xml\tgame.xml"), std::string::npos);
 
     bytes.clear();
     AppendRecord(bytes, Record("xml", "game.xml", "<game/>\n"));

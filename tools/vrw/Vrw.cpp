@@ -5,6 +5,7 @@
 #include "package/DataFile.h"
 #include "package/lha.h"
 #include "tools/gen/GamePackage.h"
+#include "tools/vrw/GameCheck.h"
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
@@ -38,8 +39,11 @@ const char* const Usage =
     "  expand IN OUT              expand a codec stream into a file\n"
     "  xml FILE                   read a document (- for standard input) and write it back\n"
     "                             as the kit writes documents, or print the reader's error\n"
-    "  check PKG                  read every entry and parse every document of the folders\n"
-    "                             xml, worlds, items and events; list what fails\n"
+    "  check [--json] PKG         read every entry and parse every document; then check the\n"
+    "                             game as a whole: references to scenes, worlds, items,\n"
+    "                             events and assets that lead nowhere (errors), and events,\n"
+    "                             items and actions a player can never reach (warnings).\n"
+    "                             --json prints one JSON object per finding\n"
     "\n"
     "Options: --help, --version\n"
     "Exit status: 0 success, 1 entry not found, 2 bad usage or damaged input,\n"
@@ -244,13 +248,20 @@ bool IsDocumentFolder(const std::string& folder) {
 }
 
 int Check(TContext& c) {
-    RequirePackage(c.Args[1]);
-    TDataFile package(c.Args[1]);
+    const bool json = c.Args[1] == "--json";
+    if (json && c.Args.size() != 3) throw EUsage("usage: vrw check [--json] PKG");
+    if (!json && c.Args.size() != 2) throw EUsage("usage: vrw check [--json] PKG");
+    const std::string& path = c.Args.back();
+    RequirePackage(path);
+    TDataFile package(path);
     std::vector<TEntryInfo> entries;
     try {
         entries = package.Entries();
     } catch (const EVrwError& e) {
-        c.Out << c.Args[1] << ": " << e.what() << "\n";
+        if (json)
+            c.Out << FindingJson({TSeverity::Error, "", "", "", e.what()}) << "\n";
+        else
+            c.Out << path << ": " << e.what() << "\n";
         return VrwBadInput;
     }
     int failures = 0;
@@ -264,12 +275,25 @@ int Check(TContext& c) {
             package.ReadRecord(e, content);
             if (IsDocumentFolder(e.Folder)) TXMLStringReader(content.AsString()).Parse();
         } catch (const EVrwError& error) {
-            c.Out << e.Folder << '\t' << e.Name << '\t' << error.what() << '\n';
+            if (json)
+                c.Out << FindingJson(
+                             {TSeverity::Error, e.Folder + "/" + e.Name, "", "", error.what()})
+                      << "\n";
+            else
+                c.Out << e.Folder << '\t' << e.Name << '\t' << error.what() << '\n';
             ++failures;
         }
     }
-    c.Err << "vrw: " << entries.size() << " entries checked, " << failures << " failed\n";
-    return failures == 0 ? VrwOk : VrwBadInput;
+    const std::vector<TFinding> findings = CheckGame(package);
+    int errors = 0;
+    for (const TFinding& f : findings) {
+        c.Out << (json ? FindingJson(f) : FindingText(f)) << "\n";
+        errors += f.Severity == TSeverity::Error;
+    }
+    c.Err << "vrw: " << entries.size() << " entries checked, " << failures << " failed; " << errors
+          << " errors and " << findings.size() - static_cast<size_t>(errors)
+          << " warnings in the game's references\n";
+    return failures == 0 && errors == 0 ? VrwOk : VrwBadInput;
 }
 
 struct TCommand {
@@ -291,7 +315,7 @@ const TCommand Commands[] = {
     {"compress", 2, 2, "compress IN OUT", Compress},
     {"expand", 2, 2, "expand IN OUT", Expand},
     {"xml", 1, 1, "xml FILE", Xml},
-    {"check", 1, 1, "check PKG", Check},
+    {"check", 1, 2, "check [--json] PKG", Check},
 };
 
 } // namespace

@@ -1,0 +1,213 @@
+// The main form's frame: window, menus, tool bars, opening a package, the About box, the end.
+#include "editor/Unit1.h"
+
+#include "editor/EditorDocs.h"
+#include "editor/ImageList.h"
+#include "editor/PageExits.h"
+#include "engine/vengine.h"
+#include "log/Logger.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFileDialog>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <clocale>
+#include <exception>
+
+QString QText(const std::string& text) {
+    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+std::string DocText(const QString& text) {
+    return text.toLatin1().toStdString();
+}
+
+TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
+    setObjectName("Form1");
+    setWindowTitle("Mossgate");
+    resize(800, 600);
+    QFont font("MS Sans Serif");
+    font.setStyleHint(QFont::SansSerif);
+    setFont(font);
+    MainButtonBar = MakeImageStrip();
+    FExits = new TPageExits(this);
+
+    CreateMenus();
+    CreateToolBars();
+    CreateTree();
+    CreatePages();
+    Splitter1 = new QSplitter(this);
+    Splitter1->setObjectName("Splitter1");
+    Splitter1->addWidget(GameManagementTree);
+    Splitter1->addWidget(MainEditScreen);
+    Splitter1->setStretchFactor(1, 1);
+    Splitter1->setSizes({145, 655});
+    setCentralWidget(Splitter1);
+    StatusBar1 = new QStatusBar(this);
+    StatusBar1->setObjectName("StatusBar1");
+    setStatusBar(StatusBar1);
+
+    OpenDialog1 = new QFileDialog(this, "Open Game Data");
+    OpenDialog1->setObjectName("OpenDialog1");
+    OpenDialog1->setOption(QFileDialog::DontUseNativeDialog);
+    OpenDialog1->setAcceptMode(QFileDialog::AcceptOpen);
+    // Only an existing package can be opened: the store would create a missing one.
+    OpenDialog1->setFileMode(QFileDialog::ExistingFile);
+    // File names keep their letter case here; packages come as .vrw and .VRW.
+    OpenDialog1->setNameFilter("Mossgate (*.vrw *.VRW)");
+    OpenDialog1->setDefaultSuffix("vrw");
+
+    WirePages();
+    FormCreate();
+}
+
+TForm1::~TForm1() {
+    FormDestroy();
+}
+
+void TForm1::CreateMenus() {
+    MainMenu1 = new QMenuBar(this);
+    MainMenu1->setObjectName("MainMenu1");
+    QMenu* file = MainMenu1->addMenu("File");
+    file->setObjectName("File1");
+    New1 = file->addAction(MainButtonBar[Picture::New], "New");
+    Open = new QAction(MainButtonBar[Picture::Open], "Open", this);
+    file->addAction(Open);
+    Save1 = file->addAction(MainButtonBar[Picture::Save], "Save");
+    Exit1 = file->addAction("E&xit");
+    QMenu* help = MainMenu1->addMenu("Help");
+    help->setObjectName("Help1");
+    Index1 = help->addAction("Index");
+    About1 = help->addAction("About");
+    const std::pair<QAction*, const char*> names[] = {{New1, "New1"},     {Open, "Open"},
+                                                      {Save1, "Save1"},   {Exit1, "Exit1"},
+                                                      {Index1, "Index1"}, {About1, "About1"}};
+    for (const auto& [action, name] : names) action->setObjectName(name);
+    for (QAction* inert : {New1, Save1, Index1}) inert->setEnabled(false);
+
+    connect(Open, &QAction::triggered, this, &TForm1::OpenExecute);
+    connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
+    connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+}
+
+void TForm1::CreateToolBars() {
+    auto bar = [this](const char* name) {
+        QToolBar* toolBar = addToolBar(name);
+        toolBar->setObjectName(name);
+        return toolBar;
+    };
+    // The menu bar sits in the first band, its File and Help entries the band's buttons.
+    bar("ToolBar1")->addWidget(MainMenu1);
+    auto button = [this](QToolBar* toolBar, const char* name, int picture, const char* caption) {
+        auto* b = new QToolButton(toolBar);
+        b->setObjectName(name);
+        b->setIcon(MainButtonBar[picture]);
+        b->setText(caption);
+        b->setAutoRaise(true);
+        b->setEnabled(false);
+        toolBar->addWidget(b);
+        return b;
+    };
+    QToolBar* second = bar("ToolBar2");
+    ToolButton1 = button(second, "ToolButton1", Picture::New, "New");
+    ToolButton2 = button(second, "ToolButton2", Picture::Open, "Open");
+    ToolButton2->setDefaultAction(Open);
+    ToolButton3 = button(second, "ToolButton3", Picture::Save, "Save");
+    QToolBar* third = bar("ToolBar3");
+    ToolButton4 = button(third, "ToolButton4", Picture::Undo, "Undo");
+    ToolButton5 = button(third, "ToolButton5", Picture::Redo, "Redo");
+}
+
+void TForm1::FormCreate() {
+    WorldState.EditorViewMode = true;
+    // Qt takes the user's locale for the C library; numbers in documents always use ".".
+    std::setlocale(LC_NUMERIC, "C");
+}
+
+void TForm1::FormDestroy() {
+    FreeGame();
+    ResetEditorState();
+}
+
+bool TForm1::Guarded(const std::function<void()>& action) {
+    try {
+        action();
+        return true;
+    } catch (const std::exception& e) {
+        ShowError(e.what());
+        return false;
+    }
+}
+
+void TForm1::ShowError(const std::string& message) {
+    Log(message, "editor");
+    QMessageBox::critical(this, "Mossgate", QText(message));
+}
+
+void TForm1::OpenExecute() {
+    if (OpenDialog1->exec() != QDialog::Accepted) return;
+    const QStringList files = OpenDialog1->selectedFiles();
+    if (!files.isEmpty()) OpenPackage(files.first());
+}
+
+bool TForm1::OpenPackage(const QString& path) {
+    // What was typed on the page shown belongs to the package open now.
+    if (!FExits->Leave()) return false;
+    const bool opened = Guarded([&] {
+        Log("init", "opengame");
+        OpenGamePackage(QFile::encodeName(path).toStdString());
+        GameManagementTree->collapseAll();
+        try {
+            Log("buildtree", "opengame");
+            BuildTree();
+        } catch (const std::exception&) {
+            // A package whose folders cannot be listed is not opened at all.
+            FreeGame();
+            ResetEditorState();
+            throw;
+        }
+        Log("done", "opengame");
+    });
+    if (!GamePackageOpen()) {
+        // Neither the new package nor the one before could be opened.
+        GameManagementTree->clear();
+        FillTopNodes();
+        GameManagementTree->setEnabled(false);
+        ShowPage(TSWelcome);
+    }
+    if (opened && !FTreeProblems.empty()) {
+        QString text = "Some documents of this package lack what the editor reads and are left "
+                       "out of the tree:\n";
+        for (const std::string& problem : FTreeProblems) text += "\n" + QText(problem);
+        QMessageBox::warning(this, "Mossgate", text);
+    }
+    return opened;
+}
+
+void TForm1::Exit1Click() {
+    close();
+}
+
+void TForm1::About1Click() {
+    QMessageBox box(QMessageBox::NoIcon, "Mossgate", "Mossgate - Alpha 4", QMessageBox::Ok, this);
+    box.setObjectName("AboutBox");
+    box.exec();
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // The page shown may hold what was typed last: it is stored before the window goes. When
+    // it cannot be, the window stays (the error has been shown).
+    if (!FExits->Leave()) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}

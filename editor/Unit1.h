@@ -1,0 +1,231 @@
+#pragma once
+// The editor's main form: the game management tree on the left, the pages that edit the
+// package's documents in the middle. Handlers carry the names they are known by (the tree's
+// click, a page's show and exit); they read their widgets and hand the work to the plain
+// functions of EditorDocs.
+#include <QMainWindow>
+#include <QTreeWidget>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+class QAction;
+class QComboBox;
+class QFileDialog;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+class QSplitter;
+class QStatusBar;
+class QTabWidget;
+class QToolButton;
+class TPageExits;
+
+// The game tree's top-level nodes, in order.
+enum TTreeNode : int {
+    NodeGame,
+    NodeScenes,
+    NodeItems,
+    NodeEvents,
+    NodeDialogs,
+    NodeMusic,
+    NodeSoundFX,
+    NodeTextures,
+    Node3DMeshes,
+    TreeNodeCount
+};
+
+// Tree node data: the package entry of an item or event node, the scene's position for a
+// scene node, and every node's index into the image strip.
+constexpr int NodeDataRole = Qt::UserRole;
+constexpr int ImageIndexRole = Qt::UserRole + 1;
+
+// A tree node that outlives a rebuild of the tree: its top-level index, and for a child its
+// node data.
+struct TNodeKey {
+    int Top = -1;
+    QVariant Data;
+    bool operator==(const TNodeKey& other) const { return Top == other.Top && Data == other.Data; }
+};
+
+// The game tree tells its form when the keyboard has moved the selection, so that keyboard
+// users open pages as mouse users do.
+class TGameManagementTree : public QTreeWidget {
+    Q_OBJECT
+public:
+    using QTreeWidget::QTreeWidget;
+signals:
+    void KeyboardSelected();
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    // Opens a package file, as the open dialog and the command line do. False when it could
+    // not be opened (the user has been told).
+    bool OpenPackage(const QString& path);
+
+public slots:
+    void FormCreate();
+    void FormDestroy();
+    void OpenExecute();
+    void Exit1Click();
+    void About1Click();
+
+    void BuildTree();
+    void GameManagementTreeClick();
+    void PopupMenuGameManagementTreePopup();
+    void PmDelete1Click();
+
+    void TSGeneralShow();
+    void TSGeneralExit();
+    void CBGameStartSceneChange(int index);
+    void TSAuthorShow();
+    void TSAuthorExit();
+    void PCGameInfoExit();
+    void TabSheet4Show();
+    void TabSheet4Exit();
+    void TSItGeneralShow();
+    void TSItGeneralExit();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // Layout, by area.
+    void CreateMenus();
+    void CreateToolBars();
+    void CreatePages();
+    QWidget* CreateWelcomePage();
+    QWidget* CreateGamePage();
+    QWidget* CreateScenesPage();
+    QWidget* CreateItemsPage();
+    QWidget* CreateEventsPage();
+    QWidget* CreateTitledPage(const char* name, const char* header);
+    void CreateTree();
+    void WirePages();
+
+    // Runs action; an error goes to the standard error box and the log. False on error.
+    bool Guarded(const std::function<void()>& action);
+    void ShowError(const std::string& message);
+    // Memo and edit changes made by the user enter their page.
+    void EnterOnEdit(QLineEdit* edit);
+    void EnterOnEdit(QPlainTextEdit* memo);
+    void ShowPage(QWidget* page);
+    // Shows tab page of tabs and runs its show handler, also when it is shown already.
+    void ShowTab(QTabWidget* tabs, QWidget* page);
+    void RunShowHandler(QWidget* page);
+
+    // The tree without the page it shows: nodes, children, start-scene list. The selected
+    // node stays selected when it still exists.
+    void FillTree();
+    void FillTopNodes();
+    QTreeWidgetItem* TopNode(TTreeNode node) const;
+    TNodeKey KeyOf(const QTreeWidgetItem* node) const;
+    void SelectNode(const TNodeKey& key);
+    // The top-level index of node's parent, or -1 for a top-level node.
+    int ParentIndex(const QTreeWidgetItem* node) const;
+    // Shows the page of the selected node.
+    void RouteTreeClick();
+    void ShowChildPage(const QTreeWidgetItem& node);
+    void ShowTopPage();
+    void TreeContextMenu(const QPoint& pos);
+    void RequestTreeClick();
+
+public:
+    // The form's controls; each carries its name here as its objectName.
+    QMenuBar* MainMenu1 = nullptr;
+    QAction* Open = nullptr;
+    QAction* New1 = nullptr;
+    QAction* Save1 = nullptr;
+    QAction* Exit1 = nullptr;
+    QAction* Index1 = nullptr;
+    QAction* About1 = nullptr;
+    QToolButton* ToolButton1 = nullptr;
+    QToolButton* ToolButton2 = nullptr;
+    QToolButton* ToolButton3 = nullptr;
+    QToolButton* ToolButton4 = nullptr;
+    QToolButton* ToolButton5 = nullptr;
+    TGameManagementTree* GameManagementTree = nullptr;
+    QMenu* PopupMenuGameManagementTree = nullptr;
+    QAction* PmDelete1 = nullptr;
+    QSplitter* Splitter1 = nullptr;
+    QTabWidget* MainEditScreen = nullptr;
+    QStatusBar* StatusBar1 = nullptr;
+    QFileDialog* OpenDialog1 = nullptr;
+    std::vector<QIcon> MainButtonBar;
+
+    QWidget* TSWelcome = nullptr;
+    QWidget* TSGame = nullptr;
+    QWidget* TSItems = nullptr;
+    QWidget* TSEvents = nullptr;
+    QWidget* TSScenes = nullptr;
+    QWidget* TSCreateEvent = nullptr;
+    QWidget* TS3DMeshes = nullptr;
+    QWidget* TSTextures = nullptr;
+    QWidget* tssoundfx = nullptr;
+
+    QTabWidget* PCGameInfo = nullptr;
+    QWidget* TSGeneral = nullptr;
+    QWidget* TSAuthor = nullptr;
+    QWidget* TSUserInterface = nullptr;
+    QPlainTextEdit* MGameDescription = nullptr;
+    QComboBox* CBGameStartScene = nullptr;
+    QLineEdit* EGameAuthorName = nullptr;
+    QComboBox* ComboBox1 = nullptr;
+    QComboBox* ComboBox2 = nullptr;
+
+    QTabWidget* PCScenes = nullptr;
+    QWidget* TabSheet4 = nullptr;
+    QWidget* TabSheet5 = nullptr;
+    QWidget* TSScenesEdit = nullptr;
+    QLineEdit* GSName = nullptr;
+    QPlainTextEdit* GSDescription = nullptr;
+    QGroupBox* GBCamera = nullptr;
+    QLineEdit* CamXpos = nullptr;
+    QLineEdit* CamYpos = nullptr;
+    QLineEdit* CamZpos = nullptr;
+    QComboBox* WorldStartEvent = nullptr;
+    QComboBox* PlayerItem = nullptr;
+
+    QTabWidget* PCItems = nullptr;
+    QWidget* TSItGeneral = nullptr;
+    QWidget* TsItInfo = nullptr;
+    QWidget* TsItEvents = nullptr;
+    QLineEdit* ItName = nullptr;
+    QPlainTextEdit* ItDescription = nullptr;
+    QLabel* ItXMLnr = nullptr;
+    QPushButton* DeleteItem = nullptr;
+
+    QTabWidget* PCEvents = nullptr;
+    QWidget* TsEvGeneral = nullptr;
+    QPushButton* DeleteEventB = nullptr;
+
+private:
+    TPageExits* FExits = nullptr;
+    // Show handlers of the tabs, by tab page.
+    std::map<QWidget*, std::function<void()>> FShowHandlers;
+    // Set while a show handler fills its controls: those changes are not the user's edits.
+    bool FFilling = false;
+    bool FClickPending = false;
+    // The node whose page is shown.
+    TNodeKey FRouted;
+    // The documents the last tree build left out, each naming its entry and element.
+    std::vector<std::string> FTreeProblems;
+};
+
+// Document text is 8-bit (Latin-1); the widgets hold Unicode.
+QString QText(const std::string& text);
+std::string DocText(const QString& text);

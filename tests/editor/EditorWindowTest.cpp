@@ -1,0 +1,192 @@
+// The main window: its start state, menus, the About box, the open dialog, opening packages
+// that cannot be opened, and the names assistive tools read.
+#include "tests/editor/EditorSession.h"
+
+#include <QAccessible>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+
+using namespace edtest;
+
+class WindowTest : public TEditorSession {};
+
+TEST_F(WindowTest, StartsOnTheWelcomePageWithTheTreeDisabled) {
+    EXPECT_EQ(Form->windowTitle(), "Mossgate");
+    EXPECT_EQ(Form->size(), QSize(800, 600));
+    EXPECT_EQ(Page(), Form->TSWelcome);
+    EXPECT_FALSE(Form->MainEditScreen->tabBar()->isVisible());
+    EXPECT_FALSE(Tree().isEnabled());
+    ASSERT_EQ(Tree().topLevelItemCount(), TreeNodeCount);
+    for (int i = 0; i < TreeNodeCount; ++i) EXPECT_EQ(Top(TTreeNode(i))->childCount(), 0);
+    EXPECT_EQ(Tree().width(), 145);
+    EXPECT_TRUE(Form->StatusBar1->currentMessage().isEmpty());
+
+    const char* captions[] = {"Welcome",       "Game",       "Items",      "Events",   "Scenes",
+                              "TSCreateEvent", "TS3DMeshes", "TSTextures", "tssoundfx"};
+    ASSERT_EQ(Form->MainEditScreen->count(), 9);
+    for (int i = 0; i < 9; ++i) EXPECT_EQ(Form->MainEditScreen->tabText(i), captions[i]);
+    const std::pair<QWidget*, const char*> headers[] = {
+        {Form->TSGame, "EDIT Game"},
+        {Form->TSItems, "EDIT Items"},
+        {Form->TSEvents, "EDIT Events"},
+        {Form->TSScenes, "EDIT Scene"},
+        {Form->TS3DMeshes, "3D Meshes"},
+        {Form->TSTextures, "Textures"},
+        {Form->tssoundfx, "Sound FX"},
+        {Form->TSWelcome, "MGST Editor"},
+        {Form->TSWelcome, "Welcome to the apha 5 version of MGST."},
+        {Form->TSWelcome, "Be sure to read the manual before using this progam."},
+    };
+    for (const auto& [page, text] : headers) {
+        bool found = false;
+        for (const QLabel* label : page->findChildren<QLabel*>())
+            found = found || label->text() == text;
+        EXPECT_TRUE(found) << text;
+    }
+}
+
+TEST_F(WindowTest, MenusAndToolButtonsOfferOnlyWhatWorks) {
+    struct TEntry {
+        const char* Menu;
+        const char* Text;
+        bool Enabled;
+    };
+    const TEntry entries[] = {
+        {"File", "New", false},  {"File", "Open", true},   {"File", "Save", false},
+        {"File", "E&xit", true}, {"Help", "Index", false}, {"Help", "About", true},
+    };
+    std::vector<std::string> seen;
+    for (QAction* menu : Form->MainMenu1->actions()) {
+        for (QAction* action : menu->menu()->actions())
+            seen.push_back(menu->text().toStdString() + "/" + action->text().toStdString() +
+                           (action->isEnabled() ? "" : " (disabled)"));
+    }
+    std::vector<std::string> expected;
+    for (const TEntry& e : entries)
+        expected.push_back(std::string(e.Menu) + "/" + e.Text + (e.Enabled ? "" : " (disabled)"));
+    EXPECT_EQ(seen, expected);
+
+    EXPECT_EQ(Form->ToolButton2->defaultAction(), Form->Open);
+    EXPECT_TRUE(Form->ToolButton2->isEnabled());
+    for (QToolButton* inert :
+         {Form->ToolButton1, Form->ToolButton3, Form->ToolButton4, Form->ToolButton5})
+        EXPECT_FALSE(inert->isEnabled()) << inert->objectName().toStdString();
+}
+
+TEST_F(WindowTest, AboutShowsThePlainBox) {
+    QMessageBox::StandardButtons buttons;
+    Answers->Handle = [&](QWidget* modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) buttons = box->standardButtons();
+        return false;
+    };
+    Form->About1->trigger();
+    ASSERT_EQ(Answers->Texts, std::vector<std::string>{"Mossgate - Alpha 4"});
+    EXPECT_EQ(Answers->Icons[0], QMessageBox::NoIcon);
+    EXPECT_EQ(buttons, QMessageBox::Ok);
+}
+
+TEST_F(WindowTest, TheOpenDialogOpensTheChosenPackageAndCancelChangesNothing) {
+    const std::string package = CopyOf("starter.vrw");
+    QString title;
+    QStringList filters;
+    Answers->Handle = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return false;
+        title = dialog->windowTitle();
+        filters = dialog->nameFilters();
+        dialog->reject();
+        return true;
+    };
+    Form->Open->trigger();
+    EXPECT_EQ(title, "Open Game Data");
+    EXPECT_EQ(filters, QStringList{"Mossgate (*.vrw *.VRW)"});
+    EXPECT_EQ(Form->OpenDialog1->fileMode(), QFileDialog::ExistingFile);
+    EXPECT_FALSE(Tree().isEnabled());
+
+    Answers->Handle = [&](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (!dialog) return false;
+        // As a user types it into the file name field.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!name) return false;
+        name->setText(QString::fromStdString(package));
+        // Through the dialog's public face: QFileDialog keeps its override protected.
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    };
+    QTest::mouseClick(Form->ToolButton2, Qt::LeftButton);
+    Settle();
+    EXPECT_TRUE(Tree().isEnabled());
+    EXPECT_EQ(ChildTexts(NodeScenes), std::vector<std::string>{"Start"});
+}
+
+TEST_F(WindowTest, AMissingPackageIsAnErrorAndNothingIsCreated) {
+    const std::string demo = CopyOf("demo.vrw");
+    Open(demo);
+    const std::string missing = Dir / "missing.vrw";
+    EXPECT_FALSE(Form->OpenPackage(QString::fromStdString(missing)));
+    ASSERT_EQ(Answers->Texts.size(), 1u);
+    EXPECT_TRUE(Contains(Answers->Texts[0], "does not exist")) << Answers->Texts[0];
+    EXPECT_EQ(Answers->Icons[0], QMessageBox::Critical);
+    EXPECT_TRUE(Contains(Log(), "does not exist"));
+    EXPECT_FALSE(fs::exists(missing));
+    // The package open before stays open, tree and all.
+    EXPECT_EQ(Top(NodeItems)->childCount(), 10);
+    Click(NodeItems, 0);
+    EXPECT_EQ(Form->ItName->text(), "Brass key");
+}
+
+TEST_F(WindowTest, APackageThatCannotBeOpenedLeavesTheOpenOneBeingEdited) {
+    const std::string demo = CopyOf("demo.vrw");
+    const std::string damaged = Dir / "damaged.vrw";
+    const std::vector<uint8_t> junk(300, 7);
+    WriteFileBytes(damaged, junk);
+    const std::string noScenes = Write(TGamePackage().Leave("xml", "scenes.xml"), "noscenes.vrw");
+    const std::vector<uint8_t> noScenesBytes = ReadFileBytes(noScenes);
+    Open(demo);
+    for (const std::string& bad : {damaged, noScenes}) {
+        SCOPED_TRACE(bad);
+        Answers->Texts.clear();
+        EXPECT_FALSE(Form->OpenPackage(QString::fromStdString(bad)));
+        EXPECT_EQ(Answers->Texts.size(), 1u);
+    }
+    TypeInto(Form->MGameDescription, "Still the demo");
+    Form->close();
+    EXPECT_EQ(ValueIn(demo, "xml", "game.xml", "game/description"), "Still the demo");
+    EXPECT_EQ(ReadFileBytes(damaged), junk);
+    EXPECT_EQ(ReadFileBytes(noScenes), noScenesBytes);
+}
+
+TEST_F(WindowTest, ControlsCarryTheNamesAssistiveToolsRead) {
+    const std::pair<QWidget*, const char*> names[] = {
+        {Form->GameManagementTree, "Game management tree"},
+        {Form->MGameDescription, "Game description"},
+        {Form->GSDescription, "Scene description"},
+        {Form->ItDescription, "Item description"},
+        {Form->CBGameStartScene, "Startscene:"},
+        {Form->EGameAuthorName, "Name:"},
+        {Form->GSName, "Name:"},
+        {Form->CamXpos, "X:"},
+        {Form->WorldStartEvent, "World Start Event"},
+        {Form->PlayerItem, "Player"},
+        {Form->ItName, "Name:"},
+        {Form->DeleteItem, "Delete"},
+        {Form->ToolButton2, "Open"},
+    };
+    for (const auto& [widget, name] : names) {
+        SCOPED_TRACE(widget->objectName().toStdString());
+        QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(widget);
+        ASSERT_NE(accessible, nullptr);
+        EXPECT_EQ(accessible->text(QAccessible::Name), name);
+    }
+}

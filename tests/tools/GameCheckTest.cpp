@@ -1,0 +1,260 @@
+// vrw check on whole games: a small adventure that checks clean, and one fault of each kind
+// made in it, each of which the report must name with its entry, element and target.
+#include "tests/support/GamePackage.h"
+#include "tests/support/TempDir.h"
+#include "tools/vrw/Vrw.h"
+
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sstream>
+
+using testing::HasSubstr;
+
+namespace {
+
+std::string Object(int id, const std::string& type, const std::string& extra = {}) {
+    return "<object><id>" + std::to_string(id) + "</id><name>thing" + std::to_string(id) +
+           "</name><type>" + type + "</type><position><x>0</x><y>0</y><z>0</z></position>" + extra +
+           "</object>";
+}
+
+std::string ItemDoc(int worldId, const std::string& events, const std::string& world = "1") {
+    return "<item><id>0</id><world_id>" + std::to_string(worldId) + "</world_id><world>" + world +
+           "</world><name>thing</name><description>d</description><events>" + events +
+           "</events></item>";
+}
+
+std::string Verbs(int look, int use, int get, int talk, int inventory, int collide = 0) {
+    auto v = [](const char* name, int n) {
+        return "<" + std::string(name) + ">" + std::to_string(n) + "</" + name + ">";
+    };
+    return v("look", look) + v("use", use) + v("get", get) + v("talk", talk) +
+           v("inventory", inventory) + v("collide", collide);
+}
+
+std::string Action(const std::string& code, const std::string& parameter = "-") {
+    return "<action><do>" + code + "</do>" +
+           (parameter == "-" ? "" : "<parameter>" + parameter + "</parameter>") + "</action>";
+}
+
+std::string Event(const std::string& actions) {
+    return "<event><id>0</id><name>e</name><actions>" + actions + "</actions></event>";
+}
+
+// A key that opens a door: the key is taken (event 3), used on the door (event 4), which
+// vanishes and lets a hidden glow appear. Every kind of reference appears once.
+TGamePackage Adventure() {
+    TGamePackage game;
+    game.Set("xml", "scenes.xml", TGamePackage::ScenesXml("1", "world1.xml", "0", "2", "5", "1"));
+    game.Set("gui", "skin.tga", "skin").Set("gui", "font.tga", "font");
+    game.Set("gui", "font.fnt", std::string(256, '\x08'));
+    game.World(Object(1, "Cube",
+                      "<texture><bitmap>wall.bmp</bitmap></texture>"
+                      "<sound><name>hum.wav</name><playing>false</playing></sound>") +
+               Object(2, "Cube", "<sound><name>none.wav</name><playing>false</playing></sound>") +
+               Object(3, "Mesh3ds", "<meshname>crate.3ds</meshname>") +
+               Object(4, "Pyramid", "<visible>false</visible>"));
+    game.Set("textures", "wall.bmp", "bmp").Set("3ds", "crate.3ds", "3ds");
+    game.Set("soundfx", "hum.wav", "wav");
+    game.Set("items", "1.xml", ItemDoc(1, Verbs(2, 0, 3, 0, 4)));
+    game.Set("items", "2.xml", ItemDoc(2, Verbs(2, 0, 0, 0, 0, 5)));
+    game.Set("items", "3.xml", ItemDoc(4, Verbs(2, 0, 0, 0, 0)));
+    game.Set("events", "1.xml", Event(Action("31", "Welcome")));
+    game.Set("events", "2.xml", Event(Action("30")));
+    game.Set("events", "3.xml", Event(Action("11") + Action("20") + Action("65", "1")));
+    game.Set("events", "4.xml",
+             Event(Action("43", "2") + Action("20", "2") + Action("10", "3") + Action("21") +
+                   Action("67", "2") + Action("66", "1")));
+    game.Set("events", "5.xml", Event(Action("31", "Ouch")));
+    return game;
+}
+
+struct TCheckRun {
+    int Code = -1;
+    std::string Out, Err;
+};
+
+TCheckRun Check(const TGamePackage& game, bool json = false) {
+    TTempDir dir;
+    // One pass: writing entry by entry would rewrite and sync the file once per entry.
+    std::vector<TPackageEntry> entries;
+    for (const auto& [key, text] : game.Entries)
+        entries.push_back({key.first, key.second, std::vector<uint8_t>(text.begin(), text.end())});
+    WritePackageFile(dir / "game.vrw", entries);
+    std::istringstream in;
+    std::ostringstream out, err;
+    std::vector<std::string> args = {"check"};
+    if (json) args.push_back("--json");
+    args.push_back(dir / "game.vrw");
+    TCheckRun run;
+    run.Code = RunVrw(args, in, out, err);
+    run.Out = out.str();
+    run.Err = err.str();
+    return run;
+}
+
+struct TFaultCase {
+    const char* Name;
+    std::function<void(TGamePackage&)> Make;
+    std::string Expected; // one whole line of the report
+};
+
+const TFaultCase Faults[] = {
+    {"start scene names no scene",
+     [](TGamePackage& g) {
+         g.Set("xml", "game.xml",
+               "<game><startscene>9</startscene><ui><skin>skin.tga</skin>"
+               "</ui></game>");
+     },
+     "error: xml/game.xml: game/startscene \"9\": no scene in \"xml/scenes.xml\" has this id"},
+    {"scene names no world",
+     [](TGamePackage& g) {
+         g.Set("xml", "scenes.xml", TGamePackage::ScenesXml("1", "world2.xml", "0", "2", "5", "1"));
+     },
+     "error: xml/scenes.xml: scenes/scene[1]/world \"world2.xml\": no entry "
+     "\"worlds/world2.xml\""},
+    {"start event names no events entry",
+     [](TGamePackage& g) {
+         g.Set("xml", "scenes.xml", TGamePackage::ScenesXml("1", "world1.xml", "0", "2", "5", "7"));
+     },
+     "error: xml/scenes.xml: scenes/scene[1]/onstartevent \"7\": no entry \"events/7.xml\": "
+     "the game ends with a beep when it runs"},
+    {"verb names no events entry",
+     [](TGamePackage& g) { g.Set("items", "1.xml", ItemDoc(1, Verbs(9, 0, 3, 0, 4))); },
+     "error: items/1.xml: item/events/look \"9\": no entry \"events/9.xml\": the game ends "
+     "with a beep when it runs"},
+    {"collide names no events entry",
+     [](TGamePackage& g) { g.Set("items", "2.xml", ItemDoc(2, Verbs(2, 0, 0, 0, 0, 8))); },
+     "error: items/2.xml: item/events/collide \"8\": no entry \"events/8.xml\": the game "
+     "ends with a beep when it runs"},
+    {"verb event is not a number",
+     [](TGamePackage& g) {
+         g.Set("items", "2.xml",
+               ItemDoc(2, "<look>two</look><use>0</use><get>0</get><talk>0</talk>"
+                          "<inventory>0</inventory><collide>5</collide>"));
+     },
+     "error: items/2.xml: item/events/look \"two\": is not an event number"},
+    {"code with a leading zero",
+     [](TGamePackage& g) { g.Set("events", "5.xml", Event(Action("031", "Ouch"))); },
+     "error: events/5.xml: event/actions/action[1]/do \"031\": is not a decimal action code "
+     "(0 to 255, no sign, blanks or leading zeros); the player passes over it"},
+    {"code with a sign",
+     [](TGamePackage& g) { g.Set("events", "5.xml", Event(Action("+31", "Ouch"))); },
+     "error: events/5.xml: event/actions/action[1]/do \"+31\": is not a decimal action code "
+     "(0 to 255, no sign, blanks or leading zeros); the player passes over it"},
+    {"action without a code",
+     [](TGamePackage& g) {
+         g.Set("events", "5.xml", Event("<action><parameter>x</parameter></action>"));
+     },
+     "error: events/5.xml: event/actions/action[1]/do: is missing: the action has no code"},
+    {"parameter names no item document",
+     [](TGamePackage& g) { g.Set("events", "3.xml", Event(Action("11") + Action("20", "12"))); },
+     "error: events/3.xml: event/actions/action[2]/parameter \"12\": no item document "
+     "\"items/12.xml\""},
+    {"item document names no world",
+     [](TGamePackage& g) { g.Set("items", "3.xml", ItemDoc(4, Verbs(2, 0, 0, 0, 0), "6")); },
+     "error: items/3.xml: item/world \"6\": no entry \"worlds/world6.xml\""},
+    {"world_id names no world item",
+     [](TGamePackage& g) { g.Set("items", "3.xml", ItemDoc(44, Verbs(2, 0, 0, 0, 0))); },
+     "error: items/3.xml: item/world_id \"44\": no item of \"worlds/world1.xml\" has this id"},
+    {"missing texture", [](TGamePackage& g) { g.Leave("textures", "wall.bmp"); },
+     "error: worlds/world1.xml: world/object[1]/texture/bitmap \"wall.bmp\": no entry "
+     "\"textures/wall.bmp\""},
+    {"missing mesh", [](TGamePackage& g) { g.Leave("3ds", "crate.3ds"); },
+     "error: worlds/world1.xml: world/object[3]/meshname \"crate.3ds\": no entry "
+     "\"3ds/crate.3ds\""},
+    {"missing sound", [](TGamePackage& g) { g.Leave("soundfx", "hum.wav"); },
+     "error: worlds/world1.xml: world/object[1]/sound/name \"hum.wav\": no entry "
+     "\"soundfx/hum.wav\""},
+    {"missing skin", [](TGamePackage& g) { g.Leave("gui", "skin.tga"); },
+     "error: xml/game.xml: game/ui/skin \"skin.tga\": no entry \"gui/skin.tga\""},
+    {"missing font image", [](TGamePackage& g) { g.Leave("gui", "font.tga"); },
+     "error: gui/font.tga: the interface font is missing"},
+    {"missing font widths", [](TGamePackage& g) { g.Leave("gui", "font.fnt"); },
+     "error: gui/font.fnt: the interface font is missing"},
+    {"short font widths",
+     [](TGamePackage& g) { g.Set("gui", "font.fnt", std::string(255, '\x08')); },
+     "error: gui/font.fnt: holds 255 bytes; a font's width table holds 256"},
+    {"two world items share an id",
+     [](TGamePackage& g) {
+         g.World(Object(1, "Cube", "<texture><bitmap>wall.bmp</bitmap></texture>") +
+                 Object(2, "Cube") + Object(3, "Mesh3ds", "<meshname>crate.3ds</meshname>") +
+                 Object(4, "Pyramid", "<visible>false</visible>") + Object(2, "Plane"));
+     },
+     "error: worlds/world1.xml: world/object[5]/id \"2\": world/object[2] has the same id; "
+     "picks and events find only the first"},
+    {"two item documents share a world_id",
+     [](TGamePackage& g) { g.Set("items", "4.xml", ItemDoc(2, Verbs(2, 0, 0, 0, 0))); },
+     "error: items/4.xml: item/world_id \"2\": \"items/2.xml\" has the same world_id and "
+     "comes first; this document is never used"},
+    {"event that nothing runs",
+     [](TGamePackage& g) { g.Set("events", "6.xml", Event(Action("31", "Lost"))); },
+     "warning: events/6.xml: event: no verb, collision or scene start runs this event"},
+    {"hidden item that nothing places",
+     [](TGamePackage& g) {
+         g.Set("events", "4.xml", Event(Action("43", "2") + Action("20", "2")));
+     },
+     "warning: worlds/world1.xml: world/object[4] \"4\": starts hidden and no reachable event "
+     "places it in the world"},
+    {"inventory verb of an item nobody can take",
+     [](TGamePackage& g) { g.Set("events", "3.xml", Event(Action("20"))); },
+     "warning: items/1.xml: item/events/inventory \"4\": no reachable event puts this item "
+     "into the inventory, so this verb never runs"},
+    {"action the player skips",
+     [](TGamePackage& g) { g.Set("events", "2.xml", Event(Action("42", "1") + Action("30"))); },
+     "warning: events/2.xml: event/actions/action[1]/do \"42\": the player passes over this "
+     "action code without effect"},
+};
+
+} // namespace
+
+TEST(GameCheckTest, AConsistentAdventureChecksClean) {
+    const TCheckRun run = Check(Adventure());
+    EXPECT_EQ(run.Code, 0) << run.Out;
+    EXPECT_EQ(run.Out, "");
+    EXPECT_THAT(run.Err, HasSubstr("0 errors and 0 warnings"));
+}
+
+TEST(GameCheckTest, EachKindOfFaultIsNamedWithItsEntryElementAndTarget) {
+    for (const TFaultCase& fault : Faults) {
+        SCOPED_TRACE(fault.Name);
+        TGamePackage game = Adventure();
+        fault.Make(game);
+        const TCheckRun run = Check(game);
+        EXPECT_THAT(run.Out, HasSubstr(fault.Expected + "\n"));
+        const bool error = fault.Expected.rfind("error", 0) == 0;
+        EXPECT_EQ(run.Code, error ? 2 : 0) << "warnings alone do not fail";
+    }
+}
+
+TEST(GameCheckTest, ErrorsComeBeforeWarningsAndJsonSaysTheSame) {
+    TGamePackage game = Adventure();
+    game.Set("events", "6.xml", Event(Action("31", "Lost")));
+    game.Leave("soundfx", "hum.wav");
+    const TCheckRun text = Check(game);
+    EXPECT_EQ(text.Code, 2);
+    EXPECT_EQ(text.Out,
+              "error: worlds/world1.xml: world/object[1]/sound/name \"hum.wav\": no entry "
+              "\"soundfx/hum.wav\"\n"
+              "warning: events/6.xml: event: no verb, collision or scene start runs this event\n");
+    const TCheckRun json = Check(game, true);
+    EXPECT_EQ(json.Code, 2);
+    EXPECT_EQ(json.Out,
+              "{\"severity\":\"error\",\"entry\":\"worlds/world1.xml\",\"element\":"
+              "\"world/object[1]/sound/name\",\"target\":\"hum.wav\",\"problem\":\"no entry "
+              "\\\"soundfx/hum.wav\\\"\"}\n"
+              "{\"severity\":\"warning\",\"entry\":\"events/6.xml\",\"element\":\"event\","
+              "\"target\":\"\",\"problem\":\"no verb, collision or scene start runs this "
+              "event\"}\n");
+}
+
+TEST(GameCheckTest, JsonEscapesControlAndEightBitCharacters) {
+    TGamePackage game = Adventure();
+    game.Set("textures", "wall.bmp", "bmp");
+    game.World(Object(1, "Cube", "<texture><bitmap>w\xE4ll\t.bmp</bitmap></texture>"));
+    game.Set("items", "1.xml", ItemDoc(1, Verbs(2, 0, 0, 0, 0)));
+    game.Leave("items", "3.xml");
+    const TCheckRun json = Check(game, true);
+    EXPECT_THAT(json.Out, HasSubstr("\"target\":\"w\\u00e4ll\\u0009.bmp\""));
+}

@@ -1,0 +1,525 @@
+#include "tools/vrw/GameCheck.h"
+
+#include "common/Errors.h"
+#include "common/Stream.h"
+#include "package/DataFile.h"
+#include "xml/Strlib.h"
+#include "xml/XMLReader.h"
+#include "xml/xml.h"
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+
+namespace {
+
+// The action codes the player carries out; it passes over every other code without effect.
+constexpr int PlaceInWorld = 10;
+constexpr int PlaceInInventory = 11;
+constexpr int RemoveFromWorld = 20;
+constexpr int RemoveFromInventory = 21;
+constexpr int DisplayDescription = 30;
+constexpr int DisplayText = 31;
+constexpr int IsUsedWith = 43;
+constexpr int PlaySound = 65;
+constexpr int StopSound = 66;
+constexpr int PlaySoundOnce = 67;
+
+bool CarriedOut(int code) {
+    switch (code) {
+    case PlaceInWorld:
+    case PlaceInInventory:
+    case RemoveFromWorld:
+    case RemoveFromInventory:
+    case DisplayDescription:
+    case DisplayText:
+    case IsUsedWith:
+    case PlaySound:
+    case StopSound:
+    case PlaySoundOnce:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Codes whose parameter is the number of an item-events document.
+bool TakesItemParameter(int code) {
+    return code != DisplayText && code != DisplayDescription && CarriedOut(code);
+}
+
+// The form the player compares action codes in: decimal digits without sign, blanks or
+// leading zeros.
+bool IsDecimalCode(const std::string& text) {
+    if (text.empty() || text.size() > 3) return false;
+    if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    return text == "0" || text[0] != '0';
+}
+
+std::string Indexed(const std::string& name, int index) {
+    return name + "[" + std::to_string(index + 1) + "]";
+}
+
+const char* const VerbElements[] = {"look", "use", "get", "talk", "inventory", "collide"};
+constexpr int InventoryVerb = 4;
+constexpr int CollideVerb = 5;
+
+struct TItemDoc {
+    std::string Entry; // "items/N.xml"
+    int Number = 0;
+    std::string World;   // the `world` text
+    std::string WorldId; // the `world_id` text
+    bool Valid = false;  // names an existing world and one of its items
+    // Event numbers per verb; 0 for none or for a number that does not convert.
+    int Events[6] = {};
+};
+
+struct TAction {
+    std::string Path; // "event/actions/action[2]"
+    std::optional<int> Code;
+    std::optional<std::string> Parameter;
+};
+
+struct TEventDoc {
+    std::string Entry;
+    int Number = 0;
+    std::vector<TAction> Actions;
+};
+
+struct TWorldItem {
+    std::string Path; // "world/object[3]"
+    std::string Id;
+    bool Hidden = false;
+};
+
+struct TWorldDoc {
+    std::string Entry;
+    std::string Number; // N of "worldN.xml"
+    std::vector<TWorldItem> Items;
+};
+
+class TGameChecker {
+public:
+    explicit TGameChecker(TDataFile& package) : Package(package) {}
+
+    std::vector<TFinding> Run() {
+        IndexEntries();
+        CheckGameDocument();
+        CheckScenes();
+        CheckWorlds();
+        CheckItems();
+        CheckEvents();
+        CheckReachability();
+        std::stable_sort(
+            Findings.begin(), Findings.end(), [](const TFinding& a, const TFinding& b) {
+                return a.Severity == TSeverity::Error && b.Severity == TSeverity::Warning;
+            });
+        return std::move(Findings);
+    }
+
+private:
+    TDataFile& Package;
+    std::vector<TFinding> Findings;
+    // Folded folder -> folded names, and the names of each folder in listing order.
+    std::map<std::string, std::set<std::string>> Present;
+    std::map<std::string, std::vector<std::string>> Listed;
+    std::vector<std::unique_ptr<TXMLNode>> Trees;
+    const TXMLNode* Game = nullptr;
+    std::vector<std::string> SceneIds;
+    std::vector<TWorldDoc> Worlds;
+    std::vector<TItemDoc> Items;
+    std::vector<TEventDoc> Events;
+    // Event number -> who runs it: the entry and element naming it.
+    std::map<int, std::vector<std::pair<std::string, std::string>>> Runners;
+    std::set<int> StartEvents;
+
+    void Add(TSeverity severity, const std::string& entry, const std::string& element,
+             const std::string& target, const std::string& problem) {
+        Findings.push_back({severity, entry, element, target, problem});
+    }
+    void Error(const std::string& entry, const std::string& element, const std::string& target,
+               const std::string& problem) {
+        Add(TSeverity::Error, entry, element, target, problem);
+    }
+    void Warning(const std::string& entry, const std::string& element, const std::string& target,
+                 const std::string& problem) {
+        Add(TSeverity::Warning, entry, element, target, problem);
+    }
+
+    void IndexEntries() {
+        for (const TEntryInfo& e : Package.Entries()) {
+            const std::string folder = FoldEntryName(e.Folder);
+            if (Present[folder].insert(FoldEntryName(e.Name)).second)
+                Listed[folder].push_back(e.Name);
+        }
+    }
+    bool Has(const std::string& folder, const std::string& name) const {
+        auto it = Present.find(FoldEntryName(folder));
+        return it != Present.end() && it->second.count(FoldEntryName(name)) > 0;
+    }
+    const std::vector<std::string>& Names(const std::string& folder) {
+        return Listed[FoldEntryName(folder)];
+    }
+
+    // The document element of an entry, or nullptr when the entry is missing, cannot be read
+    // or parsed (reported by the record check), or its top element has another name.
+    const TXMLNode* Document(const std::string& folder, const std::string& name, const char* top) {
+        if (!Has(folder, name)) return nullptr;
+        try {
+            TMemoryStream content;
+            Package.ReadEntry(folder, name, content);
+            Trees.push_back(TXMLStringReader(content.AsString()).Parse());
+        } catch (const EVrwError&) {
+            return nullptr;
+        }
+        const TXMLNode* element = Trees.back()->FindChild(top);
+        if (!element) Error(folder + "/" + name, top, "", "the document has no such element");
+        return element;
+    }
+
+    // A reference to an event: "0" is none; a number that does not convert or names no
+    // events entry is an error. Returns the event number, 0 for none or an error.
+    int EventReference(const std::string& entry, const std::string& element, const TXMLNode* node) {
+        if (!node) return 0;
+        int32_t number = 0;
+        if (!TryStrToInt(node->Value, number)) {
+            Error(entry, element, node->Value, "is not an event number");
+            return 0;
+        }
+        if (number <= 0) return 0;
+        const std::string name = std::to_string(number) + ".xml";
+        if (!Has("events", name)) {
+            Error(entry, element, node->Value,
+                  "no entry \"events/" + name + "\": the game ends with a beep when it runs");
+            return 0;
+        }
+        Runners[number].push_back({entry, element});
+        return number;
+    }
+
+    void CheckGameDocument() {
+        const std::string entry = "xml/game.xml";
+        if (!Has("xml", "game.xml")) {
+            Error(entry, "", "", "the package has no game document");
+            return;
+        }
+        const TXMLNode* game = Game = Document("xml", "game.xml", "game");
+        if (!game) return;
+        const TXMLNode* skin = game->FindPath("ui/skin");
+        if (!skin)
+            Error(entry, "game/ui/skin", "", "is missing: the interface has no skin");
+        else if (!Has("gui", skin->Value))
+            Error(entry, "game/ui/skin", skin->Value, "no entry \"gui/" + skin->Value + "\"");
+        for (const char* font : {"font.tga", "font.fnt"})
+            if (!Has("gui", font))
+                Error("gui/" + std::string(font), "", "", "the interface font is missing");
+        if (Has("gui", "font.fnt")) {
+            TMemoryStream widths;
+            try {
+                Package.ReadEntry("gui", "font.fnt", widths);
+                if (widths.Size() != 256)
+                    Error("gui/font.fnt", "", "",
+                          "holds " + std::to_string(widths.Size()) +
+                              " bytes; a font's width table holds 256");
+            } catch (const EVrwError&) {
+            }
+        }
+    }
+
+    void CheckScenes() {
+        const std::string entry = "xml/scenes.xml";
+        if (!Has("xml", "scenes.xml")) {
+            Error(entry, "", "", "the package has no scene list");
+            return;
+        }
+        const TXMLNode* scenes = Document("xml", "scenes.xml", "scenes");
+        if (!scenes) return;
+        for (int i = 0; i < scenes->ChildCount(); ++i) {
+            const TXMLNode& scene = *scenes->ChildAt(i);
+            const std::string path = "scenes/" + Indexed(scene.Name, i);
+            const TXMLNode* id = scene.FindChild("id");
+            if (!id)
+                Error(entry, path + "/id", "", "is missing");
+            else
+                SceneIds.push_back(id->Value);
+            const TXMLNode* world = scene.FindChild("world");
+            if (!world)
+                Error(entry, path + "/world", "", "is missing");
+            else if (!Has("worlds", world->Value))
+                Error(entry, path + "/world", world->Value,
+                      "no entry \"worlds/" + world->Value + "\"");
+            const TXMLNode* start = scene.FindChild("onstartevent");
+            if (!start) {
+                Error(entry, path + "/onstartevent", "", "is missing");
+            } else if (int number = EventReference(entry, path + "/onstartevent", start)) {
+                StartEvents.insert(number);
+            }
+        }
+        if (!Game) return;
+        const TXMLNode* startScene = Game->FindChild("startscene");
+        if (!startScene)
+            Error("xml/game.xml", "game/startscene", "", "is missing: the game has no start");
+        else if (std::find(SceneIds.begin(), SceneIds.end(), startScene->Value) == SceneIds.end())
+            Error("xml/game.xml", "game/startscene", startScene->Value,
+                  "no scene in \"xml/scenes.xml\" has this id");
+    }
+
+    void CheckWorlds() {
+        for (const std::string& name : Names("worlds")) {
+            const TXMLNode* world = Document("worlds", name, "world");
+            if (!world) continue;
+            TWorldDoc doc;
+            doc.Entry = "worlds/" + name;
+            if (StartsText("world", name) && EndsText(".xml", name))
+                doc.Number = name.substr(5, name.size() - 9);
+            std::map<std::string, int> ids;
+            for (int i = 0; i < world->ChildCount(); ++i) {
+                const TXMLNode& item = *world->ChildAt(i);
+                const std::string path = "world/" + Indexed(item.Name, i);
+                TWorldItem entry;
+                entry.Path = path;
+                entry.Id = item.ChildValue("id");
+                entry.Hidden = item.ChildValue("visible") == "false";
+                auto [previous, added] = ids.emplace(entry.Id, i);
+                if (!added)
+                    Error(doc.Entry, path + "/id", entry.Id,
+                          "world/" +
+                              Indexed(world->ChildAt(previous->second)->Name, previous->second) +
+                              " has the same id; picks and events find only the first");
+                CheckAssets(doc.Entry, path, item);
+                doc.Items.push_back(entry);
+            }
+            Worlds.push_back(std::move(doc));
+        }
+    }
+
+    void CheckAssets(const std::string& entry, const std::string& path, const TXMLNode& item) {
+        const std::string type = item.ChildValue("type");
+        auto require = [&](const char* element, const char* folder) {
+            const TXMLNode* node = item.FindPath(element);
+            if (node && !Has(folder, node->Value))
+                Error(entry, path + "/" + element, node->Value,
+                      "no entry \"" + std::string(folder) + "/" + node->Value + "\"");
+        };
+        if (type == "Mesh3ds")
+            require("meshname", "3ds");
+        else
+            require("texture/bitmap", "textures");
+        if (item.ChildValue("sound/name", "none.wav") != "none.wav")
+            require("sound/name", "soundfx");
+    }
+
+    const TWorldDoc* WorldNumbered(const std::string& number) const {
+        for (const TWorldDoc& w : Worlds)
+            if (SameEntryName("worlds/world" + number + ".xml", w.Entry)) return &w;
+        return nullptr;
+    }
+
+    void CheckItems() {
+        std::map<std::string, std::string> firstByWorldId;
+        for (const std::string& name : Names("items")) {
+            const TXMLNode* item = Document("items", name, "item");
+            if (!item) continue;
+            TItemDoc doc;
+            doc.Entry = "items/" + name;
+            int32_t number = 0;
+            if (!EndsText(".xml", name) || !TryStrToInt(name.substr(0, name.size() - 4), number) ||
+                number <= 0) {
+                Error(doc.Entry, "", "", "the entry name is not an item number followed by .xml");
+                continue;
+            }
+            doc.Number = number;
+            doc.World = item->ChildValue("world");
+            doc.WorldId = item->ChildValue("world_id");
+            const TWorldDoc* world = WorldNumbered(doc.World);
+            if (!item->FindChild("world"))
+                Error(doc.Entry, "item/world", "", "is missing");
+            else if (!world)
+                Error(doc.Entry, "item/world", doc.World,
+                      "no entry \"worlds/world" + doc.World + ".xml\"");
+            if (!item->FindChild("world_id")) {
+                Error(doc.Entry, "item/world_id", "", "is missing");
+            } else if (world) {
+                const bool found =
+                    std::any_of(world->Items.begin(), world->Items.end(),
+                                [&](const TWorldItem& w) { return w.Id == doc.WorldId; });
+                if (!found)
+                    Error(doc.Entry, "item/world_id", doc.WorldId,
+                          "no item of \"" + world->Entry + "\" has this id");
+                doc.Valid = found;
+            }
+            auto [first, added] = firstByWorldId.emplace(doc.WorldId, doc.Entry);
+            if (!added && item->FindChild("world_id"))
+                Error(doc.Entry, "item/world_id", doc.WorldId,
+                      "\"" + first->second +
+                          "\" has the same world_id and comes first; this document is never used");
+            for (int v = 0; v < 6; ++v) {
+                const std::string element = std::string("events/") + VerbElements[v];
+                const TXMLNode* node = item->FindPath(element);
+                if (!node && v != CollideVerb)
+                    Error(doc.Entry, "item/" + element, "", "is missing");
+                doc.Events[v] = EventReference(doc.Entry, "item/" + element, node);
+            }
+            Items.push_back(doc);
+        }
+    }
+
+    const TItemDoc* ItemNumbered(const std::string& text) const {
+        for (const TItemDoc& doc : Items)
+            if (SameEntryName("items/" + text + ".xml", doc.Entry)) return &doc;
+        return nullptr;
+    }
+
+    void CheckEvents() {
+        for (const std::string& name : Names("events")) {
+            const TXMLNode* event = Document("events", name, "event");
+            if (!event) continue;
+            TEventDoc doc;
+            doc.Entry = "events/" + name;
+            int32_t number = 0;
+            if (EndsText(".xml", name) && TryStrToInt(name.substr(0, name.size() - 4), number))
+                doc.Number = number;
+            const TXMLNode* actions = event->FindChild("actions");
+            for (int i = 0; actions && i < actions->ChildCount(); ++i)
+                doc.Actions.push_back(CheckAction(doc.Entry, *actions->ChildAt(i), i));
+            Events.push_back(std::move(doc));
+        }
+    }
+
+    TAction CheckAction(const std::string& entry, const TXMLNode& node, int index) {
+        TAction action;
+        const std::string path = action.Path = "event/actions/" + Indexed(node.Name, index);
+        const TXMLNode* code = node.FindChild("do");
+        if (const TXMLNode* parameter = node.FindChild("parameter"))
+            action.Parameter = parameter->Value;
+        if (!code) {
+            Error(entry, path + "/do", "", "is missing: the action has no code");
+            return action;
+        }
+        if (!IsDecimalCode(code->Value) || std::stoi(code->Value) > 255) {
+            Error(entry, path + "/do", code->Value,
+                  "is not a decimal action code (0 to 255, no sign, blanks or leading zeros); "
+                  "the player passes over it");
+            return action;
+        }
+        action.Code = std::stoi(code->Value);
+        if (TakesItemParameter(*action.Code) && action.Parameter &&
+            !ItemNumbered(*action.Parameter))
+            Error(entry, path + "/parameter", *action.Parameter,
+                  "no item document \"items/" + *action.Parameter + ".xml\"");
+        return action;
+    }
+
+    // Events some scene start, verb or collision runs, and the item documents that put an
+    // item into the inventory or into the world.
+    void CheckReachability() {
+        std::set<int> inInventory;
+        auto reachable = [&](const TEventDoc& e) { return Runners.count(e.Number) > 0; };
+        for (const TEventDoc& event : Events) {
+            if (!reachable(event)) {
+                Warning(event.Entry, "event", "",
+                        "no verb, collision or scene start runs this event");
+                continue;
+            }
+            for (const TAction& action : event.Actions) {
+                if (!action.Code || *action.Code != PlaceInInventory) continue;
+                if (action.Parameter) {
+                    if (const TItemDoc* doc = ItemNumbered(*action.Parameter))
+                        inInventory.insert(doc->Number);
+                    continue;
+                }
+                // Without a parameter the item whose verb runs the event goes in; a scene's
+                // start event runs as item 1.
+                if (StartEvents.count(event.Number)) inInventory.insert(1);
+                for (const TItemDoc& doc : Items)
+                    for (int v = 0; v < 6; ++v)
+                        if (v != InventoryVerb && doc.Events[v] == event.Number)
+                            inInventory.insert(doc.Number);
+            }
+        }
+        for (const TItemDoc& doc : Items)
+            if (doc.Events[InventoryVerb] > 0 && !inInventory.count(doc.Number))
+                Warning(doc.Entry, "item/events/inventory",
+                        std::to_string(doc.Events[InventoryVerb]),
+                        "no reachable event puts this item into the inventory, so this verb "
+                        "never runs");
+        CheckHiddenItems(inInventory);
+        for (const TEventDoc& event : Events) {
+            if (!reachable(event)) continue;
+            for (const TAction& action : event.Actions)
+                if (action.Code && !CarriedOut(*action.Code))
+                    Warning(event.Entry, action.Path + "/do", std::to_string(*action.Code),
+                            "the player passes over this action code without effect");
+        }
+    }
+
+    // Items that start hidden and that no action of a reachable event ever places in the
+    // world.
+    void CheckHiddenItems(const std::set<int>& inInventory) {
+        std::set<std::pair<std::string, std::string>> placed; // (world number, world_id)
+        for (const TEventDoc& event : Events) {
+            if (!Runners.count(event.Number)) continue;
+            for (const TAction& action : event.Actions) {
+                if (!action.Code || *action.Code != PlaceInWorld) continue;
+                if (action.Parameter) {
+                    if (const TItemDoc* doc = ItemNumbered(*action.Parameter))
+                        placed.insert({doc->World, doc->WorldId});
+                    continue;
+                }
+                // Without a parameter the selected inventory entry is placed.
+                for (const TItemDoc& doc : Items)
+                    if (inInventory.count(doc.Number)) placed.insert({doc.World, doc.WorldId});
+            }
+        }
+        for (const TWorldDoc& world : Worlds)
+            for (const TWorldItem& item : world.Items)
+                if (item.Hidden && !placed.count({world.Number, item.Id}))
+                    Warning(world.Entry, item.Path, item.Id,
+                            "starts hidden and no reachable event places it in the world");
+    }
+};
+
+std::string JsonString(const std::string& text) {
+    static const char* const Hex = "0123456789abcdef";
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c >= 0x7F) {
+            out += "\\u00";
+            out += Hex[c >> 4];
+            out += Hex[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+const char* SeverityName(TSeverity severity) {
+    return severity == TSeverity::Error ? "error" : "warning";
+}
+
+} // namespace
+
+std::vector<TFinding> CheckGame(TDataFile& package) {
+    return TGameChecker(package).Run();
+}
+
+std::string FindingText(const TFinding& f) {
+    std::string line = std::string(SeverityName(f.Severity)) + ": ";
+    line += f.Entry.empty() ? "package" : f.Entry;
+    if (!f.Element.empty()) line += ": " + f.Element;
+    if (!f.Target.empty()) line += " \"" + f.Target + "\"";
+    return line + ": " + f.Problem;
+}
+
+std::string FindingJson(const TFinding& f) {
+    return "{\"severity\":" + JsonString(SeverityName(f.Severity)) +
+           ",\"entry\":" + JsonString(f.Entry) + ",\"element\":" + JsonString(f.Element) +
+           ",\"target\":" + JsonString(f.Target) + ",\"problem\":" + JsonString(f.Problem) + "}";
+}
