@@ -2,6 +2,7 @@
 
 #include "engine/vengineAssets.h"
 #include "engine/vengineDocs.h"
+#include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "sound/sound.h"
 #include "xml/XMLReader.h"
@@ -17,6 +18,8 @@ TWorldState& TWorldState::operator=(TWorldState&&) noexcept = default;
 
 void ResetWorldState() {
     WorldState = TWorldState();
+    // The verb menu writes the selected entry's name into the shared verb names.
+    ResetVerbNames();
 }
 
 namespace {

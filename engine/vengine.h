@@ -5,6 +5,7 @@
 #include "common/Errors.h"
 #include "engine/Camera.h"
 #include "engine/Frustum.h"
+#include "interface/gui.h"
 #include "sound/oooal.h"
 
 #include <array>
@@ -86,6 +87,10 @@ struct TWorldState {
     // Shows the finished picture; the window unit (player or editor) installs it. Without
     // one, frames are drawn and not shown (tests read the back buffer).
     std::function<void()> SwapBuffers;
+    // A message box with a caption, and the system beep; the window unit installs them.
+    // Without them the message goes to the log only and the beep is not heard.
+    std::function<void(const std::string& text, const std::string& caption)> MessageBox;
+    std::function<void()> Beep;
 
     // Documents and package. Each tree is owned by its root; the pointers are the top
     // elements.
@@ -131,6 +136,9 @@ struct TWorldState {
 
     // Input.
     std::array<uint8_t, KeyCount> KeyDown{};
+    // 1 from a key-down until the keys have been read once after it, so that a key pressed
+    // and released between two frames is still seen.
+    std::array<uint8_t, KeyCount> KeyPressed{};
     TMousePointer Mouse;
     float WalkStep = 0.0f;
     float TurnStep = 0.0f;
@@ -150,15 +158,20 @@ struct TWorldState {
     std::string PickedItemName;
     int32_t FrameCounter = 0;
 
-    // The event interpreter's inputs and its result text.
-    int32_t EventNumber = 0;
-    int32_t CurrentItemNumber = 0;
-    std::string ResultText;
+    // The event interpreter's state.
+    int32_t EventNumber = 0;       // event to run; 0 = none
+    int32_t CurrentItemNumber = 0; // item-events document whose verbs are loaded; 0 = none
+    std::string ResultText;        // the event's text; callers copy it to MessageText
+    std::string ItemDescription;   // of the current item
+    std::string ItemName;
+    int32_t UseWithNumber = 0; // item-events number of the inventory entry being used
+    int32_t LookEvent = 0, UseEvent = 0, GetEvent = 0, TalkEvent = 0, InventoryEvent = 0,
+            CollideEvent = 0;
+    std::string SelectedInventoryId; // Id of the inventory entry the player selected; "" = none
 
-    // Interface state (the in-game interface reads and sets these).
+    // The in-game interface: built when it is on (the player turns it on at start).
     bool InterfaceOn = false;
-    bool MainMenuShown = false;
-    bool VerbMenuShown = false;
+    TGuiState Gui;
 };
 
 extern TWorldState WorldState;

@@ -56,7 +56,7 @@ void StartGame() {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     WorldState.StatusText = "LOADING PLEASE WAIT...";
-    if (WorldState.MainMenuShown) WorldState.InterfaceOn = true;
+    if (WorldState.Gui.MainMenu.Shown) WorldState.InterfaceOn = true;
     if (WorldState.InterfaceOn) {
         BuildInterface();
         BuildVerbMenu();
@@ -113,6 +113,10 @@ void StartGame() {
         WorldState.CurrentItemNumber = 1;
         RunEvent();
         WorldState.MessageText = WorldState.ResultText;
+        if (WorldState.EventNumber > 0)
+            Log("start event " + std::to_string(WorldState.EventNumber) + ": " +
+                    WorldState.ResultText,
+                "StartGame");
     }
 }
 
@@ -167,7 +171,7 @@ void DrawFrame() {
 }
 
 void PickItem() {
-    if (WorldState.VerbMenuShown || WorldState.MainMenuShown) return;
+    if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown) return;
     WorldState.HitCount = 0;
     WorldState.SelectBuffer[0] = 0;
     WorldState.Selecting = true;
@@ -208,7 +212,7 @@ void PickItem() {
         if (!WorldState.EditorViewMode) {
             DisableVerbButtons();
             LoadItemEvents();
-            if (!WorldState.VerbMenuShown && !WorldState.MainMenuShown) {
+            if (!WorldState.Gui.VerbMenu.Shown && !WorldState.Gui.MainMenu.Shown) {
                 OpenVerbMenu(WorldState.Mouse.X,
                              WorldState.WindowHeight + VerbMenuHeight - WorldState.Mouse.Y);
             }

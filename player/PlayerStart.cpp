@@ -24,7 +24,8 @@ void PrintUsage(const std::string& program) {
                 "  --help     show this help and exit\n"
                 "  --version  show the version and exit\n\n"
                 "Keys: arrows walk and turn, Page Up and Page Down look up and down, Space\n"
-                "levels the view, the left mouse button picks an item, Escape quits.\n",
+                "levels the view, the left mouse button picks an item, the right one opens\n"
+                "the menu, Escape quits.\n",
                 program.c_str(), program.c_str(), PackageNameFor(program).c_str());
 }
 
@@ -35,9 +36,8 @@ void ConfigureWorldState(const std::string& packageFile) {
     WorldState.WindowWidth = 640;
     WorldState.WindowHeight = 480;
     WorldState.Fullscreen = false;
-    // The interface draws its own pointer; until it exists the system's stays visible so
-    // that items can be aimed at.
-    WorldState.CursorVisibleInWindow = true;
+    // The interface draws its own pointer.
+    WorldState.CursorVisibleInWindow = false;
     WorldState.InterfaceWanted = true;
 }
 

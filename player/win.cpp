@@ -7,6 +7,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <SDL.h>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -174,6 +175,8 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
     // Without a window manager raising does not move the keyboard focus; this does.
     SDL_SetWindowInputFocus(Win.Window);
     WorldState.SwapBuffers = [] { SDL_GL_SwapWindow(Win.Window); };
+    WorldState.MessageBox = ShowMessageBox;
+    WorldState.Beep = [] { std::fputs("\a", stderr); };
 
     try {
         ResizeScene(width, height);
@@ -206,6 +209,8 @@ void glKillWnd(bool fullscreen) {
         Win.Window = nullptr;
     }
     WorldState.SwapBuffers = nullptr;
+    WorldState.MessageBox = nullptr;
+    WorldState.Beep = nullptr;
     Win.TimerRunning = false;
     Win.Posted.clear();
     if (Win.VideoUp) {
@@ -240,6 +245,7 @@ int64_t WndProc(const TMessage& message) {
         return 0;
     case TMessageKind::KeyDown:
         WorldState.KeyDown[static_cast<uint8_t>(message.Param)] = 1;
+        WorldState.KeyPressed[static_cast<uint8_t>(message.Param)] = 1;
         return 0;
     case TMessageKind::KeyUp:
         WorldState.KeyDown[static_cast<uint8_t>(message.Param)] = 0;
@@ -281,12 +287,17 @@ void PostQuitMessage(int32_t exitCode) {
 }
 
 void ReadKeys() {
-    const auto& key = WorldState.KeyDown;
+    // A key counts as held when it is down now or went down since the keys were last read:
+    // a tap between two frames is seen once, a held key as before.
+    std::array<bool, KeyCount> key{};
+    for (size_t k = 0; k < key.size(); ++k)
+        key[k] = WorldState.KeyDown[k] != 0 || WorldState.KeyPressed[k] != 0;
+    WorldState.KeyPressed.fill(0);
     if (key[VK_ESCAPE]) {
         WorldState.Quit = true;
         return;
     }
-    if (WorldState.MainMenuShown) return;
+    if (WorldState.Gui.MainMenu.Shown) return;
     WorldState.WalkStep = 0.0f;
     WorldState.TurnStep = 0.0f;
     WorldState.PitchStep = 0.0f;

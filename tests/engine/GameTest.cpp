@@ -253,11 +253,11 @@ TEST_F(GameTest, WalkingOrTurningClosesTheVerbMenu) {
         {"standing", 0, 0, true}, {"walking", 0.2f, 0, false}, {"turning", 0, -0.8f, false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        WorldState.VerbMenuShown = true;
+        WorldState.Gui.VerbMenu.Shown = true;
         WorldState.WalkStep = c.Walk;
         WorldState.TurnStep = c.Turn;
         DrawFrame();
-        EXPECT_EQ(WorldState.VerbMenuShown, c.Open);
+        EXPECT_EQ(WorldState.Gui.VerbMenu.Shown, c.Open);
     }
     FreeGame();
 }
@@ -269,13 +269,13 @@ TEST_F(GameTest, EditorViewModeFliesAndDoesNotSwap) {
     WorldState.EditorViewMode = true;
     Start(ItemXml(1, "Cube", 0, 2, -5));
     EXPECT_EQ(Swaps, 1) << "the loading screen";
-    WorldState.VerbMenuShown = true;
+    WorldState.Gui.VerbMenu.Shown = true;
     WorldState.FallStep = 0.5f;
     DrawFrame();
     EXPECT_EQ(Swaps, 1);
     EXPECT_NEAR(WorldState.Camera->Position.Y, 1.5f, 1e-5f);
     EXPECT_EQ(WorldState.FallStep, 0.0f);
-    EXPECT_TRUE(WorldState.VerbMenuShown);
+    EXPECT_TRUE(WorldState.Gui.VerbMenu.Shown);
     FreeGame();
 }
 
@@ -347,7 +347,7 @@ TEST_F(PickTest, NoPickingWhileAMenuIsOpen) {
         Start(ItemXml(5, "Cube", 0, 0, -5, "", "near"));
         WorldState.Camera->Position = {0, 0, 0, 0};
         DrawFrame();
-        (verbMenu ? WorldState.VerbMenuShown : WorldState.MainMenuShown) = true;
+        (verbMenu ? WorldState.Gui.VerbMenu.Shown : WorldState.Gui.MainMenu.Shown) = true;
         WorldState.SubjectName = "old";
         WorldState.Mouse = {320, 240, 1};
         PickItem();

@@ -145,7 +145,7 @@ TEST_F(LoopTest, HeldKeysBecomeTheNextFramesSteps) {
 }
 
 TEST_F(LoopTest, MainMenuFreezesTheStepsButNotEscape) {
-    WorldState.MainMenuShown = true;
+    WorldState.Gui.MainMenu.Shown = true;
     WorldState.WalkStep = 0.2f;
     WorldState.KeyDown[VK_LEFT] = 1;
     ReadKeys();
@@ -172,6 +172,34 @@ TEST_F(LoopTest, KeyMessagesMarkKeysHeldUntilReleased) {
     WndProc({TMessageKind::KeyUp, VK_UP});
     EXPECT_EQ(WorldState.KeyDown[VK_UP], 0);
     EXPECT_EQ(WorldState.KeyDown[VK_LEFT], 1);
+}
+
+// A key pressed and released between two frames still counts once: a quick tap of Escape
+// quits, a tap of Space levels the view, a tap of Up walks one step. A held key counts on
+// every read, as before.
+TEST_F(LoopTest, AKeyTappedBetweenFramesIsSeenOnce) {
+    for (uint8_t key : {VK_SPACE, VK_UP, VK_ESCAPE}) {
+        SCOPED_TRACE(int(key));
+        ResetWorldState();
+        WndProc({TMessageKind::KeyDown, key});
+        WndProc({TMessageKind::KeyUp, key});
+        ReadKeys();
+        EXPECT_EQ(WorldState.LevelView, key == VK_SPACE);
+        EXPECT_EQ(WorldState.WalkStep, key == VK_UP ? 0.2f : 0.0f);
+        EXPECT_EQ(WorldState.Quit, key == VK_ESCAPE);
+        WorldState.LevelView = false;
+        ReadKeys();
+        EXPECT_FALSE(WorldState.LevelView);
+        EXPECT_EQ(WorldState.WalkStep, 0.0f);
+    }
+    WndProc({TMessageKind::KeyDown, VK_LEFT});
+    for (int frame = 0; frame < 3; ++frame) {
+        ReadKeys();
+        EXPECT_EQ(WorldState.TurnStep, 0.8f);
+    }
+    WndProc({TMessageKind::KeyUp, VK_LEFT});
+    ReadKeys();
+    EXPECT_EQ(WorldState.TurnStep, 0.0f);
 }
 
 // The timer turns the frames counted over 1500 ms into frames per second and starts

@@ -39,7 +39,9 @@ inline std::string BitmapBytes(int width, int height, const TPixelFunction& colo
     return b;
 }
 
-inline std::string TargaBytes(int width, int height, const TPixelFunction& colour) {
+// alpha(x, y) gives each pixel's opacity.
+inline std::string TargaBytes(int width, int height, const TPixelFunction& colour,
+                              const std::function<uint8_t(int x, int y)>& alpha) {
     std::string b = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     PutLittleEndian(b, static_cast<uint32_t>(width), 2);
     PutLittleEndian(b, static_cast<uint32_t>(height), 2);
@@ -48,10 +50,14 @@ inline std::string TargaBytes(int width, int height, const TPixelFunction& colou
         for (int x = 0; x < width; ++x) {
             const TRGB c = colour(x, y);
             b += {static_cast<char>(c.B), static_cast<char>(c.G), static_cast<char>(c.R),
-                  static_cast<char>(255)};
+                  static_cast<char>(alpha(x, y))};
         }
     }
     return b;
+}
+
+inline std::string TargaBytes(int width, int height, const TPixelFunction& colour) {
+    return TargaBytes(width, height, colour, [](int, int) { return uint8_t{255}; });
 }
 
 // Two colours in squares of size texels.

@@ -2,6 +2,7 @@
 // A game as plain data (the game document, its scenes and their worlds, the item-events and
 // events documents) and its form as the package's XML entries, written the way the editor
 // writes them.
+#include "logic/constevents.h"
 #include "tools/gen/Assets.h"
 
 #include <optional>
@@ -83,19 +84,8 @@ struct TItemEvents {
     TVerbs Verbs;
 };
 
-// Action codes the player carries out.
-namespace Action {
-constexpr int PlaceInWorld = 10;
-constexpr int PlaceInInventory = 11;
-constexpr int RemoveFromWorld = 20;
-constexpr int RemoveFromInventory = 21;
-constexpr int DisplayDescription = 30;
-constexpr int DisplayText = 31;
-constexpr int IsUsedWith = 43;
-constexpr int PlaySound = 65;
-constexpr int StopSound = 66;
-constexpr int PlaySoundOnce = 67;
-} // namespace Action
+// Action codes the player carries out, as the player and the editor number them.
+namespace Action = ActionCode;
 
 struct TAction {
     int Code = 0;

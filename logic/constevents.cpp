@@ -1,0 +1,48 @@
+#include "logic/constevents.h"
+
+#include <utility>
+
+namespace {
+
+std::array<std::string, ActionCount> MakeActionNames() {
+    std::array<std::string, ActionCount> names;
+    const std::pair<int, const char*> named[] = {
+        {0, "the end"},
+        {10, "place item in world"},
+        {11, "place item in inventory"},
+        {20, "remove item from world"},
+        {21, "remove item from inventory"},
+        {30, "display description"},
+        {31, "display text"},
+        {40, "is object available"},
+        {41, "is object in inventory"},
+        {42, "is object in world"},
+        {50, "goto scene:"},
+        {60, "play animation:"},
+        {65, "play sound:"},
+        {66, "stop sound:"},
+        {67, "play sound once:"},
+        {70, "goto event:"},
+        {80, "execute script:"},
+        {90, "set subject"},
+        {91, "set subjectitem on"},
+        {92, "set subjectitem off"},
+        {99, "start subject: "},
+    };
+    for (const auto& [code, name] : named) names[static_cast<size_t>(code)] = name;
+    return names;
+}
+
+constexpr std::array<const char*, VerbCount> DefaultVerbNames = {
+    "Cancel", "Look", "Use", "Get", "Talk", "Use Inventory Item", "Collide"};
+
+} // namespace
+
+const std::array<std::string, ActionCount> ActionNames = MakeActionNames();
+std::array<std::string, VerbCount> VerbNames = {
+    DefaultVerbNames[0], DefaultVerbNames[1], DefaultVerbNames[2], DefaultVerbNames[3],
+    DefaultVerbNames[4], DefaultVerbNames[5], DefaultVerbNames[6]};
+
+void ResetVerbNames() {
+    for (size_t i = 0; i < VerbNames.size(); ++i) VerbNames[i] = DefaultVerbNames[i];
+}
