@@ -88,6 +88,55 @@ void DrawMaterialRuns(const TAll3DSMesh& model, const T3DSMesh& mesh) {
     glPopClientAttrib();
 }
 
+// Where every corner's normal is its vertex's (3DS models), each vertex goes out once and
+// the triangles index them.
+void DrawIndexedRuns(const TAll3DSMesh& model, const T3DSMesh& mesh) {
+    model.PlaceVertices(mesh, Placed);
+    const size_t vertices = mesh.Vertices.size();
+    Corners.resize(vertices * 8);
+    GLfloat* out = Corners.data();
+    for (size_t i = 0; i < vertices; ++i) {
+        const TTexCoord& uv = mesh.TexCoords[i];
+        const TVector3f& n = mesh.Normals[i];
+        const TVector3f& v = Placed[i];
+        *out++ = uv.U;
+        *out++ = uv.V;
+        *out++ = n[0];
+        *out++ = n[1];
+        *out++ = n[2];
+        *out++ = v[0];
+        *out++ = v[1];
+        *out++ = v[2];
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glInterleavedArrays(GL_T2F_N3F_V3F, 0, Corners.data());
+    int16_t current = 0;
+    for (int32_t first = 0; first < mesh.TriangleCount();) {
+        const int32_t end = NextRun(model, mesh, first, current);
+        glDrawElements(GL_TRIANGLES, (end - first) * 3, GL_UNSIGNED_SHORT, mesh.Indices.data() + first * 3);
+        first = end;
+    }
+    glPopClientAttrib();
+}
+
+void DrawImmediateRuns(const TAll3DSMesh& model, const T3DSMesh& mesh) {
+    model.PlaceVertices(mesh, Placed);
+    int16_t current = 0;
+    for (int32_t first = 0; first < mesh.TriangleCount();) {
+        const int32_t end = NextRun(model, mesh, first, current);
+        glBegin(GL_TRIANGLES);
+        for (size_t corner = static_cast<size_t>(first) * 3; corner < static_cast<size_t>(end) * 3; ++corner) {
+                const uint16_t index = mesh.Indices[corner];
+                glNormal3fv(mesh.Normals[mesh.NormalIndices[corner]].data());
+                const TTexCoord& uv = mesh.TexCoords[index];
+                glTexCoord2f(uv.U, uv.V);
+                glVertex3fv(Placed[index].data());
+        }
+        glEnd();
+        first = end;
+    }
+}
+
 } // namespace
 
 void SetMeshDrawPath(TMeshDrawPath path) {
@@ -122,6 +171,10 @@ void TAll3DSMesh::DrawMesh(const T3DSMesh& mesh) const {
     glPushMatrix();
     if (Path == TMeshDrawPath::PerTriangle)
         DrawPerTriangle(*this, mesh);
+    else if (Path == TMeshDrawPath::ImmediateRuns)
+        DrawImmediateRuns(*this, mesh);
+    else if (Path == TMeshDrawPath::IndexedRuns)
+        DrawIndexedRuns(*this, mesh);
     else
         DrawMaterialRuns(*this, mesh);
     glPopMatrix();
