@@ -138,6 +138,6 @@ public:
 // How DrawMesh sends the triangles: one immediate-mode primitive each, or one vertex-array
 // draw per run of triangles that share a material. Both give the same pixels; the second is
 // faster and the default. The first stays for comparison.
-enum class TMeshDrawPath { PerTriangle, MaterialRuns, ImmediateRuns, IndexedRuns };
+enum class TMeshDrawPath { PerTriangle, MaterialRuns };
 void SetMeshDrawPath(TMeshDrawPath path);
 TMeshDrawPath MeshDrawPath();

@@ -12,7 +12,8 @@ TMeshDrawPath Path = TMeshDrawPath::MaterialRuns;
 
 // Reused from mesh to mesh and frame to frame, so drawing allocates nothing once warm.
 std::vector<TVector3f> Placed;
-std::vector<GLfloat> Corners; // per corner: texture coordinate, normal, position
+std::vector<int32_t> VertexNormal;
+std::vector<GLfloat> Arrays; // per vertex: texture coordinate, normal, position
 
 void SetFrontMaterial(GLenum which, const TVector3f& c) {
     const GLfloat value[4] = {c[0], c[1], c[2], 1.0f};
@@ -56,85 +57,65 @@ void DrawPerTriangle(const TAll3DSMesh& model, const T3DSMesh& mesh) {
     }
 }
 
-// The same triangles in the same order from one vertex array: each vertex is skinned once,
-// and each run of one material is a single draw call.
+// Whether every corner that uses a vertex also uses the same normal (always so in 3DS
+// models, where normals are per vertex); VertexNormal then holds each vertex's normal index,
+// -1 for a vertex no triangle uses.
+bool NormalsPerVertex(const T3DSMesh& mesh) {
+    VertexNormal.assign(mesh.Vertices.size(), -1);
+    for (size_t c = 0; c < mesh.Indices.size(); ++c) {
+        int32_t& normal = VertexNormal[mesh.Indices[c]];
+        if (normal == -1)
+            normal = mesh.NormalIndices[c];
+        else if (normal != mesh.NormalIndices[c])
+            return false;
+    }
+    return true;
+}
+
+void PutVertex(GLfloat*& out, const TTexCoord& uv, const TVector3f& n, const TVector3f& v) {
+    *out++ = uv.U;
+    *out++ = uv.V;
+    *out++ = n[0];
+    *out++ = n[1];
+    *out++ = n[2];
+    *out++ = v[0];
+    *out++ = v[1];
+    *out++ = v[2];
+}
+
+// The same triangles in the same order from vertex arrays, each run of one material a single
+// draw call. Each vertex is skinned once; where normals are per vertex, each also goes through
+// GL's vertex stage once and the triangles index it, otherwise every corner is its own vertex.
 void DrawMaterialRuns(const TAll3DSMesh& model, const T3DSMesh& mesh) {
     model.PlaceVertices(mesh, Placed);
-    const size_t corners = mesh.Indices.size();
-    Corners.resize(corners * 8);
-    GLfloat* out = Corners.data();
-    for (size_t c = 0; c < corners; ++c) {
-        const uint16_t index = mesh.Indices[c];
-        const TTexCoord& uv = mesh.TexCoords[index];
-        const TVector3f& n = mesh.Normals[mesh.NormalIndices[c]];
-        const TVector3f& v = Placed[index];
-        *out++ = uv.U;
-        *out++ = uv.V;
-        *out++ = n[0];
-        *out++ = n[1];
-        *out++ = n[2];
-        *out++ = v[0];
-        *out++ = v[1];
-        *out++ = v[2];
-    }
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glInterleavedArrays(GL_T2F_N3F_V3F, 0, Corners.data());
-    int16_t current = 0;
-    for (int32_t first = 0; first < mesh.TriangleCount();) {
-        const int32_t end = NextRun(model, mesh, first, current);
-        glDrawArrays(GL_TRIANGLES, first * 3, (end - first) * 3);
-        first = end;
-    }
-    glPopClientAttrib();
-}
-
-// Where every corner's normal is its vertex's (3DS models), each vertex goes out once and
-// the triangles index them.
-void DrawIndexedRuns(const TAll3DSMesh& model, const T3DSMesh& mesh) {
-    model.PlaceVertices(mesh, Placed);
-    const size_t vertices = mesh.Vertices.size();
-    Corners.resize(vertices * 8);
-    GLfloat* out = Corners.data();
-    for (size_t i = 0; i < vertices; ++i) {
-        const TTexCoord& uv = mesh.TexCoords[i];
-        const TVector3f& n = mesh.Normals[i];
-        const TVector3f& v = Placed[i];
-        *out++ = uv.U;
-        *out++ = uv.V;
-        *out++ = n[0];
-        *out++ = n[1];
-        *out++ = n[2];
-        *out++ = v[0];
-        *out++ = v[1];
-        *out++ = v[2];
-    }
-    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
-    glInterleavedArrays(GL_T2F_N3F_V3F, 0, Corners.data());
-    int16_t current = 0;
-    for (int32_t first = 0; first < mesh.TriangleCount();) {
-        const int32_t end = NextRun(model, mesh, first, current);
-        glDrawElements(GL_TRIANGLES, (end - first) * 3, GL_UNSIGNED_SHORT, mesh.Indices.data() + first * 3);
-        first = end;
-    }
-    glPopClientAttrib();
-}
-
-void DrawImmediateRuns(const TAll3DSMesh& model, const T3DSMesh& mesh) {
-    model.PlaceVertices(mesh, Placed);
-    int16_t current = 0;
-    for (int32_t first = 0; first < mesh.TriangleCount();) {
-        const int32_t end = NextRun(model, mesh, first, current);
-        glBegin(GL_TRIANGLES);
-        for (size_t corner = static_cast<size_t>(first) * 3; corner < static_cast<size_t>(end) * 3; ++corner) {
-                const uint16_t index = mesh.Indices[corner];
-                glNormal3fv(mesh.Normals[mesh.NormalIndices[corner]].data());
-                const TTexCoord& uv = mesh.TexCoords[index];
-                glTexCoord2f(uv.U, uv.V);
-                glVertex3fv(Placed[index].data());
+    const bool indexed = NormalsPerVertex(mesh);
+    const size_t count = indexed ? mesh.Vertices.size() : mesh.Indices.size();
+    Arrays.resize(count * 8);
+    GLfloat* out = Arrays.data();
+    const TVector3f none{};
+    for (size_t i = 0; i < count; ++i) {
+        if (indexed) {
+            const int32_t n = VertexNormal[i];
+            PutVertex(out, mesh.TexCoords[i], n < 0 ? none : mesh.Normals[static_cast<size_t>(n)],
+                      Placed[i]);
+        } else {
+            const uint16_t v = mesh.Indices[i];
+            PutVertex(out, mesh.TexCoords[v], mesh.Normals[mesh.NormalIndices[i]], Placed[v]);
         }
-        glEnd();
+    }
+    glPushClientAttrib(GL_CLIENT_VERTEX_ARRAY_BIT);
+    glInterleavedArrays(GL_T2F_N3F_V3F, 0, Arrays.data());
+    int16_t current = 0;
+    for (int32_t first = 0; first < mesh.TriangleCount();) {
+        const int32_t end = NextRun(model, mesh, first, current);
+        if (indexed)
+            glDrawElements(GL_TRIANGLES, (end - first) * 3, GL_UNSIGNED_SHORT,
+                           mesh.Indices.data() + static_cast<size_t>(first) * 3);
+        else
+            glDrawArrays(GL_TRIANGLES, first * 3, (end - first) * 3);
         first = end;
     }
+    glPopClientAttrib();
 }
 
 } // namespace
@@ -171,10 +152,6 @@ void TAll3DSMesh::DrawMesh(const T3DSMesh& mesh) const {
     glPushMatrix();
     if (Path == TMeshDrawPath::PerTriangle)
         DrawPerTriangle(*this, mesh);
-    else if (Path == TMeshDrawPath::ImmediateRuns)
-        DrawImmediateRuns(*this, mesh);
-    else if (Path == TMeshDrawPath::IndexedRuns)
-        DrawIndexedRuns(*this, mesh);
     else
         DrawMaterialRuns(*this, mesh);
     glPopMatrix();

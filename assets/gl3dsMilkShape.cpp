@@ -199,29 +199,31 @@ private:
         mesh.MaterialNames = {material == -1 ? std::string() : IntToStr(material)};
         const std::string named = "mesh \"" + mesh.Name + "\"";
 
+        // What each line is, for messages: made once per list, not once per line.
+        const std::string vertex = "a vertex of " + named;
         const size_t vertices = ListCount(named + "'s vertices", MaxMeshVertices);
         for (size_t v = 0; v < vertices; ++v) {
-            Split(Line("a vertex of " + named), 7, "a vertex of " + named);
-            mesh.Vertices.push_back(Vector(1, "a vertex of " + named));
-            const float u = Float(Items[4], "a vertex of " + named);
-            const float tv = Float(Items[5], "a vertex of " + named);
-            mesh.TexCoords.push_back({u, 1.0f - tv});
-            const int32_t bone = Int(Items[6], "the bone of a vertex of " + named);
-            if (bone < -1) Refuse("a vertex of " + named + " names bone " + IntToStr(bone));
+            Split(Line(vertex), 7, vertex);
+            mesh.Vertices.push_back(Vector(1, vertex));
+            mesh.TexCoords.push_back({Float(Items[4], vertex), 1.0f - Float(Items[5], vertex)});
+            const int32_t bone = Int(Items[6], vertex);
+            if (bone < -1) Refuse(vertex + " names bone " + IntToStr(bone));
             mesh.VertexBones.push_back(bone);
         }
+        const std::string normal = "a normal of " + named;
         const size_t normals = ListCount(named + "'s normals", MaxMeshVertices);
         for (size_t n = 0; n < normals; ++n) {
-            Split(Line("a normal of " + named), 3, "a normal of " + named);
-            mesh.Normals.push_back(Vector(0, "a normal of " + named));
+            Split(Line(normal), 3, normal);
+            mesh.Normals.push_back(Vector(0, normal));
         }
+        const std::string triangle = "a triangle of " + named;
+        const std::string corner = triangle + ": vertex", cornerNormal = triangle + ": normal";
         const size_t triangles = ListCount(named + "'s triangles", INT32_MAX / 3);
         for (size_t t = 0; t < triangles; ++t) {
-            const std::string tri = "triangle " + IntToStr(static_cast<int64_t>(t)) + " of " + named;
-            Split(Line(tri), 7, tri);
-            for (size_t k = 1; k <= 3; ++k) mesh.Indices.push_back(Index(Items[k], vertices, tri + ": vertex"));
+            Split(Line(triangle), 7, triangle);
+            for (size_t k = 1; k <= 3; ++k) mesh.Indices.push_back(Index(Items[k], vertices, corner));
             for (size_t k = 4; k <= 6; ++k)
-                mesh.NormalIndices.push_back(Index(Items[k], normals, tri + ": normal"));
+                mesh.NormalIndices.push_back(Index(Items[k], normals, cornerNormal));
         }
         mesh.VertexCount = static_cast<int32_t>(vertices);
         mesh.IndexCount = static_cast<int32_t>(mesh.Indices.size());

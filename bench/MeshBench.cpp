@@ -181,12 +181,6 @@ BENCHMARK_CAPTURE(DrawModel, 3DS_PerTriangle, Format3DS, TMeshDrawPath::PerTrian
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(DrawModel, 3DS_MaterialRuns, Format3DS, TMeshDrawPath::MaterialRuns)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(DrawModel, 3DS_ImmediateRuns, Format3DS, TMeshDrawPath::ImmediateRuns)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(DrawModel, MilkShape_ImmediateRuns, FormatMilkShape, TMeshDrawPath::ImmediateRuns)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(DrawModel, 3DS_IndexedRuns, Format3DS, TMeshDrawPath::IndexedRuns)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(DrawModel, MilkShape_PerTriangle, FormatMilkShape, TMeshDrawPath::PerTriangle)
     ->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(DrawModel, MilkShape_MaterialRuns, FormatMilkShape, TMeshDrawPath::MaterialRuns)

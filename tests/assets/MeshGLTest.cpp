@@ -28,7 +28,7 @@ namespace {
 struct TCalls {
     int Shininess = 0; // one per material applied
     int Begin = 0;
-    int DrawArrays = 0;
+    int Draws = 0; // from vertex arrays
 } Calls;
 
 template <class TFunction> TFunction Real(const char* name) {
@@ -49,8 +49,13 @@ void glBegin(GLenum mode) {
 }
 void glDrawArrays(GLenum mode, GLint first, GLsizei count) {
     static const auto real = Real<void (*)(GLenum, GLint, GLsizei)>("glDrawArrays");
-    ++Calls.DrawArrays;
+    ++Calls.Draws;
     real(mode, first, count);
+}
+void glDrawElements(GLenum mode, GLsizei count, GLenum type, const void* indices) {
+    static const auto real = Real<void (*)(GLenum, GLsizei, GLenum, const void*)>("glDrawElements");
+    ++Calls.Draws;
+    real(mode, count, type, indices);
 }
 }
 
@@ -218,7 +223,7 @@ TEST_F(MeshGLTest, AdjacentFacesOfOneMaterialSendItOnce) {
                                   Group("A", {0, 1, 4}) + Group("B", {2, 3})))));
     const struct {
         TMeshDrawPath Path;
-        int Begin, DrawArrays;
+        int Begin, Draws;
     } cases[] = {{TMeshDrawPath::PerTriangle, 5, 0}, {TMeshDrawPath::MaterialRuns, 0, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE(PathName(c.Path));
@@ -227,7 +232,7 @@ TEST_F(MeshGLTest, AdjacentFacesOfOneMaterialSendItOnce) {
         model.DrawModel();
         EXPECT_EQ(Calls.Shininess, 3) << "A A B B A: three runs";
         EXPECT_EQ(Calls.Begin, c.Begin);
-        EXPECT_EQ(Calls.DrawArrays, c.DrawArrays);
+        EXPECT_EQ(Calls.Draws, c.Draws);
     }
 }
 
@@ -257,8 +262,15 @@ TEST_F(MeshGLTest, AnAnimatedVertexMovesWithItsBone) {
 
 namespace {
 
+// A roof of two slopes whose ridge vertices take the normal of each slope in turn.
+const char* Roof = "Meshes: 1\n\"Roof\" 0 -1\n6\n0 -1 0 -1 0 0 -1\n0 -1 0 1 0 1 -1\n"
+                   "0 0 0.6 1 0.5 1 -1\n0 0 0.6 -1 0.5 0 -1\n0 1 0 1 1 1 -1\n0 1 0 -1 1 0 -1\n"
+                   "2\n-0.5 0.8 0\n0.5 0.8 0\n4\n0 0 1 2 0 0 0 1\n0 0 2 3 0 0 0 1\n"
+                   "0 3 2 4 1 1 1 1\n0 3 4 5 1 1 1 1\nMaterials: 0\nBones: 0\n\n";
+
 // A scene with everything drawing can meet: the crate (two materials, a texture), the sign
-// (skinned, mid-swing) and a mesh without materials, lit by a light, in perspective.
+// (skinned, mid-swing), and meshes without materials (one with a normal per corner), lit by a
+// light, in perspective.
 void DrawTestScene(const TAll3DSMesh& crate, const TAll3DSMesh& sign, const TAll3DSMesh& plain) {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -281,6 +293,11 @@ void DrawTestScene(const TAll3DSMesh& crate, const TAll3DSMesh& sign, const TAll
     glTranslatef(-1, -1.8f, 1);
     glRotatef(70, 1, 0, 0);
     plain.DrawModel();
+    static const TAll3DSMesh roof = LoadMilkShape(Roof);
+    glLoadIdentity();
+    glTranslatef(0, 1, -5);
+    glRotatef(20, 1, 0, 0);
+    roof.DrawModel();
 }
 
 std::vector<uint8_t> ReadPixels() {
