@@ -82,15 +82,16 @@ void TAll3DSMesh::Clear() {
 void TAll3DSMesh::LoadModel(TStream& stream) {
     const int64_t left = stream.Size() - stream.Position();
     std::vector<uint8_t> bytes(static_cast<size_t>(left > 0 ? left : 0));
-    bytes.resize(static_cast<size_t>(stream.Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
+    bytes.resize(
+        static_cast<size_t>(stream.Read(bytes.data(), static_cast<int64_t>(bytes.size()))));
     Clear();
     try {
         if (Format == Format3DS) {
             Name.clear();
             Read3DS(*this, bytes);
         } else if (Format == FormatMilkShape) {
-            ReadMilkShape(*this, std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                  bytes.size()));
+            ReadMilkShape(
+                *this, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         }
     } catch (...) {
         Clear();

@@ -21,7 +21,7 @@ constexpr int32_t FormatMilkShape = 2;
 
 // Hard limits no model of a game comes near; a file that claims more is refused, so that
 // no file can make a reader allocate far beyond its own size.
-constexpr uint32_t MaxModelParts = 10000; // meshes, materials and bones, each
+constexpr uint32_t MaxModelParts = 10000;  // meshes, materials and bones, each
 constexpr int32_t MaxMeshVertices = 65535; // indices are 16-bit
 // Every number a model keeps (coordinates, texture coordinates, colours, angles, key times)
 // must be finite and no larger than this, so that no sum or product made from them while
@@ -64,10 +64,10 @@ public:
     std::vector<TVector3f> Vertices;
     std::vector<int32_t> VertexBones; // per vertex, -1 for none
     std::vector<TVector3f> Normals;
-    std::vector<TTexCoord> TexCoords;     // per vertex
-    std::vector<int16_t> FaceMaterials;   // per triangle: material slot, 0 = none
-    std::vector<uint16_t> Indices;        // vertex index triples
-    std::vector<uint16_t> NormalIndices;  // normal index triples
+    std::vector<TTexCoord> TexCoords;    // per vertex
+    std::vector<int16_t> FaceMaterials;  // per triangle: material slot, 0 = none
+    std::vector<uint16_t> Indices;       // vertex index triples
+    std::vector<uint16_t> NormalIndices; // normal index triples
 
     int32_t TriangleCount() const { return IndexCount / 3; }
     // A mesh whose first group name is empty changes no material state when drawn.
@@ -108,7 +108,8 @@ public:
     int32_t FrameCount = 0;
     int32_t CurrentFrame = 0;
 
-    // FormatMilkShape for an entry name ending in ".txt" (any letter case), otherwise the 3DS format.
+    // FormatMilkShape for an entry name ending in ".txt" (any letter case), otherwise the 3DS
+    // format.
     static int32_t FormatOf(const std::string& entryName);
 
     // Reads the model from the stream's position to its end in the model's Format (any other

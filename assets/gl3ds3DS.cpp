@@ -92,8 +92,10 @@ public:
             c.End = length > limit - pos ? limit : pos + length;
             pos = Handle(c);
             // An entered chunk's content up to its end is read as further chunks.
-            if (pos < c.End && Entered) ends.push_back(c.End);
-            else pos = c.End;
+            if (pos < c.End && Entered)
+                ends.push_back(c.End);
+            else
+                pos = c.End;
         }
         Finish();
     }
@@ -106,9 +108,7 @@ private:
     size_t GroupCount = 0; // material groups of the last mesh's triangle mesh
 
     T3DSMesh* LastMesh() { return M.Meshes.empty() ? nullptr : &M.Meshes.back(); }
-    T3DSMaterial* LastMaterial() {
-        return M.Materials.size() > 1 ? &M.Materials.back() : nullptr;
-    }
+    T3DSMaterial* LastMaterial() { return M.Materials.size() > 1 ? &M.Materials.back() : nullptr; }
 
     // Reads chunk c's content; returns where its sub-chunks start (Entered set) or any
     // position when it has none.
@@ -203,8 +203,8 @@ private:
         const uint32_t bits = GetLE32(&B[pos]);
         std::memcpy(&f, &bits, sizeof f);
         if (!InModelRange(f))
-            RefuseModel(Where(c) + ": the number at offset " +
-                        IntToStr(static_cast<int64_t>(pos)) + " is out of range");
+            RefuseModel(Where(c) + ": the number at offset " + IntToStr(static_cast<int64_t>(pos)) +
+                        " is out of range");
         return f;
     }
 
@@ -318,7 +318,8 @@ private:
         Need(c, data, bytes ? 3 : VectorSize, "the colour");
         TVector3f colour;
         if (bytes) {
-            for (int k = 0; k < 3; ++k) colour[k] = static_cast<float>(B[data + k]) / ByteColourScale;
+            for (int k = 0; k < 3; ++k)
+                colour[k] = static_cast<float>(B[data + k]) / ByteColourScale;
         } else {
             colour = Vector(c, data);
         }

@@ -21,7 +21,8 @@ class TLines {
 public:
     explicit TLines(std::string_view text) : Text(text) {
         for (size_t i = 0; i < text.size(); ++i) {
-            if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
+            if (text[i] == '\n' ||
+                (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')))
                 ++Total;
         }
         if (!text.empty() && text.back() != '\n' && text.back() != '\r') ++Total;
@@ -124,8 +125,8 @@ private:
             }
         }
         if (Items.size() < needed)
-            Refuse(what + " needs " + IntToStr(static_cast<int64_t>(needed)) + " values, the line has " +
-                   IntToStr(static_cast<int64_t>(Items.size())));
+            Refuse(what + " needs " + IntToStr(static_cast<int64_t>(needed)) +
+                   " values, the line has " + IntToStr(static_cast<int64_t>(Items.size())));
     }
 
     int32_t Int(std::string_view text, const std::string& what) const {
@@ -151,7 +152,8 @@ private:
 
     int32_t HeadingNumber(std::string_view line, std::string_view heading) {
         LineNumber = L.Done();
-        return Int(Trim(line.substr(heading.size())), std::string(heading.substr(0, heading.size() - 2)));
+        return Int(Trim(line.substr(heading.size())),
+                   std::string(heading.substr(0, heading.size() - 2)));
     }
 
     // A section's count: not negative, not beyond the limit, and not more than the lines
@@ -221,7 +223,8 @@ private:
         const size_t triangles = ListCount(named + "'s triangles", INT32_MAX / 3);
         for (size_t t = 0; t < triangles; ++t) {
             Split(Line(triangle), 7, triangle);
-            for (size_t k = 1; k <= 3; ++k) mesh.Indices.push_back(Index(Items[k], vertices, corner));
+            for (size_t k = 1; k <= 3; ++k)
+                mesh.Indices.push_back(Index(Items[k], vertices, corner));
             for (size_t k = 4; k <= 6; ++k)
                 mesh.NormalIndices.push_back(Index(Items[k], normals, cornerNormal));
         }
@@ -307,14 +310,16 @@ private:
         for (size_t m = 0; m < M.Meshes.size(); ++m) {
             T3DSMesh& mesh = M.Meshes[m];
             if (MeshMaterials[m] >= static_cast<int32_t>(M.MaterialCount))
- RefuseModel("mesh \"" + mesh.Name + "\" uses material " + IntToStr(MeshMaterials[m]) +
-                       " of " + IntToStr(M.MaterialCount));
+                RefuseModel("mesh \"" + mesh.Name + "\" uses material " +
+                            IntToStr(MeshMaterials[m]) + " of " + IntToStr(M.MaterialCount));
             for (int32_t& bone : mesh.VertexBones) {
                 // Without bones the model is static, whatever its vertices say.
-                if (M.Bones.empty()) bone = -1;
+                if (M.Bones.empty())
+                    bone = -1;
                 else if (bone >= static_cast<int32_t>(M.Bones.size()))
                     RefuseModel("a vertex of mesh \"" + mesh.Name + "\" is bound to bone " +
-                           IntToStr(bone) + " of " + IntToStr(static_cast<int64_t>(M.Bones.size())));
+                                IntToStr(bone) + " of " +
+                                IntToStr(static_cast<int64_t>(M.Bones.size())));
             }
         }
         ComputeBoundingBox(M);

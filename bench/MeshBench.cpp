@@ -49,19 +49,23 @@ std::string Sphere3ds() {
     for (int r = 0; r <= Rings; ++r) {
         for (int s = 0; s <= Segments; ++s) {
             o.Vertices.push_back(SpherePoint(r, s));
-            o.TexCoords.push_back({static_cast<float>(s) / Segments, static_cast<float>(r) / Rings});
+            o.TexCoords.push_back(
+                {static_cast<float>(s) / Segments, static_cast<float>(r) / Rings});
         }
     }
     for (int band = 0; band < Bands; ++band) {
-        model.Materials.push_back({BandName(band), {200, 200, 200}, {220, 180, 140}, {20, 20, 20},
-                                   "band.bmp"});
+        model.Materials.push_back(
+            {BandName(band), {200, 200, 200}, {220, 180, 140}, {20, 20, 20}, "band.bmp"});
         o.Groups.push_back({BandName(band), {}});
     }
     for (int r = 0; r < Rings; ++r) {
         for (int s = 0; s < Segments; ++s) {
-            const auto a = static_cast<uint16_t>(Vertex(r, s)), b = static_cast<uint16_t>(Vertex(r, s + 1));
-            const auto c = static_cast<uint16_t>(Vertex(r + 1, s + 1)), d = static_cast<uint16_t>(Vertex(r + 1, s));
-            for (const auto& f : {std::array<uint16_t, 3>{a, b, c}, std::array<uint16_t, 3>{a, c, d}}) {
+            const auto a = static_cast<uint16_t>(Vertex(r, s)),
+                       b = static_cast<uint16_t>(Vertex(r, s + 1));
+            const auto c = static_cast<uint16_t>(Vertex(r + 1, s + 1)),
+                       d = static_cast<uint16_t>(Vertex(r + 1, s));
+            for (const auto& f :
+                 {std::array<uint16_t, 3>{a, b, c}, std::array<uint16_t, 3>{a, c, d}}) {
                 o.Groups[static_cast<size_t>(r * Bands / Rings)].Faces.push_back(
                     static_cast<uint16_t>(o.Faces.size()));
                 o.Faces.push_back(f);
@@ -81,25 +85,39 @@ std::string SphereMilkShape() {
     for (int r = 0; r <= Rings; ++r) {
         for (int s = 0; s <= Segments; ++s) {
             const TVec3 p = SpherePoint(r, s);
-            mesh.Vertices.push_back({p, {static_cast<float>(s) / Segments, static_cast<float>(r) / Rings},
-                                     r < Rings / 2 ? 1 : 0});
+            mesh.Vertices.push_back(
+                {p,
+                 {static_cast<float>(s) / Segments, static_cast<float>(r) / Rings},
+                 r < Rings / 2 ? 1 : 0});
             mesh.Normals.push_back(p);
         }
     }
     for (int r = 0; r < Rings; ++r) {
         for (int s = 0; s < Segments; ++s) {
-            const auto a = static_cast<uint16_t>(Vertex(r, s)), b = static_cast<uint16_t>(Vertex(r, s + 1));
-            const auto c = static_cast<uint16_t>(Vertex(r + 1, s + 1)), d = static_cast<uint16_t>(Vertex(r + 1, s));
+            const auto a = static_cast<uint16_t>(Vertex(r, s)),
+                       b = static_cast<uint16_t>(Vertex(r, s + 1));
+            const auto c = static_cast<uint16_t>(Vertex(r + 1, s + 1)),
+                       d = static_cast<uint16_t>(Vertex(r + 1, s));
             mesh.Triangles.push_back({{a, b, c}, {a, b, c}});
             mesh.Triangles.push_back({{a, c, d}, {a, c, d}});
         }
     }
     model.Meshes.push_back(mesh);
-    model.Materials.push_back({"Skin", {0.6f, 0.6f, 0.6f, 1}, {0.8f, 0.7f, 0.6f, 1}, {0.1f, 0.1f, 0.1f, 1},
-                               {0, 0, 0, 1}, 0, 1, "band.bmp"});
+    model.Materials.push_back({"Skin",
+                               {0.6f, 0.6f, 0.6f, 1},
+                               {0.8f, 0.7f, 0.6f, 1},
+                               {0.1f, 0.1f, 0.1f, 1},
+                               {0, 0, 0, 1},
+                               0,
+                               1,
+                               "band.bmp"});
     const std::vector<TMsKey> still = {{1, {0, 0, 0}}};
     model.Bones.push_back({"Body", "", {0, 0, 0}, {0, 0, 0}, still, still});
-    model.Bones.push_back({"Head", "Body", {0, 0, 0}, {0, 0, 0}, still,
+    model.Bones.push_back({"Head",
+                           "Body",
+                           {0, 0, 0},
+                           {0, 0, 0},
+                           still,
                            {{1, {0, 0, 0}}, {31, {0, 0, 0.5f}}, {61, {0, 0, 0}}}});
     return EncodeMilkShape(model);
 }
@@ -176,14 +194,20 @@ void DrawModel(benchmark::State& state, int32_t format, TMeshDrawPath path) {
 } // namespace
 
 BENCHMARK_CAPTURE(LoadModel, 3DS, Format3DS)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(LoadModel, MilkShape, FormatMilkShape)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(LoadModel, MilkShape, FormatMilkShape)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(DrawModel, 3DS_PerTriangle, Format3DS, TMeshDrawPath::PerTriangle)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(DrawModel, 3DS_MaterialRuns, Format3DS, TMeshDrawPath::MaterialRuns)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(DrawModel, MilkShape_PerTriangle, FormatMilkShape, TMeshDrawPath::PerTriangle)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 BENCHMARK_CAPTURE(DrawModel, MilkShape_MaterialRuns, FormatMilkShape, TMeshDrawPath::MaterialRuns)
-    ->Unit(benchmark::kMillisecond)->UseRealTime();
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK_MAIN();

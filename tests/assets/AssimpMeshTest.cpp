@@ -83,14 +83,15 @@ std::string TorusPly() {
     for (int i = 0; i < rings; ++i) {
         for (int j = 0; j < sides; ++j) {
             const double a = 2 * pi * i / rings, b = 2 * pi * j / sides;
-            out << (3 + std::cos(b)) * std::cos(a) + 0.5 << " " << (3 + std::cos(b)) * std::sin(a) - 1
-                << " " << std::sin(b) + 2 << "\n";
+            out << (3 + std::cos(b)) * std::cos(a) + 0.5 << " "
+                << (3 + std::cos(b)) * std::sin(a) - 1 << " " << std::sin(b) + 2 << "\n";
         }
     }
     for (int i = 0; i < rings; ++i) {
         for (int j = 0; j < sides; ++j) {
             const int p = i * sides + j, q = (i + 1) % rings * sides + j;
-            const int s = i * sides + (j + 1) % sides, t = (i + 1) % rings * sides + (j + 1) % sides;
+            const int s = i * sides + (j + 1) % sides,
+                      t = (i + 1) % rings * sides + (j + 1) % sides;
             out << "3 " << p << " " << q << " " << t << "\n3 " << p << " " << t << " " << s << "\n";
         }
     }
@@ -101,7 +102,8 @@ std::string TorusPly() {
 std::string GridObj() {
     std::ostringstream out;
     for (int y = 0; y <= 5; ++y)
-        for (int x = 0; x <= 8; ++x) out << "v " << x - 2.5 << " " << y * 0.75 << " " << 0.1 * x * x << "\n";
+        for (int x = 0; x <= 8; ++x)
+            out << "v " << x - 2.5 << " " << y * 0.75 << " " << 0.1 * x * x << "\n";
     for (int y = 0; y <= 5; ++y)
         for (int x = 0; x <= 8; ++x) out << "vt " << x / 8.0 << " " << y / 5.0 << "\n";
     for (int y = 0; y < 5; ++y) {

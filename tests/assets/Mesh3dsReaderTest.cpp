@@ -23,10 +23,10 @@ std::string SquareFile() {
     const std::string material =
         Material("Wood", ColourBytes(0xA010, 10, 20, 30) + ColourBytes(0xA020, 255, 128, 0) +
                              ColourBytes(0xA030, 1, 2, 3) + TextureMap("wood.BMP"));
-    const std::string square = Object(
-        "Square", Vertices({{1, 1, 0}, {3, 1, 0}, {3, 4, 0}, {1, 4, 0}}) +
-                      TexCoords({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
-                      Faces({{0, 1, 2}, {0, 2, 3}}, Group("WOOD", {1})));
+    const std::string square =
+        Object("Square", Vertices({{1, 1, 0}, {3, 1, 0}, {3, 4, 0}, {1, 4, 0}}) +
+                             TexCoords({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
+                             Faces({{0, 1, 2}, {0, 2, 3}}, Group("WOOD", {1})));
     return File(material + square);
 }
 
@@ -71,12 +71,11 @@ TEST(Mesh3dsReaderTest, ReadsMaterialsObjectsAndFaces) {
 
 TEST(Mesh3dsReaderTest, FaceGroupsFindOnlyMaterialsDefinedBeforeThem) {
     const std::string tri = Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
-    const TAll3DSMesh model =
-        Load3DS(File(Material("Early") +
-                     Object("A", tri + Faces({{0, 1, 2}, {0, 2, 1}, {1, 2, 0}},
-                                             Group("Nowhere", {0}) + Group("Late", {1}) +
-                                                 Group("early", {2}))) +
-                     Material("Late")));
+    const TAll3DSMesh model = Load3DS(File(
+        Material("Early") +
+        Object("A", tri + Faces({{0, 1, 2}, {0, 2, 1}, {1, 2, 0}},
+                                Group("Nowhere", {0}) + Group("Late", {1}) + Group("early", {2}))) +
+        Material("Late")));
     const T3DSMesh& a = model.Meshes[0];
     EXPECT_EQ(a.FaceMaterials, (std::vector<int16_t>{0, 0, 1}));
     EXPECT_EQ(a.MaterialNames, (std::vector<std::string>{"Nowhere", "Late", "early"}));
@@ -100,12 +99,11 @@ TEST(Mesh3dsReaderTest, ColourFloatsGoToTheFlaggedColour) {
 TEST(Mesh3dsReaderTest, UnknownChunksLightsAndCamerasLeaveTheMeshesAlone) {
     const std::string unknown = Chunk(0x7777, "whatever bytes") + Chunk(0x1200, Vec({1, 2, 3}));
     const std::string light = Chunk(0x4000, Str("Lamp") + Chunk(0x4600, Vec({50, 50, 50})));
-    const std::string camera =
-        Chunk(0x4000, Str("Cam") + Chunk(0x4700, Vec({90, 90, 90}) + Vec({0, 0, 0}) + F32(0) +
-                                                     F32(45)));
-    const std::string box = Object(
-        "Box", Vertices({{-1, -1, -1}, {1, -1, -1}, {1, 1, 1}}) + Chunk(0x4160, std::string(48, 'x')) +
-                   Faces({{0, 1, 2}}, Chunk(0x4150, U32(1))));
+    const std::string camera = Chunk(
+        0x4000, Str("Cam") + Chunk(0x4700, Vec({90, 90, 90}) + Vec({0, 0, 0}) + F32(0) + F32(45)));
+    const std::string box = Object("Box", Vertices({{-1, -1, -1}, {1, -1, -1}, {1, 1, 1}}) +
+                                              Chunk(0x4160, std::string(48, 'x')) +
+                                              Faces({{0, 1, 2}}, Chunk(0x4150, U32(1))));
     const TAll3DSMesh model = Load3DS(File(unknown + light + box + camera + unknown));
     ASSERT_EQ(model.MeshCount, 3u);
     EXPECT_EQ(model.Meshes[0].Name, "Lamp");
@@ -126,7 +124,8 @@ TEST(Mesh3dsReaderTest, PivotsGoByNodeCount) {
     const std::string tri = Vertices({{1, 1, 1}, {2, 1, 1}, {1, 2, 1}}) + Faces({{0, 1, 2}});
     const std::string nodes = Node(Chunk(0xB010, Str("A") + U16(0) + U16(0) + U16(0xFFFF))) +
                               Node(Pivot({1, 1, 1})) + Node(Pivot({5, 5, 5}));
-    const TAll3DSMesh model = Load3DS(File(Object("A", tri) + Object("B", tri), Pivot({7, 7, 7}) + nodes));
+    const TAll3DSMesh model =
+        Load3DS(File(Object("A", tri) + Object("B", tri), Pivot({7, 7, 7}) + nodes));
     EXPECT_EQ(model.Meshes[0].Pivot, Zero) << "neither the pivot before any node nor node 3's";
     EXPECT_EQ(model.Meshes[1].Pivot, (TVector3f{1, 1, 1}));
     EXPECT_EQ(model.Meshes[0].Vertices[1], (TVector3f{2, 1, 1}));
@@ -136,9 +135,9 @@ TEST(Mesh3dsReaderTest, PivotsGoByNodeCount) {
 }
 
 TEST(Mesh3dsReaderTest, ASharedVertexKeepsTheNormalOfTheLastTriangle) {
-    const TAll3DSMesh model = Load3DS(File(Object(
-        "Fold", Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) +
-                    Faces({{0, 1, 2}, {0, 3, 1}}))));
+    const TAll3DSMesh model =
+        Load3DS(File(Object("Fold", Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}}) +
+                                        Faces({{0, 1, 2}, {0, 3, 1}}))));
     const std::vector<TVector3f>& n = model.Meshes[0].Normals;
     EXPECT_EQ(n[2], (TVector3f{0, 0, 1})) << "only in the first triangle";
     EXPECT_EQ(n[3], (TVector3f{0, 1, 0})) << "only in the second";
@@ -198,8 +197,8 @@ TEST(Mesh3dsReaderTest, ReadsTheDemoCrate) {
 // what follows the parent is read as usual.
 TEST(Mesh3dsReaderTest, AChunkRunningPastItsParentIsCutThere) {
     const std::string overlong = Chunk(0xAFFF, Chunk(0xA000, Str("Long"), 5000));
-    const std::string box = Object("Box", Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
-                                              Faces({{0, 1, 2}}));
+    const std::string box =
+        Object("Box", Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + Faces({{0, 1, 2}}));
     const TAll3DSMesh model = Load3DS(File(overlong + box));
     ASSERT_EQ(model.MaterialCount, 1u);
     EXPECT_EQ(model.Materials[1].Name, "Long");
@@ -245,24 +244,29 @@ std::string ManyObjects(size_t n) {
 TEST(Mesh3dsReaderTest, DamagedFilesAreRefusedSayingWhere) {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const TDamagedCase cases[] = {
-        {"length below the header", File(Chunk(0x4000, Str("A"), 5)), "chunk 0x4000 at offset 22 has the length 5"},
+        {"length below the header", File(Chunk(0x4000, Str("A"), 5)),
+         "chunk 0x4000 at offset 22 has the length 5"},
         {"zero length", File(Chunk(0x9999, "", 0)), "chunk 0x9999 at offset 22 has the length 0"},
         {"more vertices than bytes", File(Object("A", Chunk(0x4110, U16(1000) + Vec({0, 0, 0})))),
          "1000 vertices: 12000 bytes needed, 12 left"},
         {"more faces than bytes", File(Object("A", Chunk(0x4120, U16(3) + U16(0)))),
          "3 faces: 24 bytes needed, 2 left"},
-        {"face index past the vertices", Tri(Faces({{0, 1, 3}})), "object \"T\": a face uses vertex 3 of 3"},
-        {"faces without vertices", File(Object("E", Faces({{0, 0, 0}}))), "a face uses vertex 0 of 0"},
+        {"face index past the vertices", Tri(Faces({{0, 1, 3}})),
+         "object \"T\": a face uses vertex 3 of 3"},
+        {"faces without vertices", File(Object("E", Faces({{0, 0, 0}}))),
+         "a face uses vertex 0 of 0"},
         {"group face past the faces", Tri(Faces({{0, 1, 2}}, Group("M", {0, 1}))),
          "material group \"M\" of object \"T\" names face 1 of 1"},
         {"group count past its bytes", Tri(Faces({{0, 1, 2}}, Chunk(0x4130, Str("M") + U16(9)))),
          "9 face numbers: 18 bytes needed, 0 left"},
-        {"name without its zero byte", File(Chunk(0x4000, "Nameless")), "a name without its closing zero byte"},
+        {"name without its zero byte", File(Chunk(0x4000, "Nameless")),
+         "a name without its closing zero byte"},
         {"not a number", File(Object("A", Vertices({{0, nan, 0}}))), "is out of range"},
         {"a huge number", File(Object("A", Vertices({{0, 0, 2e6f}}))), "is out of range"},
         {"an infinite pivot", File("", Node(Pivot({std::numeric_limits<float>::infinity(), 0, 0}))),
          "out of range"},
-        {"a version cut short", Chunk(0x4D4D, Chunk(0x0002, U16(3))), "the version: 4 bytes needed, 2 left"},
+        {"a version cut short", Chunk(0x4D4D, Chunk(0x0002, U16(3))),
+         "the version: 4 bytes needed, 2 left"},
         {"too many objects", ManyObjects(MaxModelParts + 1), "more than 10000 objects"},
     };
     for (const TDamagedCase& c : cases) {
@@ -283,7 +287,8 @@ TEST(Mesh3dsReaderTest, EveryTruncationOfTheCrateLoadsOrIsRefused) {
     int refused = 0;
     for (size_t size = 0; size < bytes.size(); ++size) {
         TAll3DSMesh model;
-        TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size)));
+        TMemoryStream stream(
+            std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<long>(size)));
         try {
             model.LoadModel(stream);
             for (const T3DSMesh& mesh : model.Meshes)

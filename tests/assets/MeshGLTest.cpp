@@ -139,9 +139,10 @@ TEST_F(MeshGLTest, TrianglesAreDrawnInReverseOrder) {
 
 // A mesh without material groups changes no material state: it shows the caller's colour.
 TEST_F(MeshGLTest, AMeshWithoutGroupsTakesTheCallersColour) {
-    const TAll3DSMesh model = Load3DS(File(
-        Material("Unused", ColourBytes(0xA010, 255, 255, 255)) +
-        Object("T", Vertices({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0, 0.5f, 0}}) + Faces({{0, 1, 2}}))));
+    const TAll3DSMesh model =
+        Load3DS(File(Material("Unused", ColourBytes(0xA010, 255, 255, 255)) +
+                     Object("T", Vertices({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0, 0.5f, 0}}) +
+                                     Faces({{0, 1, 2}}))));
     CallerColour(0.2f, 0.8f, 0.4f);
     model.DrawModel();
     EXPECT_TRUE(Near(At(0, -0.2f), {51, 204, 102, 255})) << At(0, -0.2f);
@@ -151,10 +152,12 @@ namespace {
 
 // A square from (-0.5, -0.5) to (0.5, 0.5) on material "Paint", showing its whole texture.
 std::string PaintedSquare(const std::string& paint) {
-    return File(Material("Paint", paint) +
-                Object("Square", Vertices({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}}) +
-                                     TexCoords({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
-                                     Faces({{0, 1, 2}, {0, 2, 3}}, Group("Paint", {0, 1}))));
+    return File(
+        Material("Paint", paint) +
+        Object("Square",
+               Vertices({{-0.5f, -0.5f, 0}, {0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}, {-0.5f, 0.5f, 0}}) +
+                   TexCoords({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
+                   Faces({{0, 1, 2}, {0, 2, 3}}, Group("Paint", {0, 1}))));
 }
 
 std::string ReadText(const std::string& path) {
@@ -202,12 +205,13 @@ TEST_F(MeshGLTest, MaterialColourAndTextureReachThePixels) {
         EXPECT_TRUE(Near(At(0.25f, 0), c.Right)) << At(0.25f, 0);
         const std::string log = ReadText(dir / "engine.log");
         for (const std::string& line : std::vector<std::string>{
-                 "MSG : start IN : preloadtextures\r\n", "MSG : LOADING MATERIALS for meshSquare IN :  vrender\r\n",
-              "MSG : material name: Paint IN :  vrender\r\n",
-              "MSG : material filename: " + std::string(c.Map) + " IN :  vrender\r\n",
-              "MSG : material texid: " + std::to_string(id) + " IN :  vrender\r\n",
-              "MSG : material hastexturemap: true IN :  vrender\r\nSTATUS INFO : @ ",
-              "MSG : end IN : preloadtextures\r\n"})
+                 "MSG : start IN : preloadtextures\r\n",
+                 "MSG : LOADING MATERIALS for meshSquare IN :  vrender\r\n",
+                 "MSG : material name: Paint IN :  vrender\r\n",
+                 "MSG : material filename: " + std::string(c.Map) + " IN :  vrender\r\n",
+                 "MSG : material texid: " + std::to_string(id) + " IN :  vrender\r\n",
+                 "MSG : material hastexturemap: true IN :  vrender\r\nSTATUS INFO : @ ",
+                 "MSG : end IN : preloadtextures\r\n"})
             EXPECT_THAT(log, testing::HasSubstr(line));
     }
 }
@@ -216,11 +220,12 @@ TEST_F(MeshGLTest, MaterialColourAndTextureReachThePixels) {
 // for every triangle; the reference sends one primitive per triangle, the faster path one
 // draw per run.
 TEST_F(MeshGLTest, AdjacentFacesOfOneMaterialSendItOnce) {
-    const std::string fan = Vertices({{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 0.5f, 0}, {0, 0.5f, 0}, {-0.5f, 0.5f, 0}});
-    const TAll3DSMesh model = Load3DS(File(
-        Material("A") + Material("B") +
-        Object("Fan", fan + Faces({{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}, {0, 1, 3}},
-                                  Group("A", {0, 1, 4}) + Group("B", {2, 3})))));
+    const std::string fan =
+        Vertices({{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 0.5f, 0}, {0, 0.5f, 0}, {-0.5f, 0.5f, 0}});
+    const TAll3DSMesh model = Load3DS(
+        File(Material("A") + Material("B") +
+             Object("Fan", fan + Faces({{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 1}, {0, 1, 3}},
+                                       Group("A", {0, 1, 4}) + Group("B", {2, 3})))));
     const struct {
         TMeshDrawPath Path;
         int Begin, Draws;
@@ -341,7 +346,8 @@ TEST_F(MeshGLTest, BothPathsGiveTheSamePixelsAndHits) {
         buffer.resize(static_cast<size_t>(glRenderMode(GL_RENDER)) * 4);
         hits[p] = buffer;
     }
-    const auto lit = std::count_if(pictures[0].begin(), pictures[0].end(), [](uint8_t b) { return b > 0; });
+    const auto lit =
+        std::count_if(pictures[0].begin(), pictures[0].end(), [](uint8_t b) { return b > 0; });
     EXPECT_GT(lit, 640 * 480 / 4) << "the scene covers the picture";
     EXPECT_TRUE(pictures[0] == pictures[1]) << "the two paths draw different pixels";
     EXPECT_FALSE(hits[0].empty());

@@ -27,13 +27,45 @@ const std::string Trailer = "GroupComments: 0";
 // Two meshes (one without a material, one on material 0, its vertex line written with
 // commas), one textured material and no bones.
 std::string StaticModel(const std::string& eol = "\r\n") {
-    return Join({"// MilkShape 3D ASCII", "", "Frames: 30", "Frame: 1", "", "Meshes: 2",
-                 "\"Left part\" 0 -1", "3", "0 0 0 0 0 0.25 -1", "0 1 0 0 1 0.25 -1",
-                 "0 0 1 0 0 1 -1", "1", "0 0 1", "1", "0 0 1 2 0 0 0 1", "\"Right\" 0 0", "3",
-                 "0, -2, 0, 0, 0.5, 0, -1", "0 -1 0 0 1 0 -1", "0 -1 1 -3 0 1 -1", "2", "0 0 1",
-                 "0 0 -1", "1", "0 0 2 1 0 1 1 1", "", "Materials: 1", "\"Red paint\"",
-                 "0.1 0.2 0.3 1", "0.4 0.5 0.6 1", "0.7 0.8 0.9 1", "0 0 0 1", "0", "1",
-                 "\"paint.tga\"", "\"\"", "", "Bones: 0", Trailer},
+    return Join({"// MilkShape 3D ASCII",
+                 "",
+                 "Frames: 30",
+                 "Frame: 1",
+                 "",
+                 "Meshes: 2",
+                 "\"Left part\" 0 -1",
+                 "3",
+                 "0 0 0 0 0 0.25 -1",
+                 "0 1 0 0 1 0.25 -1",
+                 "0 0 1 0 0 1 -1",
+                 "1",
+                 "0 0 1",
+                 "1",
+                 "0 0 1 2 0 0 0 1",
+                 "\"Right\" 0 0",
+                 "3",
+                 "0, -2, 0, 0, 0.5, 0, -1",
+                 "0 -1 0 0 1 0 -1",
+                 "0 -1 1 -3 0 1 -1",
+                 "2",
+                 "0 0 1",
+                 "0 0 -1",
+                 "1",
+                 "0 0 2 1 0 1 1 1",
+                 "",
+                 "Materials: 1",
+                 "\"Red paint\"",
+                 "0.1 0.2 0.3 1",
+                 "0.4 0.5 0.6 1",
+                 "0.7 0.8 0.9 1",
+                 "0 0 0 1",
+                 "0",
+                 "1",
+                 "\"paint.tga\"",
+                 "\"\"",
+                 "",
+                 "Bones: 0",
+                 Trailer},
                 eol);
 }
 
@@ -104,11 +136,33 @@ constexpr float QuarterTurn = std::numbers::pi_v<float> / 2;
 // The root (rest at x = 1) has position keys at frames 1 and 11; the hand (parent named in
 // other letters, a quarter turn about z) has no position keys.
 std::string ArmModel(const std::string& rootKeys = "2\n1 0 0 0\n11 10 0 0") {
-    return Join({"Frames: 30", "Frame: 5", "Meshes: 1", "\"Arm\" 0 -1", "3", "0 2 0 0 0 0 0",
-                 "0 3 1 0 0 0 1", "0 0 0 5 0 0 -1", "1", "0 0 1", "1", "0 0 1 2 0 0 0 1",
-                 "Materials: 0", "Bones: 2", "\"Root\"", "\"\"", "0 1 0 0 0 0 0", rootKeys, "1",
-                 "1 0 0 0", "\"Hand\"", "\"ROOT\"", "0 0 1 0 0 0 1.57079632679", "0", "1",
-                 "1 0 0 0.5", Trailer},
+    return Join({"Frames: 30",
+                 "Frame: 5",
+                 "Meshes: 1",
+                 "\"Arm\" 0 -1",
+                 "3",
+                 "0 2 0 0 0 0 0",
+                 "0 3 1 0 0 0 1",
+                 "0 0 0 5 0 0 -1",
+                 "1",
+                 "0 0 1",
+                 "1",
+                 "0 0 1 2 0 0 0 1",
+                 "Materials: 0",
+                 "Bones: 2",
+                 "\"Root\"",
+                 "\"\"",
+                 "0 1 0 0 0 0 0",
+                 rootKeys,
+                 "1",
+                 "1 0 0 0",
+                 "\"Hand\"",
+                 "\"ROOT\"",
+                 "0 0 1 0 0 0 1.57079632679",
+                 "0",
+                 "1",
+                 "1 0 0 0.5",
+                 Trailer},
                 "\n");
 }
 
@@ -139,9 +193,9 @@ TEST(MilkShapeReaderTest, SetsUpTheSkeletonAndMovesVerticesIntoBoneSpace) {
 
 TEST(MilkShapeReaderTest, AnimationInterpolatesExtrapolatesAndWraps) {
     const struct {
-        int32_t Frame;         // before the step
-        int32_t Next;          // after it
-        float RootX;           // the root key's x at Next
+        int32_t Frame; // before the step
+        int32_t Next;  // after it
+        float RootX;   // the root key's x at Next
     } cases[] = {
         {5, 6, 5},    // half way between the keys at 1 and 11
         {0, 1, 0},    // the first key
@@ -239,16 +293,20 @@ TEST(MilkShapeReaderTest, DamagedTextsAreRefusedSayingWhere) {
         {"a negative bone", ArmWith("0 3 1 0 0 0 1", "0 3 1 0 0 0 -2"), "names bone -2"},
         {"a parent after its child", ArmWith("\"\"", "\"hand\""),
          "bone \"Root\" names as its parent \"hand\", which does not come before it"},
-        {"a bone its own parent", ArmWith("\"ROOT\"", "\"Hand\""), "bone \"Hand\" names as its parent"},
+        {"a bone its own parent", ArmWith("\"ROOT\"", "\"Hand\""),
+         "bone \"Hand\" names as its parent"},
         {"not a number", ArmWith("0 0 0 5 0 0 -1", "0 0 nan 5 0 0 -1"), "'nan' is not a number"},
         {"a huge number", ArmWith("0 0 0 5 0 0 -1", "0 0 1e30 5 0 0 -1"), "1e30 is out of range"},
         {"a number with two points", ArmWith("0 0 0 5 0 0 -1", "0 0 1.2.3 5 0 0 -1"),
          "'1.2.3' is not a number"},
         {"a short vertex line", ArmWith("0 0 0 5 0 0 -1", "0 0 0 5 0"),
          "a vertex of mesh \"Arm\" needs 7 values, the line has 5"},
-        {"a negative count", ArmWith("1", "-1"), "line 9: mesh \"Arm\"'s normals: a negative count"},
-        {"a count that is no number", "Frames: many\n" + Trailer, "line 1: Frames: 'many' is not a whole number"},
-        {"too many bones", "Bones: 10001\n" + std::string(10001 * 8, '\n'), "Bones: more than 10000"},
+        {"a negative count", ArmWith("1", "-1"),
+         "line 9: mesh \"Arm\"'s normals: a negative count"},
+        {"a count that is no number", "Frames: many\n" + Trailer,
+         "line 1: Frames: 'many' is not a whole number"},
+        {"too many bones", "Bones: 10001\n" + std::string(10001 * 8, '\n'),
+         "Bones: more than 10000"},
         {"too many vertices", "Meshes: 1\n\"A\" 0 -1\n70000\n" + std::string(70000, '\n'),
          "mesh \"A\"'s vertices: more than 65535"},
     };

@@ -50,8 +50,10 @@ protected:
         SetProgramLogger(TLogger::Open(Dir / "engine"));
         Package.Set("3ds", "crate.3ds", Crate3ds());
         Package.Set("3ds", "sign.txt", EncodeMilkShape(SignModel("sign.bmp")));
-        Package.Set("textures", "crate.bmp", BitmapBytes(8, 8, Checker({200, 150, 60}, {90, 60, 20}, 2)));
-        Package.Set("textures", "sign.bmp", BitmapBytes(8, 4, Checker({240, 240, 240}, {30, 30, 30})));
+        Package.Set("textures", "crate.bmp",
+                    BitmapBytes(8, 8, Checker({200, 150, 60}, {90, 60, 20}, 2)));
+        Package.Set("textures", "sign.bmp",
+                    BitmapBytes(8, 4, Checker({240, 240, 240}, {30, 30, 30})));
     }
     void TearDown() override {
         TStartedGameTest::TearDown();
@@ -64,7 +66,8 @@ protected:
     }
     static int Count(const std::string& text, const std::string& part) {
         int n = 0;
-        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
         return n;
     }
 };
@@ -115,9 +118,9 @@ TEST_F(MeshSceneTest, AMissingOrDamagedModelIsLoggedOnceAndLeftOut) {
     Package.Set("3ds", "broken.txt", "Meshes: 1\n\"A\" 0 -1\n9\n");
     const std::string red = Glowing({255, 0, 0});
     Start(ItemXml(1, "Mesh3ds", 0, 2, 0, Mesh("broken.3ds", Collideable + red)) +
-          ItemXml(2, "Mesh3ds", 0, 2, 0, Mesh("broken.3ds", Collideable + red)) +
-          ItemXml(3, "Mesh3ds", 0, 2, 0, Mesh("broken.txt", Collideable + red)) +
-          ItemXml(4, "Mesh3ds", 0, 2, 0, Mesh("missing.3ds", Collideable + red)),
+              ItemXml(2, "Mesh3ds", 0, 2, 0, Mesh("broken.3ds", Collideable + red)) +
+              ItemXml(3, "Mesh3ds", 0, 2, 0, Mesh("broken.txt", Collideable + red)) +
+              ItemXml(4, "Mesh3ds", 0, 2, 0, Mesh("missing.3ds", Collideable + red)),
           0, 2, 2.5f);
     EXPECT_EQ(WorldState.Meshes.size(), 3u);
     EXPECT_EQ(CachedMesh("broken.3ds"), nullptr);
@@ -137,8 +140,8 @@ TEST_F(MeshSceneTest, AMissingOrDamagedModelIsLoggedOnceAndLeftOut) {
 
 // The player meets a mesh item's box, unscaled, grown by the clearance like any item's.
 TEST_F(MeshSceneTest, AMeshItemStopsThePlayerAtItsBox) {
-    const std::string floor = ItemXml(1, "Plane", 0, 0, -5, Walkable + Triple("rotate", -90, 0, 0) +
-                                                              Triple("scale", 40, 40, 0));
+    const std::string floor = ItemXml(
+        1, "Plane", 0, 0, -5, Walkable + Triple("rotate", -90, 0, 0) + Triple("scale", 40, 40, 0));
     for (const std::string scale : {"", Triple("scale", 3, 3, 3).c_str()}) {
         SCOPED_TRACE(scale);
         // Looking down: only items in view collide.
@@ -176,8 +179,7 @@ TEST_F(MeshSceneTest, TheEditorViewOutlinesTheModelsBox) {
     Package.Set("3ds", "corner.3ds",
                 File(Object("Corner", Vertices({{1.8f, 0, 1.8f}, {2, 0, 1.8f}, {2, 0, 2}}) +
                                           Faces({{0, 1, 2}}))));
-    Start(ItemXml(1, "Mesh3ds", 0, 0, -10, Mesh("corner.3ds", Glowing({255, 0, 0}))), 0, 3, 0,
-          -30);
+    Start(ItemXml(1, "Mesh3ds", 0, 0, -10, Mesh("corner.3ds", Glowing({255, 0, 0}))), 0, 3, 0, -30);
     // Where the middle of each side of the box shows, from the eye's matrices.
     auto redNear = [&](float x, float z) {
         GLdouble model[16], projection[16], wx, wy, wz;
@@ -200,7 +202,8 @@ TEST_F(MeshSceneTest, TheEditorViewOutlinesTheModelsBox) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         WorldState.Camera->Apply();
         DrawScene();
-        for (const auto& [x, z] : {std::pair{1.0f, -10.0f}, {1.0f, -8.0f}, {0.0f, -9.0f}, {2.0f, -9.0f}})
+        for (const auto& [x, z] :
+             {std::pair{1.0f, -10.0f}, {1.0f, -8.0f}, {0.0f, -9.0f}, {2.0f, -9.0f}})
             EXPECT_EQ(redNear(x, z), editor) << x << ", " << z;
         EXPECT_TRUE(redNear(1.93f, -8.07f)) << "the triangle itself";
     }
