@@ -7,6 +7,7 @@
 // A chunk is read only within its parent: a chunk whose length runs past its parent (or the
 // file) is cut there, as a truncated file ends where its bytes end. Content that does not
 // fit into what is left of its chunk refuses the model.
+#include "assets/gl3dsChunks.h"
 #include "assets/gl3dsRead.h"
 
 #include "common/ByteOrder.h"
@@ -17,31 +18,6 @@
 
 namespace {
 
-enum : uint16_t {
-    ChunkVersion = 0x0002,
-    ChunkColourFloats = 0x0010,
-    ChunkColourBytes = 0x0011,
-    ChunkEditor = 0x3D3D,
-    ChunkObject = 0x4000,
-    ChunkTriangles = 0x4100,
-    ChunkVertices = 0x4110,
-    ChunkFaces = 0x4120,
-    ChunkFaceMaterial = 0x4130,
-    ChunkTexCoords = 0x4140,
-    ChunkMain = 0x4D4D,
-    ChunkMaterialName = 0xA000,
-    ChunkAmbient = 0xA010,
-    ChunkDiffuse = 0xA020,
-    ChunkSpecular = 0xA030,
-    ChunkTextureMap = 0xA200,
-    ChunkMapFile = 0xA300,
-    ChunkMaterial = 0xAFFF,
-    ChunkKeyframer = 0xB000,
-    ChunkObjectNode = 0xB002,
-    ChunkPivot = 0xB013,
-};
-
-constexpr size_t ChunkHeaderSize = 6;
 constexpr size_t VectorSize = 12;
 constexpr size_t FaceRecordSize = 8; // three vertex indices and a flag word
 constexpr size_t TexCoordSize = 8;

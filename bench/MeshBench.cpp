@@ -34,8 +34,24 @@ TVec3 SpherePoint(int ring, int segment) {
     return {std::sin(a) * std::cos(b), std::cos(a), std::sin(a) * std::sin(b)};
 }
 
-int Vertex(int ring, int segment) {
-    return ring * (Segments + 1) + segment;
+TVec2 SphereUv(int ring, int segment) {
+    return {static_cast<float>(segment) / Segments, static_cast<float>(ring) / Rings};
+}
+
+// The sphere's triangles, two per quad, ring by ring; the vertices are numbered ring by
+// ring, Segments + 1 to a ring (the seam twice, for its texture coordinates).
+std::vector<std::array<uint16_t, 3>> SphereTriangles() {
+    auto vertex = [](int ring, int segment) {
+        return static_cast<uint16_t>(ring * (Segments + 1) + segment);
+    };
+    std::vector<std::array<uint16_t, 3>> triangles;
+    for (int r = 0; r < Rings; ++r) {
+        for (int s = 0; s < Segments; ++s) {
+            triangles.push_back({vertex(r, s), vertex(r, s + 1), vertex(r + 1, s + 1)});
+            triangles.push_back({vertex(r, s), vertex(r + 1, s + 1), vertex(r + 1, s)});
+        }
+    }
+    return triangles;
 }
 
 std::string BandName(int band) {
@@ -49,8 +65,7 @@ std::string Sphere3ds() {
     for (int r = 0; r <= Rings; ++r) {
         for (int s = 0; s <= Segments; ++s) {
             o.Vertices.push_back(SpherePoint(r, s));
-            o.TexCoords.push_back(
-                {static_cast<float>(s) / Segments, static_cast<float>(r) / Rings});
+            o.TexCoords.push_back(SphereUv(r, s));
         }
     }
     for (int band = 0; band < Bands; ++band) {
@@ -58,20 +73,9 @@ std::string Sphere3ds() {
             {BandName(band), {200, 200, 200}, {220, 180, 140}, {20, 20, 20}, "band.bmp"});
         o.Groups.push_back({BandName(band), {}});
     }
-    for (int r = 0; r < Rings; ++r) {
-        for (int s = 0; s < Segments; ++s) {
-            const auto a = static_cast<uint16_t>(Vertex(r, s)),
-                       b = static_cast<uint16_t>(Vertex(r, s + 1));
-            const auto c = static_cast<uint16_t>(Vertex(r + 1, s + 1)),
-                       d = static_cast<uint16_t>(Vertex(r + 1, s));
-            for (const auto& f :
-                 {std::array<uint16_t, 3>{a, b, c}, std::array<uint16_t, 3>{a, c, d}}) {
-                o.Groups[static_cast<size_t>(r * Bands / Rings)].Faces.push_back(
-                    static_cast<uint16_t>(o.Faces.size()));
-                o.Faces.push_back(f);
-            }
-        }
-    }
+    o.Faces = SphereTriangles();
+    for (size_t f = 0; f < o.Faces.size(); ++f)
+        o.Groups[f * Bands / o.Faces.size()].Faces.push_back(static_cast<uint16_t>(f));
     model.Objects.push_back(o);
     const std::vector<uint8_t> bytes = Encode3ds(model);
     return std::string(bytes.begin(), bytes.end());
@@ -85,23 +89,11 @@ std::string SphereMilkShape() {
     for (int r = 0; r <= Rings; ++r) {
         for (int s = 0; s <= Segments; ++s) {
             const TVec3 p = SpherePoint(r, s);
-            mesh.Vertices.push_back(
-                {p,
-                 {static_cast<float>(s) / Segments, static_cast<float>(r) / Rings},
-                 r < Rings / 2 ? 1 : 0});
+            mesh.Vertices.push_back({p, SphereUv(r, s), r < Rings / 2 ? 1 : 0});
             mesh.Normals.push_back(p);
         }
     }
-    for (int r = 0; r < Rings; ++r) {
-        for (int s = 0; s < Segments; ++s) {
-            const auto a = static_cast<uint16_t>(Vertex(r, s)),
-                       b = static_cast<uint16_t>(Vertex(r, s + 1));
-            const auto c = static_cast<uint16_t>(Vertex(r + 1, s + 1)),
-                       d = static_cast<uint16_t>(Vertex(r + 1, s));
-            mesh.Triangles.push_back({{a, b, c}, {a, b, c}});
-            mesh.Triangles.push_back({{a, c, d}, {a, c, d}});
-        }
-    }
+    for (const auto& t : SphereTriangles()) mesh.Triangles.push_back({t, t});
     model.Meshes.push_back(mesh);
     model.Materials.push_back({"Skin",
                                {0.6f, 0.6f, 0.6f, 1},

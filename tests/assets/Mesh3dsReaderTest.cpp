@@ -11,7 +11,6 @@
 #include <limits>
 
 using namespace meshbytes;
-using testing::HasSubstr;
 
 namespace {
 
@@ -271,12 +270,7 @@ TEST(Mesh3dsReaderTest, DamagedFilesAreRefusedSayingWhere) {
     };
     for (const TDamagedCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        try {
-            Load3DS(c.Bytes);
-            ADD_FAILURE() << "loaded";
-        } catch (const EDamagedData& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.Why));
-        }
+        ExpectRefused(c.Bytes, Format3DS, c.Why);
     }
 }
 

@@ -2,7 +2,11 @@
 // 3DS files for the mesh tests, built chunk by chunk as byte strings so that any chunk can be
 // given a wrong length or content, and models read back from bytes or text.
 #include "assets/gl3ds.h"
+#include "common/Errors.h"
 #include "common/Stream.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
 
 #include <cstdint>
 #include <cstring>
@@ -119,6 +123,16 @@ inline TAll3DSMesh Load3DS(const std::string& bytes) {
 
 inline TAll3DSMesh LoadMilkShape(const std::string& text) {
     return Load(text, FormatMilkShape);
+}
+
+// The model in bytes must be refused with a message holding why.
+inline void ExpectRefused(const std::string& bytes, int32_t format, const std::string& why) {
+    try {
+        Load(bytes, format);
+        ADD_FAILURE() << "loaded";
+    } catch (const EDamagedData& e) {
+        EXPECT_THAT(e.what(), testing::HasSubstr(why));
+    }
 }
 
 } // namespace meshbytes

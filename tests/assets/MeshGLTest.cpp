@@ -67,11 +67,6 @@ const char* PathName(TMeshDrawPath path) {
     return path == TMeshDrawPath::PerTriangle ? "per triangle" : "material runs";
 }
 
-bool Near(const TRGBA& a, const TRGBA& b, int tolerance = 2) {
-    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
-           std::abs(a.B - b.B) <= tolerance;
-}
-
 // One unit of the scene is 320 pixels, the origin in the middle of the picture. Lighting is
 // on with no light but a white global ambient: a material shows exactly its ambient colour
 // (times its texture).
@@ -80,11 +75,7 @@ protected:
     void SetUp() override {
         TGLTest::SetUp();
         if (IsSkipped()) return;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 1, -0.75, 0.75, -10, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        UnitOrthoView();
         glClearColor(0, 0, 0, 1);
         glEnable(GL_DEPTH_TEST);
         glDepthFunc(GL_LEQUAL);
@@ -145,7 +136,7 @@ TEST_F(MeshGLTest, AMeshWithoutGroupsTakesTheCallersColour) {
                                      Faces({{0, 1, 2}}))));
     CallerColour(0.2f, 0.8f, 0.4f);
     model.DrawModel();
-    EXPECT_TRUE(Near(At(0, -0.2f), {51, 204, 102, 255})) << At(0, -0.2f);
+    EXPECT_TRUE(NearColour(At(0, -0.2f), {51, 204, 102, 255})) << At(0, -0.2f);
 }
 
 namespace {
@@ -201,8 +192,8 @@ TEST_F(MeshGLTest, MaterialColourAndTextureReachThePixels) {
         EXPECT_EQ(id != 0, c.Textured);
         Clear();
         model.DrawModel();
-        EXPECT_TRUE(Near(At(-0.25f, 0), c.Left)) << At(-0.25f, 0);
-        EXPECT_TRUE(Near(At(0.25f, 0), c.Right)) << At(0.25f, 0);
+        EXPECT_TRUE(NearColour(At(-0.25f, 0), c.Left)) << At(-0.25f, 0);
+        EXPECT_TRUE(NearColour(At(0.25f, 0), c.Right)) << At(0.25f, 0);
         const std::string log = ReadText(dir / "engine.log");
         for (const std::string& line : std::vector<std::string>{
                  "MSG : start IN : preloadtextures\r\n",

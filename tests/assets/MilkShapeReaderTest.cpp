@@ -12,7 +12,6 @@
 #include <numbers>
 
 using namespace meshbytes;
-using testing::HasSubstr;
 
 namespace {
 
@@ -312,12 +311,7 @@ TEST(MilkShapeReaderTest, DamagedTextsAreRefusedSayingWhere) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
-        try {
-            LoadMilkShape(c.Text);
-            ADD_FAILURE() << "loaded";
-        } catch (const EDamagedData& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.Why));
-        }
+        ExpectRefused(c.Text, FormatMilkShape, c.Why);
     }
 }
 

@@ -69,12 +69,6 @@ protected:
                     "<meshname>crate.3ds</meshname>" + white + "<collideable>1</collideable>"));
         return package;
     }
-    void Screenshot(const char* name) {
-        if (!OnPath("import")) return;
-        const fs::path file = fs::path(VRW_BINARY_DIR) / "tests" / "player" / name;
-        RunCommand({"/usr/bin/import", "-window", "root", "-crop", "640x480+0+0", file.string()},
-                   Env(), Dir.Path());
-    }
 };
 
 } // namespace
@@ -119,12 +113,8 @@ TEST_F(MeshEndToEndTest, TheCrateAndTheSwingingSignShowAndTheCrateStopsThePlayer
     EXPECT_EQ(Engine.ExitCode(), 0) << Log();
 
     // The crate's front is at z = -3 + 1.03; contact begins 1.7 in front of it.
-    const std::string log = Log();
-    const size_t at = log.find("MSG : player at ");
-    ASSERT_NE(at, std::string::npos) << log;
-    std::istringstream where(log.substr(at + 16));
     float x = 0, y = 0, z = 0;
-    where >> x >> y >> z;
+    ASSERT_TRUE(PlayerAt(x, y, z)) << Log();
     EXPECT_GT(z, -3 + 1.03f + 1.7f) << "stopped in front of the crate";
     EXPECT_LT(z, -3 + 1.03f + 1.7f + 0.3f) << "after walking up to it";
 }
