@@ -1,7 +1,7 @@
 // Loading and drawing a model of 20,000 triangles in the headless GL context (Mesa's
-// llvmpipe), in both formats, with the counter "triangles/s". Drawing is measured both ways
-// the model can send its triangles: one immediate-mode primitive per triangle (the
-// reference) and one vertex-array draw per material run (the default).
+// llvmpipe, drawing on the calling thread), in both formats, with the counter "triangles/s".
+// Drawing is measured both ways the model can send its triangles: one immediate-mode primitive per
+// triangle (the reference) and one vertex-array draw per material run (the default).
 #include "assets/gl3ds.h"
 #include "assets/vrender.h"
 #include "package/DataFile.h"
@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -124,11 +125,16 @@ TAll3DSMesh Load(const std::string& bytes, int32_t format) {
 
 // The context and the scene state every drawing benchmark shares.
 struct TScene {
-    std::unique_ptr<TGLContext> GL = std::make_unique<TGLContext>();
+    std::unique_ptr<TGLContext> GL;
     TTempDir Dir;
     std::unique_ptr<TDataFile> Package;
 
     TScene() {
+        // llvmpipe rasterises on threads of its own, which other programs on a shared
+        // machine slow down at random; on the calling thread, the time measured is all of
+        // the drawing's work. LP_NUM_THREADS set outside still wins.
+        setenv("LP_NUM_THREADS", "0", 0);
+        GL = std::make_unique<TGLContext>();
         if (!GL->Ready()) return;
         Package = std::make_unique<TDataFile>(Dir / "bench.vrw");
         TMemoryStream image(BitmapBytes(64, 64, Checker({230, 200, 150}, {90, 60, 40}, 8)));
@@ -185,21 +191,15 @@ void DrawModel(benchmark::State& state, int32_t format, TMeshDrawPath path) {
 
 } // namespace
 
-BENCHMARK_CAPTURE(LoadModel, 3DS, Format3DS)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(LoadModel, MilkShape, FormatMilkShape)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+BENCHMARK_CAPTURE(LoadModel, 3DS, Format3DS)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(LoadModel, MilkShape, FormatMilkShape)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawModel, 3DS_PerTriangle, Format3DS, TMeshDrawPath::PerTriangle)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawModel, 3DS_MaterialRuns, Format3DS, TMeshDrawPath::MaterialRuns)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawModel, MilkShape_PerTriangle, FormatMilkShape, TMeshDrawPath::PerTriangle)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(DrawModel, MilkShape_MaterialRuns, FormatMilkShape, TMeshDrawPath::MaterialRuns)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();
