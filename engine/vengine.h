@@ -35,8 +35,8 @@ struct ItemBounds {
     float SizeZ = 0.0f;
 };
 
-// One entry of the mesh cache. A model that could not be loaded stays as an empty Model, so
-// that it is tried (and logged) once however many items name it.
+// One entry of the mesh cache. An entry whose model could not be loaded keeps a null Model,
+// so that it is tried (and logged) once however many items name it.
 struct TCachedMesh {
     std::string Name;
     std::unique_ptr<TAll3DSMesh> Model;
