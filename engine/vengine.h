@@ -2,6 +2,7 @@
 // The runtime's world state and the game operations the player's loop (and the editor's scene
 // view) drive: open the game and its start scene, show the loading screen and build the
 // scene, draw one frame, pick an item with the mouse, release everything.
+#include "assets/gl3ds.h"
 #include "common/Errors.h"
 #include "engine/Camera.h"
 #include "engine/Frustum.h"
@@ -34,6 +35,14 @@ struct ItemBounds {
     float SizeY = 0.0f;
     float SizeZ = 0.0f;
 };
+
+// One entry of the mesh cache. An entry whose model could not be loaded keeps a null Model,
+// so that it is tried (and logged) once however many items name it.
+struct TCachedMesh {
+    std::string Name;
+    std::unique_ptr<TAll3DSMesh> Model;
+};
+using TMeshCache = std::vector<TCachedMesh>;
 
 struct TMousePointer {
     int32_t X = 0;
@@ -112,7 +121,9 @@ struct TWorldState {
     std::vector<ItemBounds> Bounds;
     // The items' sounds, one object per sound entry name, kept until FreeGame.
     TSoundList Sounds;
-    // The mesh cache joins here with the mesh code.
+    // The models of the mesh items, one per entry name, shared by every item that names it
+    // and kept until FreeGame.
+    TMeshCache Meshes;
     std::array<float, 4> LightPosition{100.0f, 100.0f, 100.0f, 0.0f};
     bool LightDefined = false;
     std::unique_ptr<TFirstPersonCamera> Camera;

@@ -1,9 +1,10 @@
-// The items' textures and sounds: loaded once per scene, used every frame, released by
-// FreeGame. Meshes join with the mesh code; until then a mesh item has no model, is not drawn
-// and does not collide.
+// The items' textures, meshes and sounds: loaded once per scene, used every frame, released
+// by FreeGame.
 #include "engine/vengineAssets.h"
 
 #include "assets/Textures.h"
+#include "assets/gl3ds.h"
+#include "assets/vrender.h"
 #include "engine/vengine.h"
 #include "engine/vengineDocs.h"
 #include "log/Logger.h"
@@ -41,14 +42,46 @@ int32_t LoadItemTexture(const TElementReader& item) {
     return static_cast<int32_t>(id);
 }
 
-void LoadItemMesh(const TElementReader&) {}
-
-bool MeshExtents(const std::string&, float sizes[3]) {
-    sizes[0] = sizes[1] = sizes[2] = 0.0f;
-    return false;
+void LoadItemMesh(const TElementReader& item) {
+    const std::string name = item.Text("meshname");
+    for (const TCachedMesh& cached : WorldState.Meshes)
+        if (SameEntryName(cached.Name, name)) return;
+    TCachedMesh& cached = WorldState.Meshes.emplace_back(TCachedMesh{name, nullptr});
+    TMemoryStream content;
+    if (!ReadAsset("3ds", name, content, item)) return;
+    auto model = std::make_unique<TAll3DSMesh>();
+    model->Format = TAll3DSMesh::FormatOf(name);
+    try {
+        model->LoadModel(content);
+    } catch (const EDamagedData& e) {
+        // A damaged model leaves its items out of the picture and out of the way; the game
+        // goes on.
+        Log("mesh \"" + name + "\" not loaded: " + e.what(), "init");
+        return;
+    }
+    model->Name = name;
+    PreloadMaterials(*model, *WorldState.Package);
+    cached.Model = std::move(model);
 }
 
-void DrawItemMesh(const std::string&) {}
+TAll3DSMesh* CachedMesh(const std::string& meshName) {
+    for (const TCachedMesh& cached : WorldState.Meshes)
+        if (SameEntryName(cached.Name, meshName)) return cached.Model.get();
+    return nullptr;
+}
+
+bool MeshExtents(const std::string& meshName, float sizes[3]) {
+    const TAll3DSMesh* model = CachedMesh(meshName);
+    for (int k = 0; k < 3; ++k) sizes[k] = model ? model->BoxMax[k] - model->BoxMin[k] : 0.0f;
+    return model != nullptr;
+}
+
+void DrawItemMesh(const std::string& meshName) {
+    TAll3DSMesh* model = CachedMesh(meshName);
+    if (!model) return;
+    model->AdvanceAnimation();
+    model->DrawModel();
+}
 
 void LoadItemSound(const TElementReader& item) {
     const std::string name = item.Text("sound/name");
@@ -97,4 +130,6 @@ void FreeSounds() {
     WorldState.Sounds.clear();
 }
 
-void FreeMeshes() {}
+void FreeMeshes() {
+    WorldState.Meshes.clear();
+}

@@ -78,6 +78,38 @@ void DrawTexturedPrimitive(const TElementReader& item, void (*draw)()) {
     WorldState.CurrentTexture = 0;
 }
 
+// The model's box as a wireframe: the two rectangles at its least and greatest z, then the
+// four edges between them.
+void DrawWireBox(const TVector3f& lo, const TVector3f& hi) {
+    for (const float z : {lo[2], hi[2]}) {
+        glBegin(GL_LINE_LOOP);
+        glVertex3f(lo[0], lo[1], z);
+        glVertex3f(hi[0], lo[1], z);
+        glVertex3f(hi[0], hi[1], z);
+        glVertex3f(lo[0], hi[1], z);
+        glEnd();
+    }
+    glBegin(GL_LINES);
+    for (const float x : {lo[0], hi[0]}) {
+        for (const float y : {lo[1], hi[1]}) {
+            glVertex3f(x, y, lo[2]);
+            glVertex3f(x, y, hi[2]);
+        }
+    }
+    glEnd();
+}
+
+void DrawMeshItem(const TElementReader& item) {
+    const std::string name = item.Text("meshname");
+    const TAll3DSMesh* model = CachedMesh(name);
+    if (!model) return;
+    // The item's own colour, untextured: what the model's faces without a material show,
+    // instead of whatever the item drawn before left behind.
+    ApplyMaterial();
+    if (WorldState.EditorViewMode) DrawWireBox(model->BoxMin, model->BoxMax);
+    DrawItemMesh(name);
+}
+
 } // namespace
 
 void BuildCircleTable() {
@@ -205,7 +237,7 @@ void DrawScene() {
         else if (type == "Trigger" && WorldState.EditorViewMode)
             DrawTexturedPrimitive(item, DrawCube);
         else if (type == "Mesh3ds")
-            DrawItemMesh(item.Text("meshname"));
+            DrawMeshItem(item);
         WorldState.StatusText = WorldState.GameDescription;
         glPopMatrix();
         if (WorldState.EditorViewMode) DrawCube();

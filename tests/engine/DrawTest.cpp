@@ -10,11 +10,6 @@ namespace {
 const TRGBA Background = {0, 0, 0, 255};
 const TRGBA Red = {255, 0, 0, 255};
 
-bool Near(const TRGBA& a, const TRGBA& b, int tolerance = 2) {
-    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
-           std::abs(a.B - b.B) <= tolerance;
-}
-
 // Lighting on with no light enabled: what shows is the emission plus the global ambient
 // (0.2) times the material's ambient, so colours can be predicted exactly.
 void PlainLighting() {
@@ -34,11 +29,7 @@ protected:
     void SetUp() override {
         TGLTest::SetUp();
         if (IsSkipped()) return;
-        glMatrixMode(GL_PROJECTION);
-        glLoadIdentity();
-        glOrtho(-1, 1, -0.75, 0.75, -10, 10);
-        glMatrixMode(GL_MODELVIEW);
-        glLoadIdentity();
+        UnitOrthoView();
         PlainLighting();
         BuildCircleTable();
     }
@@ -164,7 +155,7 @@ TEST_F(PrimitiveTest, MaterialComesFromTheItemsColour) {
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         DrawPlane();
         const TRGBA pixel = GL->Pixel(320, 240);
-        EXPECT_TRUE(Near(pixel, c.Expected)) << pixel << " expected " << c.Expected;
+        EXPECT_TRUE(NearColour(pixel, c.Expected)) << pixel << " expected " << c.Expected;
     }
 }
 
@@ -321,7 +312,7 @@ TEST_F(SceneTest, TransparentItemsBlendOverOpaqueOnes) {
     Draw(ItemXml(1, "Plane", 0, 0, -8, Glowing({255, 0, 0}, "128")) +
          ItemXml(2, "Plane", 0, 0, -12, Glowing({0, 0, 255})));
     const TRGBA pixel = At(0, 0);
-    EXPECT_TRUE(Near(pixel, {128, 0, 127, 255})) << pixel;
+    EXPECT_TRUE(NearColour(pixel, {128, 0, 127, 255})) << pixel;
 }
 
 namespace {

@@ -125,12 +125,6 @@ TEST_F(EngineEndToEndTest, WalksOnAFloorAndIsStoppedByAWall) {
                    std::abs(c.B - want.B) < 40;
         };
     };
-    auto screenshot = [&](const char* name) {
-        if (!OnPath("import")) return;
-        const fs::path file = fs::path(VRW_BINARY_DIR) / "tests" / "player" / name;
-        RunCommand({"/usr/bin/import", "-window", "root", "-crop", "640x480+0+0", file.string()},
-                   Env(), Dir.Path());
-    };
     // Both textures show, each with both of its colours.
     EXPECT_TRUE(WaitFor([&] {
         const TShot s = Shot();
@@ -138,7 +132,7 @@ TEST_F(EngineEndToEndTest, WalksOnAFloorAndIsStoppedByAWall) {
         return s.Count(near(red)) > enough && s.Count(near(yellow)) > enough &&
                s.Count(near(grass)) > enough && s.Count(near(moss)) > enough;
     }));
-    screenshot("engine-textured.png");
+    Screenshot("engine-textured.png");
 
     // Up is held for longer than the walk to the wall takes even at a few frames a second.
     const auto start = std::chrono::steady_clock::now();
@@ -153,18 +147,14 @@ TEST_F(EngineEndToEndTest, WalksOnAFloorAndIsStoppedByAWall) {
     const TShot shot = Shot();
     EXPECT_GT(shot.Count(near(red)) + shot.Count(near(yellow)), 640 * 480 * 9 / 10)
         << "the wall fills the view";
-    screenshot("engine-wall.png");
+    Screenshot("engine-wall.png");
     Xdotool({"keydown", "Escape"});
     ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
     Xdotool({"keyup", "Escape"});
 
     // The wall's front is at z = -5.5; contact begins 1.7 in front of it.
-    const std::string log = Log();
-    const size_t at = log.find("MSG : player at ");
-    ASSERT_NE(at, std::string::npos) << log;
-    std::istringstream where(log.substr(at + 16));
     float x = 0, y = 0, z = 0;
-    where >> x >> y >> z;
+    ASSERT_TRUE(PlayerAt(x, y, z)) << Log();
     EXPECT_NEAR(x, 0.0f, 1e-3f);
     EXPECT_GT(z, -3.8f) << "the player stopped in front of the wall";
     EXPECT_LT(z, -3.3f) << "after walking up to it";

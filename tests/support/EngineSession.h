@@ -256,6 +256,24 @@ protected:
         return shot;
     }
 
+    // Saves the screen as name in the player tests' build folder, to look at afterwards.
+    void Screenshot(const std::string& name) {
+        if (!OnPath("import")) return;
+        const fs::path file = fs::path(VRW_BINARY_DIR) / "tests" / "player" / name;
+        RunCommand({"/usr/bin/import", "-window", "root", "-crop", "640x480+0+0", file.string()},
+                   Env(), Dir.Path());
+    }
+
+    // Where the player stood at the end: the engine logs it on its way out.
+    bool PlayerAt(float& x, float& y, float& z) const {
+        const std::string log = Log();
+        const std::string line = "MSG : player at ";
+        const size_t at = log.find(line);
+        if (at == std::string::npos) return false;
+        std::istringstream where(log.substr(at + line.size()));
+        return static_cast<bool>(where >> x >> y >> z);
+    }
+
     // Holds key until the picture satisfies done, then lets it go.
     bool HoldUntil(const std::string& key, const std::function<bool(const TShot&)>& done) {
         Xdotool({"keydown", key});

@@ -5,6 +5,7 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <GL/gl.h>
+#include <cstdlib>
 #include <ostream>
 #include <vector>
 
@@ -103,6 +104,19 @@ std::vector<TRGBA> TGLContext::ReadAll() const {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, FWidth, FHeight, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
     return pixels;
+}
+
+bool NearColour(const TRGBA& a, const TRGBA& b, int tolerance) {
+    return std::abs(a.R - b.R) <= tolerance && std::abs(a.G - b.G) <= tolerance &&
+           std::abs(a.B - b.B) <= tolerance;
+}
+
+void UnitOrthoView() {
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 1, -0.75, 0.75, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
 }
 
 void TGLTest::SetUp() {

@@ -51,6 +51,13 @@ template <class TPred> int TGLContext::CountPixels(TPred pred) const {
     return n;
 }
 
+// Whether two colours differ by at most tolerance in each of red, green and blue.
+bool NearColour(const TRGBA& a, const TRGBA& b, int tolerance = 2);
+
+// A parallel projection of the 640 by 480 picture in which one scene unit is 320 pixels and
+// the origin is the picture's middle; the model-view matrix is reset.
+void UnitOrthoView();
+
 // Base for tests that draw: a fresh context and a fresh world state per test; skipped when
 // no context can be made.
 class TGLTest : public ::testing::Test {

@@ -1,5 +1,6 @@
 #include "tools/gen/MeshWriter.h"
 
+#include "assets/gl3dsChunks.h"
 #include "common/ByteOrder.h"
 #include "common/Errors.h"
 
@@ -7,27 +8,6 @@
 #include <cstring>
 
 namespace {
-
-enum : uint16_t {
-    ChunkMain = 0x4D4D,
-    ChunkVersion = 0x0002,
-    ChunkEditor = 0x3D3D,
-    ChunkMeshVersion = 0x3D3E,
-    ChunkMaterial = 0xAFFF,
-    ChunkMaterialName = 0xA000,
-    ChunkAmbient = 0xA010,
-    ChunkDiffuse = 0xA020,
-    ChunkSpecular = 0xA030,
-    ChunkColorBytes = 0x0011,
-    ChunkTextureMap = 0xA200,
-    ChunkMapFile = 0xA300,
-    ChunkObject = 0x4000,
-    ChunkTriangles = 0x4100,
-    ChunkVertices = 0x4110,
-    ChunkFaces = 0x4120,
-    ChunkFaceMaterial = 0x4130,
-    ChunkTexCoords = 0x4140,
-};
 
 constexpr uint32_t FormatVersion = 3;
 constexpr uint16_t FaceEdgesVisible = 0x0007;
@@ -61,7 +41,7 @@ public:
     }
     void Color(uint16_t id, TRgb8 c) {
         Begin(id);
-        Begin(ChunkColorBytes);
+        Begin(ChunkColourBytes);
         Out.push_back(c.R);
         Out.push_back(c.G);
         Out.push_back(c.B);
