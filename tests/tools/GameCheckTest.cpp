@@ -186,8 +186,8 @@ const TFaultCase Faults[] = {
      "picks and events find only the first"},
     {"two item documents share a world_id",
      [](TGamePackage& g) { g.Set("items", "4.xml", ItemDoc(2, Verbs(2, 0, 0, 0, 0))); },
-     "error: items/4.xml: item/world_id \"2\": \"items/2.xml\" has the same world_id and "
-     "comes first; this document is never used"},
+     "error: items/4.xml: item/world_id \"2\": \"items/2.xml\" has the same world and "
+     "world_id and comes first; this document is never used"},
     {"event that nothing runs",
      [](TGamePackage& g) { g.Set("events", "6.xml", Event(Action("31", "Lost"))); },
      "warning: events/6.xml: event: no verb, collision or scene start runs this event"},
@@ -204,7 +204,7 @@ const TFaultCase Faults[] = {
     {"action the player skips",
      [](TGamePackage& g) { g.Set("events", "2.xml", Event(Action("42", "1") + Action("30"))); },
      "warning: events/2.xml: event/actions/action[1]/do \"42\": the player passes over this "
-     "action code without effect"},
+     "action (\"is object in world\") without effect"},
 };
 
 } // namespace
@@ -257,4 +257,15 @@ TEST(GameCheckTest, JsonEscapesControlAndEightBitCharacters) {
     game.Leave("items", "3.xml");
     const TCheckRun json = Check(game, true);
     EXPECT_THAT(json.Out, HasSubstr("\"target\":\"w\\u00e4ll\\u0009.bmp\""));
+}
+
+// World ids are only unique within a world: the player looks a document up among those of the
+// world it is in.
+TEST(GameCheckTest, TheSameWorldIdInAnotherWorldIsNoClash) {
+    TGamePackage game = Adventure();
+    game.Set("worlds", "world2.xml", "<world>" + Object(2, "Cube") + "</world>");
+    game.Set("items", "4.xml", ItemDoc(2, Verbs(2, 0, 0, 0, 0), "2"));
+    const TCheckRun run = Check(game);
+    EXPECT_EQ(run.Code, 0) << run.Out;
+    EXPECT_EQ(run.Out, "");
 }

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "xml/Strlib.h"
 #include "xml/XMLReader.h"
@@ -15,17 +16,7 @@
 
 namespace {
 
-// The action codes the player carries out; it passes over every other code without effect.
-constexpr int PlaceInWorld = 10;
-constexpr int PlaceInInventory = 11;
-constexpr int RemoveFromWorld = 20;
-constexpr int RemoveFromInventory = 21;
-constexpr int DisplayDescription = 30;
-constexpr int DisplayText = 31;
-constexpr int IsUsedWith = 43;
-constexpr int PlaySound = 65;
-constexpr int StopSound = 66;
-constexpr int PlaySoundOnce = 67;
+using namespace ActionCode;
 
 bool CarriedOut(int code) {
     switch (code) {
@@ -57,6 +48,12 @@ bool IsDecimalCode(const std::string& text) {
     if (!std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
     return text == "0" || text[0] != '0';
+}
+
+std::string SkippedCodeProblem(int code) {
+    const std::string& name = ActionNames[static_cast<size_t>(code)];
+    return "the player passes over this action" +
+           (name.empty() ? std::string() : " (\"" + name + "\")") + " without effect";
 }
 
 std::string Indexed(const std::string& name, int index) {
@@ -319,7 +316,9 @@ private:
     }
 
     void CheckItems() {
-        std::map<std::string, std::string> firstByWorldId;
+        // The player looks an item up by its world_id among the documents of the world it is
+        // in, so ids only clash within one world.
+        std::map<std::pair<std::string, std::string>, std::string> firstByWorldId;
         for (const std::string& name : Names("items")) {
             const TXMLNode* item = Document("items", name, "item");
             if (!item) continue;
@@ -351,11 +350,14 @@ private:
                           "no item of \"" + world->Entry + "\" has this id");
                 doc.Valid = found;
             }
-            auto [first, added] = firstByWorldId.emplace(doc.WorldId, doc.Entry);
+            auto [first, added] =
+                firstByWorldId.emplace(std::pair(doc.World, doc.WorldId), doc.Entry);
             if (!added && item->FindChild("world_id"))
                 Error(doc.Entry, "item/world_id", doc.WorldId,
                       "\"" + first->second +
-                          "\" has the same world_id and comes first; this document is never used");
+                          "\" has the same world and world_id and comes first; this document is "
+                          "never "
+                          "used");
             for (int v = 0; v < 6; ++v) {
                 const std::string element = std::string("events/") + VerbElements[v];
                 const TXMLNode* node = item->FindPath(element);
@@ -452,7 +454,7 @@ private:
             for (const TAction& action : event.Actions)
                 if (action.Code && !CarriedOut(*action.Code))
                     Warning(event.Entry, action.Path + "/do", std::to_string(*action.Code),
-                            "the player passes over this action code without effect");
+                            SkippedCodeProblem(*action.Code));
         }
     }
 
