@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QSurfaceFormat>
+#include <QVBoxLayout>
 
 #include <GL/gl.h>
 #include <exception>
@@ -20,22 +22,61 @@ int LayerOf(TPFDLayerTypes layers) {
     return 0;
 }
 
-TGLPanel::TGLPanel(QWidget* parent) : QOpenGLWidget(parent) {
-    // The picture stays in the panel's framebuffer between draws: a paint request from the
-    // system shows it again instead of drawing anew.
-    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+// The GL widget inside a panel: it fills the panel and hands everything to it.
+class TGLSurface : public QOpenGLWidget {
+public:
+    TGLSurface(TGLPanel* panel, const QSurfaceFormat& format) : QOpenGLWidget(panel), Panel(panel) {
+        // The picture stays in the framebuffer between draws: a paint request from the
+        // system shows it again instead of drawing anew.
+        setUpdateBehavior(QOpenGLWidget::PartialUpdate);
+        setFormat(format);
+        setMouseTracking(true);
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void initializeGL() override { Panel->SurfaceReady(); }
+    void resizeGL(int, int) override { Panel->SurfaceResized(); }
+    void paintGL() override {} // the panel draws when Redraw asks it to
+    void mousePressEvent(QMouseEvent* event) override { Panel->SurfaceMouse(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { Panel->SurfaceMouse(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { Panel->SurfaceMouse(event); }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (Panel->OnKeyDown)
+            Panel->OnKeyDown(event);
+        else
+            event->ignore();
+    }
+    void keyReleaseEvent(QKeyEvent* event) override {
+        if (Panel->OnKeyUp)
+            Panel->OnKeyUp(event);
+        else
+            event->ignore();
+    }
+    void focusInEvent(QFocusEvent* event) override {
+        QOpenGLWidget::focusInEvent(event);
+        if (Panel->OnEnter) Panel->OnEnter();
+    }
+
+private:
+    TGLPanel* Panel;
+};
+
+TGLPanel::TGLPanel(QWidget* parent) : QWidget(parent) {
     setFocusPolicy(Qt::StrongFocus);
-    setMouseTracking(true);
     setCursor(Qt::CrossCursor);
-    RequestFormat();
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
 }
 
 TGLPanel::~TGLPanel() {
     // The handlers may release GL objects of this context; it is theirs to do while it lives.
-    if (FReady) makeCurrent();
+    makeCurrent();
 }
 
-void TGLPanel::RequestFormat() {
+void TGLPanel::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (FSurface) return;
     QSurfaceFormat format;
     // The runtime draws in immediate mode: a compatibility context.
     format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -50,32 +91,49 @@ void TGLPanel::RequestFormat() {
     format.setAlphaBufferSize(8);
     format.setDepthBufferSize(FDepthBits);
     // The toolkit falls back to the closest configuration the system has.
-    setFormat(format);
+    FSurface = new TGLSurface(this, format);
+    setFocusProxy(FSurface);
+    layout()->addWidget(FSurface);
+    FSurface->show();
+}
+
+void TGLPanel::RequestFormat() {
+    // The request is read when the surface is made; after that it is only recorded.
+    FFormatChanged = FReady;
 }
 
 void TGLPanel::SetGLFlags(TPFDFlags flags) {
     if (flags == FFlags) return;
     FFlags = flags;
     RequestFormat();
-    FFormatChanged = FReady;
 }
 
 void TGLPanel::SetGLPixelType(TPFDPixelTypes types) {
     if (types == FPixelType) return;
     FPixelType = types;
     RequestFormat();
-    FFormatChanged = FReady;
 }
 
 void TGLPanel::SetGLLayerType(TPFDLayerTypes layers) {
     if (layers == FLayerType) return;
     FLayerType = layers;
     RequestFormat();
-    FFormatChanged = FReady;
 }
 
 void TGLPanel::Call(const std::function<void()>& handler) {
     if (handler) handler();
+}
+
+void TGLPanel::CallGuarded(const std::function<void()>& handler) {
+    try {
+        Call(handler);
+    } catch (const std::exception& e) {
+        Log(e.what(), "GLPanel");
+    }
+}
+
+void TGLPanel::makeCurrent() {
+    if (FSurface && FReady) FSurface->makeCurrent();
 }
 
 void TGLPanel::Redraw() {
@@ -84,7 +142,7 @@ void TGLPanel::Redraw() {
     Call(OnGLDraw);
     if (FFlags.Has(GLf_DOUBLEBUFFER)) {
         ++FPresented;
-        update();
+        FSurface->update();
     } else {
         glFlush();
     }
@@ -99,63 +157,34 @@ void TGLPanel::Reprepare() {
 }
 
 QImage TGLPanel::GrabPicture() {
-    return FReady ? grabFramebuffer() : QImage();
+    return FReady ? FSurface->grabFramebuffer() : QImage();
 }
 
-void TGLPanel::initializeGL() {
+void TGLPanel::SurfaceReady() {
     FReady = true;
-    // Called by the toolkit inside its own event: an error ends here, in the log.
-    try {
-        Call(OnGLInit);
-        Call(OnGLPrep);
-    } catch (const std::exception& e) {
-        Log(e.what(), "GLPanel");
+    CallGuarded(OnGLInit);
+    CallGuarded(OnGLPrep);
+    // The surface's resize follows and runs OnResize.
+}
+
+void TGLPanel::SurfaceResized() {
+    CallGuarded(OnResize);
+}
+
+void TGLPanel::SurfaceMouse(QMouseEvent* event) {
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        FPressed = true;
+        if (OnMouseDown) OnMouseDown(event);
+        break;
+    case QEvent::MouseMove:
+        if (OnMouseMove) OnMouseMove(event);
+        break;
+    case QEvent::MouseButtonRelease:
+        if (OnMouseUp) OnMouseUp(event);
+        if (FPressed && rect().contains(event->position().toPoint()) && OnClick) OnClick();
+        FPressed = false;
+        break;
+    default: break;
     }
-    // The toolkit's resizeGL follows and runs OnResize.
-}
-
-void TGLPanel::resizeGL(int, int) {
-    try {
-        Call(OnResize);
-    } catch (const std::exception& e) {
-        Log(e.what(), "GLPanel");
-    }
-}
-
-void TGLPanel::paintGL() {
-    // Nothing: the panel draws when Redraw asks it to.
-}
-
-void TGLPanel::mousePressEvent(QMouseEvent* event) {
-    FPressed = true;
-    if (OnMouseDown) OnMouseDown(event);
-}
-
-void TGLPanel::mouseMoveEvent(QMouseEvent* event) {
-    if (OnMouseMove) OnMouseMove(event);
-}
-
-void TGLPanel::mouseReleaseEvent(QMouseEvent* event) {
-    if (OnMouseUp) OnMouseUp(event);
-    if (FPressed && rect().contains(event->position().toPoint()) && OnClick) OnClick();
-    FPressed = false;
-}
-
-void TGLPanel::keyPressEvent(QKeyEvent* event) {
-    if (OnKeyDown)
-        OnKeyDown(event);
-    else
-        QOpenGLWidget::keyPressEvent(event);
-}
-
-void TGLPanel::keyReleaseEvent(QKeyEvent* event) {
-    if (OnKeyUp)
-        OnKeyUp(event);
-    else
-        QOpenGLWidget::keyReleaseEvent(event);
-}
-
-void TGLPanel::focusInEvent(QFocusEvent* event) {
-    QOpenGLWidget::focusInEvent(event);
-    if (OnEnter) OnEnter();
 }

@@ -1,6 +1,8 @@
 #pragma once
 // An OpenGL panel of the editor: it owns a rendering context and hands its drawing to
-// handlers. It draws only when asked (Redraw), never on its own: the system's paint requests
+// handlers. The context lives in a GL surface that the panel makes the first time it is
+// shown: a window holding a GL widget composes through GL, which a window system without GL
+// (the offscreen platform) cannot do, so a panel that is never shown costs nothing. It draws only when asked (Redraw), never on its own: the system's paint requests
 // show the last picture drawn. Its context is made current before every handler call, so
 // that textures and display lists built by a handler belong to this panel's context even
 // when other panels draw in between.
@@ -10,7 +12,7 @@
 // pixel-format descriptor to fill and no palette: the toolkit chooses the configuration, and
 // a colour-index request falls back to RGBA (no colour-index contexts here). A format changed
 // after the context exists is recorded and applies to no later drawing.
-#include <QOpenGLWidget>
+#include <QWidget>
 
 #include <cstdint>
 #include <functional>
@@ -63,7 +65,9 @@ using TPFDLayerTypes = TPFDSet<TPFDLayerType>;
 int PixelTypeOf(TPFDPixelTypes types);
 int LayerOf(TPFDLayerTypes layers); // 0 main, 1 overlay, -1 underlay
 
-class TGLPanel : public QOpenGLWidget {
+class TGLSurface;
+
+class TGLPanel : public QWidget {
     Q_OBJECT
 public:
     explicit TGLPanel(QWidget* parent = nullptr);
@@ -94,6 +98,8 @@ public:
     bool FormatChanged() const { return FFormatChanged; }
     // The picture last drawn, read from the panel's framebuffer.
     QImage GrabPicture();
+    // Makes the panel's context current (when it exists), for work outside the handlers.
+    void makeCurrent();
 
     // Handlers; each runs with the panel's context current.
     std::function<void()> OnGLInit; // once, right after the context is made
@@ -110,21 +116,23 @@ public:
     std::function<void()> OnEnter;
 
 protected:
-    void initializeGL() override;
-    void resizeGL(int w, int h) override;
-    void paintGL() override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void keyPressEvent(QKeyEvent* event) override;
-    void keyReleaseEvent(QKeyEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    friend class TGLSurface;
+    // Called by the surface.
+    void SurfaceReady();
+    void SurfaceResized();
+    void SurfaceMouse(QMouseEvent* event);
 
 private:
     // The format request made from the properties; it is taken when the context is made.
     void RequestFormat();
     void Call(const std::function<void()>& handler);
+    // Runs handler inside the toolkit's own event: an error ends in the log.
+    void CallGuarded(const std::function<void()>& handler);
 
+    TGLSurface* FSurface = nullptr;
     TPFDFlags FFlags{GLf_DOUBLEBUFFER, GLf_DRAW_TO_WINDOW, GLf_SUPPORT_OPENGL};
     TPFDPixelTypes FPixelType{GLp_TYPE_RGBA};
     TPFDLayerTypes FLayerType{GLL_MAIN_PLANE};

@@ -42,7 +42,11 @@ TEST_F(GLPanelTest, FirstShowingInitialisesPreparesAndSizesButDoesNotDraw) {
     Panel->Redraw(); // no context yet: nothing
     Show();
     EXPECT_TRUE(Panel->ContextReady());
-    EXPECT_EQ(Calls, (std::vector<std::string>{"init", "prep", "resize"}));
+    // The layout may size the surface more than once; nothing is drawn unasked.
+    ASSERT_GE(Calls.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(Calls.begin(), Calls.begin() + 3),
+              (std::vector<std::string>{"init", "prep", "resize"}));
+    EXPECT_EQ(std::count(Calls.begin(), Calls.end(), "draw"), 0);
     Calls.clear();
     Panel->Reprepare();
     Panel->Redraw();
