@@ -208,8 +208,8 @@ TEST_F(SceneObjectsTest, ItemNumberFollowsTheHighestItemDocument) {
     EXPECT_EQ(NextItemNumber({}), 1);
     EXPECT_THROW(NextItemNumber({"1.xml", "key.xml"}), EConvertError);
 
-    auto root = Parse("<r><item><id>0</id><world_id>0</world_id><world>0</world><name>x</name>"
-                      "<description>d</description><events><look>0</look></events></item></r>");
+    auto root = Parse("<item><id>0</id><world_id>0</world_id><world>0</world><name>x</name>"
+                      "<description>d</description><events><look>0</look></events></item>");
     const auto item = MakeItemElement(*root->FindChild("item"), 11, 7, "cubenr7", "world12.xml");
     EXPECT_EQ(item->ChildValue("id"), "11");
     EXPECT_EQ(item->ChildValue("world_id"), "7");
@@ -227,8 +227,8 @@ TEST_F(SceneObjectsTest, ColoursComeFromTheObjectOrTheDefaults) {
     EXPECT_EQ(none.Colours[3], (TRGB{0, 0, 0}));
     EXPECT_EQ(none.Alpha, 255);
 
-    auto tmpl = Parse("<r><color><ambient><red>1</red><green>1</green><blue>1</blue><alpha>1"
-                      "</alpha></ambient><shininess>1</shininess></color></r>");
+    auto tmpl = Parse("<color><ambient><red>1</red><green>1</green><blue>1</blue><alpha>1"
+                      "</alpha></ambient><shininess>1</shininess></color>");
     TObjectColours colours;
     colours.Colours = {TRGB{10, 20, 30}, TRGB{40, 50, 60}, TRGB{70, 80, 90}, TRGB{1, 2, 3}};
     colours.Alpha = 120;
