@@ -6,6 +6,7 @@
 #include "editor/PageExits.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
+#include "sound/oooal.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -133,6 +134,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
+    ReleaseLibraryObjects();
     FreeGame();
     ResetEditorState();
 }
@@ -161,6 +163,7 @@ void TForm1::OpenExecute() {
 bool TForm1::OpenPackage(const QString& path) {
     // What was typed on the page shown belongs to the package open now.
     if (!FExits->Leave()) return false;
+    ReleaseLibraryObjects();
     const bool opened = Guarded([&] {
         Log("init", "opengame");
         OpenGamePackage(QFile::encodeName(path).toStdString());
