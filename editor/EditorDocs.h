@@ -92,6 +92,8 @@ struct TEventChoice {
     std::string Text;
 };
 std::vector<TEventChoice> ReadEventChoices();
+// The item documents the same way ("(2) Brass key"), for the actions' item lists.
+std::vector<TEventChoice> ReadItemChoices();
 // The choice whose entry is number + ".xml", or -1.
 int FindEventChoice(const std::vector<TEventChoice>& choices, const std::string& number);
 // The number in a choice's text: from its second character up to the first ")"; empty

@@ -2,7 +2,12 @@
 // keys and buttons, picking objects in the view or the object list, inserting objects at the
 // camera, and the undo stack that every change made on the tab goes through.
 #include "editor/EditorDocs.h"
+#include "editor/EditorTemplates.h"
 #include "editor/GLPanel.h"
+#include "editor/LibraryViews.h"
+#include "editor/selmesh.h"
+#include "editor/selsfx.h"
+#include "editor/seltex.h"
 #include "editor/PageExits.h"
 #include "editor/SceneObjects.h"
 #include "editor/SceneUndo.h"
@@ -53,7 +58,13 @@ QAction* MenuItem(QMenu* menu, const char* name, const char* caption) {
 } // namespace
 
 void TForm1::CreateSceneEdit() {
-    TemplatesDir = QCoreApplication::applicationDirPath() + "/templates";
+    // The pickers are the form's own dialogs.
+    auto picker = [](TPickerDialog* dialog) {
+        return [dialog] { return dialog->ShowPicker() ? dialog->PickedName : QString(); };
+    };
+    PickTexture = picker(SelectTexture);
+    PickMesh = picker(Select3DMesh);
+    PickSound = picker(selectsoundfx);
 
     SceneEditMenu = new QMenu(this);
     SceneEditMenu->setObjectName("SceneEditMenu");
@@ -112,19 +123,19 @@ void TForm1::CreateSceneEdit() {
 
     UndoStack = new QUndoStack(this);
     UndoStack->setObjectName("UndoStack");
-    Edit1 = new QMenu("Edit", MainMenu1);
-    Edit1->setObjectName("Edit1");
+    EditMenu = new QMenu("Edit", MainMenu1);
+    EditMenu->setObjectName("EditMenu");
     Undo1 = UndoStack->createUndoAction(this, "Undo");
     Undo1->setObjectName("Undo1");
     Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     Redo1 = UndoStack->createRedoAction(this, "Redo");
     Redo1->setObjectName("Redo1");
     Redo1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
-    Edit1->addAction(Undo1);
-    Edit1->addAction(Redo1);
+    EditMenu->addAction(Undo1);
+    EditMenu->addAction(Redo1);
     // Between File and Help.
     const QList<QAction*> menus1 = MainMenu1->actions();
-    MainMenu1->insertMenu(menus1.size() > 1 ? menus1[1] : nullptr, Edit1);
+    MainMenu1->insertMenu(menus1.size() > 1 ? menus1[1] : nullptr, EditMenu);
     // The shortcuts work wherever the focus is in the window.
     addAction(Undo1);
     addAction(Redo1);

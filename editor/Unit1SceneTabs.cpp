@@ -6,6 +6,7 @@
 #include "common/Errors.h"
 #include "common/Stream.h"
 #include "editor/EditorDocs.h"
+#include "editor/EditorTemplates.h"
 #include "editor/GLPanel.h"
 #include "editor/PageExits.h"
 #include "editor/SceneObjects.h"
@@ -444,7 +445,7 @@ void TForm1::SEBWorldToItemClick() {
     std::vector<std::string> entries;
     WorldState.Package->ListEntries("items", entries);
     const int32_t number = NextItemNumber(entries);
-    const std::unique_ptr<TXMLNode> root = ReadTemplate(DocText(TemplatesDir) + "/item.xml");
+    const std::unique_ptr<TXMLNode> root = ReadTemplate(TemplateFile("item.xml"));
     const TXMLNode* itemTemplate = root->FindChild("item");
     if (!itemTemplate) throw EInvalidOperation("The item template has no item element.");
     const auto item = MakeItemElement(*itemTemplate, number, WorldState.SubjectId,
@@ -548,7 +549,7 @@ void TForm1::ApplyColorClick() {
     std::unique_ptr<TXMLNode> root;
     const TXMLNode* colourTemplate = object->FindChild("color");
     if (!colourTemplate) {
-        root = ReadTemplate(DocText(TemplatesDir) + "/color.xml");
+        root = ReadTemplate(TemplateFile("color.xml"));
         colourTemplate = root->FindChild("color");
         if (!colourTemplate) throw EInvalidOperation("The colour template has no color element.");
     }

@@ -1,0 +1,191 @@
+#include "editor/LibraryViews.h"
+
+#include "assets/gl3ds.h"
+#include "editor/Unit1.h"
+
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QImage>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// The decoded picture as the screen shows it: rows top first, red-green-blue order.
+QImage ToQImage(const TImage& image) {
+    QImage out(image.Width, image.Height, QImage::Format_ARGB32);
+    for (int32_t y = 0; y < image.Height; ++y) {
+        auto* row = reinterpret_cast<QRgb*>(out.scanLine(image.Height - 1 - y));
+        for (int32_t x = 0; x < image.Width; ++x) {
+            const uint8_t* p = image.PixelAt(x, y);
+            switch (image.Format) {
+            case TPixelFormat::BGR:
+                row[x] = qRgb(p[2], p[1], p[0]);
+                break;
+            case TPixelFormat::RGB:
+                row[x] = qRgb(p[0], p[1], p[2]);
+                break;
+            case TPixelFormat::RGBA:
+                row[x] = qRgba(p[0], p[1], p[2], p[3]);
+                break;
+            }
+        }
+    }
+    return out;
+}
+
+QLabel* NoteLabel(const char* objectName) {
+    auto* note = new QLabel;
+    note->setObjectName(objectName);
+    note->setWordWrap(true);
+    return note;
+}
+
+} // namespace
+
+QTreeWidget* NewLibraryList(const char* objectName, int columnWidth) {
+    auto* list = new QTreeWidget;
+    list->setObjectName(objectName);
+    list->setColumnCount(1);
+    list->setHeaderLabels({"Name"});
+    list->setRootIsDecorated(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    list->header()->setMinimumSectionSize(50);
+    list->setColumnWidth(0, columnWidth);
+    return list;
+}
+
+void FillLibraryList(QTreeWidget& list, TLibrary library) {
+    // Everything is read first: a package that cannot be listed leaves the list as it was.
+    const std::vector<std::string> entries = ListLibrary(library);
+    list.clear();
+    for (const std::string& entry : entries) new QTreeWidgetItem(&list, {QText(entry)});
+}
+
+std::string SingleSelection(const QTreeWidget& list) {
+    const QList<QTreeWidgetItem*> selected = list.selectedItems();
+    return selected.size() == 1 ? DocText(selected.first()->text(0)) : std::string();
+}
+
+TTexturePreviewBox::TTexturePreviewBox(QWidget* parent) : QWidget(parent) {
+    setObjectName("TexturePreviewBox");
+    ScrollBox = new QScrollArea;
+    ScrollBox->setObjectName("ScrollBox1");
+    TexturePreview = new QLabel;
+    TexturePreview->setObjectName("TexturePreview");
+    TexturePreview->setAutoFillBackground(true);
+    ScrollBox->setWidget(TexturePreview);
+    Note = NoteLabel("TexturePreviewNote");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(ScrollBox, 1);
+    layout->addWidget(Note);
+}
+
+void TTexturePreviewBox::ShowEntry(const std::string& name) {
+    const TTexturePreview preview = ReadTexturePreview(name);
+    if (!preview.Shown) return;
+    if (preview.Ok) {
+        // The picture goes over the image's background colour, which shows through where the
+        // picture is transparent.
+        TexturePreview->setPixmap(QPixmap::fromImage(ToQImage(preview.Image)));
+        Note->clear();
+    } else {
+        TexturePreview->setPixmap(QPixmap());
+        Note->setText(QText("\"" + name + "\" cannot be shown: " + preview.Problem));
+    }
+    TexturePreview->adjustSize();
+}
+
+TMeshPreviewBox::TMeshPreviewBox(QWidget* parent, QSize panelSize, std::array<float, 4> light)
+    : QWidget(parent), LightPosition(light) {
+    setObjectName("MeshPreviewBox");
+    GLMeshPreview = new QWidget;
+    GLMeshPreview->setObjectName("GLMeshPreview");
+    GLMeshPreview->setMinimumSize(panelSize);
+    Note = NoteLabel("MeshPreviewNote");
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(GLMeshPreview, 1);
+    layout->addWidget(Note);
+}
+
+TMeshPreviewBox::~TMeshPreviewBox() = default;
+
+void TMeshPreviewBox::ShowEntry(const std::string& name) {
+    TMeshPreview preview = ReadMeshPreview(name);
+    FModel = std::move(preview.Model);
+    Note->setText(FModel ? QString()
+                         : QText("\"" + name + "\" cannot be shown: " + preview.Problem));
+    Redraw();
+}
+
+void TMeshPreviewBox::Redraw() {
+    GLMeshPreview->update();
+}
+
+TPickerDialog::TPickerDialog(QWidget* parent, TLibrary library, const char* caption)
+    : QDialog(parent), FLibrary(library) {
+    setWindowTitle(caption);
+    setModal(true);
+}
+
+QTreeWidget* TPickerDialog::MakeList(const char* objectName, int columnWidth) {
+    FList = NewLibraryList(objectName, columnWidth);
+    connect(FList, &QTreeWidget::itemSelectionChanged, this,
+            [this] { FOk->setEnabled(!SingleSelection(*FList).empty()); });
+    // A double click chooses the entry, as OK does.
+    connect(FList, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (FOk->isEnabled()) FOk->click();
+    });
+    return FList;
+}
+
+void TPickerDialog::MakeButtons(QPushButton*& ok, const char* okName, QPushButton*& cancel,
+                                const char* cancelName) {
+    ok = new QPushButton("OK");
+    ok->setObjectName(okName);
+    ok->setDefault(true);
+    ok->setEnabled(false);
+    FOk = ok;
+    cancel = new QPushButton("Cancel");
+    cancel->setObjectName(cancelName);
+    connect(ok, &QPushButton::clicked, this, [this] {
+        TakeSelection();
+        // OK without an entry does nothing (the button is off then).
+        if (!PickedName.isEmpty()) accept();
+    });
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+bool TPickerDialog::ShowPicker() {
+    BeforeShow();
+    const bool ok = exec() == QDialog::Accepted;
+    hide();
+    AfterHide();
+    return ok;
+}
+
+void TPickerDialog::FillList() {
+    FillLibraryList(*FList, FLibrary);
+    FOk->setEnabled(false);
+}
+
+void TPickerDialog::TakeSelection() {
+    PickedName = QText(SingleSelection(*FList));
+}
+
+void TPickerDialog::DropSelection() {
+    PickedName.clear();
+}
+
+void TPickerDialog::reject() {
+    // Escape and the close box cancel as the Cancel button does: no name from an earlier
+    // choice is left for the caller.
+    DropSelection();
+    QDialog::reject();
+}
