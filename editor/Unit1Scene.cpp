@@ -174,7 +174,7 @@ void TForm1::WireSceneEdit() {
     connect(SEPropertiesButton, &QToolButton::clicked, SEMProperties, &QAction::trigger);
     connect(lbitemnames, &QListWidget::itemClicked, this,
             [this] { SceneCommand(&TForm1::lbitemnamesClick); });
-    connect(UndoStack, &QUndoStack::indexChanged, this, [this] {
+    connect(UndoStack, &QUndoStack::indexChanged, FExits, [this] {
         // Whatever undo changed reaches the package at the next save point.
         FExits->Enter(ObjectProperties);
     });
@@ -182,7 +182,7 @@ void TForm1::WireSceneEdit() {
     FShowHandlers[TSScenesEdit] = [this] { TSScenesEditShow(); };
     // The view is hidden whenever the Edit tab is not the one shown.
     auto hideView = [this] {
-        if (GLPanel3->isVisible() &&
+        if (!GLPanel3->isHidden() &&
             (MainEditScreen->currentWidget() != TSScenes || PCScenes->currentWidget() != TSScenesEdit))
             ScenesEditExit();
     };
