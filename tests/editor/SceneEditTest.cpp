@@ -358,9 +358,7 @@ TEST_F(SceneEditTest, ALoadedTextureShowsOnTheObjectAndInThePreview) {
 }
 
 TEST_F(SceneEditTest, EveryTabIsStoredWhenTheTabsAreLeft) {
-    Package = CopyOf("demo.vrw");
-    Open(Package);
-    ShowEditTab();
+    OpenStarter();
     InsertAndFaceCube();
     const std::string name = Last().ChildValue("name");
     const std::string id = Last().ChildValue("id");
@@ -451,6 +449,10 @@ TEST_F(SceneEditTest, RemovingTwiceRemovesOnceAndAStaleListEntrySelectsNothing) 
     EXPECT_EQ(Listed(), (std::vector<std::string>{"Floor", "cubenr3"}));
     Press(Form->TabSheet3, Form->SEBDeleteItem);
     EXPECT_EQ(World().ChildCount(), count - 1);
+    // Without a selection the Properties command leaves the panel as it is.
+    const int height = Form->Panel5Height();
+    Form->SEMProperties->trigger();
+    EXPECT_EQ(Form->Panel5Height(), height);
 
     // A renamed object keeps its old list entry, which selects nothing.
     SelectInList("cubenr3");
@@ -540,6 +542,68 @@ TEST_F(SceneEditTest, EveryChangeUndoesAndRedoes) {
     EXPECT_NE(Serialised(World()), removed);
     LeaveTabs();
     EXPECT_NE(Named(StoredWorld().get(), "thing"), nullptr);
+}
+
+TEST_F(SceneEditTest, AMeshComesFromThePickerAndIsPreparedWhereTheAuthorStands) {
+    Package = CopyOf("demo.vrw");
+    Open(Package);
+    ShowEditTab();
+    Form->ToolButton7->click();
+    const TCameraPosition stand = Camera().Position;
+    const int count = World().ChildCount();
+    for (const char* refused : {"", "crate.bmp"}) {
+        Form->PickMesh = [refused] { return QString(refused); };
+        Insert(Form->SEMIN3DS);
+        EXPECT_EQ(World().ChildCount(), count) << refused;
+        EXPECT_FALSE(Form->GLPanel3->isHidden()) << refused;
+    }
+    Form->PickMesh = [] { return QString("crate.3ds"); };
+    Insert(Form->SEMIN3DS);
+    ASSERT_EQ(World().ChildCount(), count + 1);
+    const std::string id = Last().ChildValue("id");
+    EXPECT_EQ(Last().ChildValue("name"), "crate.3dsnr" + id);
+    EXPECT_EQ(Last().ChildValue("meshname"), "crate.3ds");
+    EXPECT_EQ(Last().ChildValue("type"), "Mesh3ds");
+    EXPECT_EQ(Listed().back(), "crate.3dsnr" + id);
+    EXPECT_NE(Named(StoredWorld().get(), "crate.3dsnr" + id), nullptr);
+    EXPECT_NE(Log().find("selected 3d mesh for insert"), std::string::npos);
+    EXPECT_FALSE(Form->GLPanel3->isHidden());
+    EXPECT_EQ(Camera().Position, stand);
+}
+
+// The package the editor wrote, played as the player plays it (the engine's game operations
+// on a headless context): the cube is drawn where it was moved to.
+TEST_F(SceneEditTest, ACubeBuiltInTheEditorIsWhereThePlayerDrawsIt) {
+    OpenStarter();
+    InsertAndFaceCube();
+    MakeRed();
+    Place({"1.5", "2", "0"});
+    LeaveTabs();
+    Form.reset();
+    ResetWorldState();
+
+    TGLContext gl;
+    if (!gl.Ready()) GTEST_SKIP() << gl.Error();
+    WorldState.PackageFileName = Package;
+    LoadGame();
+    LoadScene(WorldState.StartSceneId);
+    StartGame();
+    DrawFrame();
+    WorldState.Camera->Apply();
+    GLdouble model[16], projection[16];
+    GLint viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, model);
+    glGetDoublev(GL_PROJECTION_MATRIX, projection);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const auto pixelAt = [&](double x, double y, double z) {
+        GLdouble wx = 0, wy = 0, wz = 0;
+        gluProject(x, y, z, model, projection, viewport, &wx, &wy, &wz);
+        const TRGBA c = gl.Pixel(static_cast<int>(std::lround(wx)), static_cast<int>(std::lround(wy)));
+        return qRgb(c.R, c.G, c.B);
+    };
+    EXPECT_TRUE(Red(pixelAt(1.5, 2, 0)));
+    EXPECT_FALSE(Red(pixelAt(-1.5, 2, 0)));
+    FreeGame();
 }
 
 } // namespace
