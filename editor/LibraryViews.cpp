@@ -13,9 +13,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-// The decoded picture as the screen shows it: rows top first, red-green-blue order.
 QImage ToQImage(const TImage& image) {
     QImage out(image.Width, image.Height, QImage::Format_ARGB32);
     for (int32_t y = 0; y < image.Height; ++y) {
@@ -37,6 +34,8 @@ QImage ToQImage(const TImage& image) {
     }
     return out;
 }
+
+namespace {
 
 QLabel* NoteLabel(const char* objectName) {
     auto* note = new QLabel;

@@ -11,11 +11,15 @@
 #include <memory>
 #include <string>
 
+class QImage;
 class QLabel;
 class QPushButton;
 class QScrollArea;
 class QTreeWidget;
 class TAll3DSMesh;
+
+// The decoded picture as the screen shows it: rows top first, red-green-blue order.
+QImage ToQImage(const TImage& image);
 
 // A list view with the one column "Name": one item per entry of a folder.
 QTreeWidget* NewLibraryList(const char* objectName, int columnWidth);
