@@ -228,24 +228,26 @@ TEST_F(SceneEditTest, KeysAndButtonsMoveTheCameraOneStepEach) {
         const char* Name;
         std::function<void()> Act;
         float Dx, Dy, Dz, Dyaw;
+        int Frames;
     } cases[] = {
-        {"A pressed and released", [&] { QTest::keyClick(view, Qt::Key_A); }, 0, 0, -0.2f, 0},
-        {"Z", [&] { QTest::keyClick(view, Qt::Key_Z); }, 0, 0, 0.2f, 0},
-        {"N", [&] { QTest::keyClick(view, Qt::Key_N); }, 0, 0, 0, 0.8f},
-        {"M", [&] { QTest::keyClick(view, Qt::Key_M); }, 0, 0, 0, -0.8f},
-        {"L", [&] { QTest::keyClick(view, Qt::Key_L); }, 0, -0.2f, 0, 0},
-        {"P", [&] { QTest::keyClick(view, Qt::Key_P); }, 0, 0.2f, 0, 0},
-        {"&u", [&] { Form->ToolButton6->click(); }, 0, 0, -0.2f, 0},
-        {"&d", [&] { Form->ToolButton7->click(); }, 0, 0, 0.2f, 0},
-        {"&l", [&] { Form->ToolButton8->click(); }, 0, 0, 0, 0.8f},
-        {"&r", [&] { Form->ToolButton9->click(); }, 0, 0, 0, -0.8f},
-        {"Up arrow", [&] { QTest::keyClick(view, Qt::Key_Up); }, 0, 0, -0.2f, 0},
-        {"Right arrow", [&] { QTest::keyClick(view, Qt::Key_Right); }, 0, 0, 0, -0.8f},
+        {"A pressed and released", [&] { QTest::keyClick(view, Qt::Key_A); }, 0, 0, -0.2f, 0, 2},
+        {"Z", [&] { QTest::keyClick(view, Qt::Key_Z); }, 0, 0, 0.2f, 0, 2},
+        {"N", [&] { QTest::keyClick(view, Qt::Key_N); }, 0, 0, 0, 0.8f, 2},
+        {"M", [&] { QTest::keyClick(view, Qt::Key_M); }, 0, 0, 0, -0.8f, 2},
+        {"L", [&] { QTest::keyClick(view, Qt::Key_L); }, 0, -0.2f, 0, 0, 2},
+        {"P", [&] { QTest::keyClick(view, Qt::Key_P); }, 0, 0.2f, 0, 0, 2},
+        {"&u", [&] { Form->ToolButton6->click(); }, 0, 0, -0.2f, 0, 1},
+        {"&d", [&] { Form->ToolButton7->click(); }, 0, 0, 0.2f, 0, 1},
+        {"&l", [&] { Form->ToolButton8->click(); }, 0, 0, 0, 0.8f, 1},
+        {"&r", [&] { Form->ToolButton9->click(); }, 0, 0, 0, -0.8f, 1},
+        {"Up arrow on the form", [&] { QTest::keyClick(view, Qt::Key_Up); }, 0, 0, -0.2f, 0, 2},
+        {"Right arrow", [&] { QTest::keyClick(view, Qt::Key_Right); }, 0, 0, 0, -0.8f, 2},
     };
     for (const auto& c : cases) {
         // Level and facing along -z, so that walking changes z only.
         Camera().Rotation = {};
         const TCameraPosition before = Camera().Position;
+        const int frames = Form->GLPanel3->Presented();
         c.Act();
         Settle();
         const TCameraPosition& after = Camera().Position;
@@ -256,6 +258,8 @@ TEST_F(SceneEditTest, KeysAndButtonsMoveTheCameraOneStepEach) {
         EXPECT_EQ(WorldState.WalkStep, 0.0f) << c.Name;
         EXPECT_EQ(WorldState.TurnStep, 0.0f) << c.Name;
         EXPECT_EQ(WorldState.FallStep, 0.0f) << c.Name;
+        // A key in the view draws on its press and on its release; a step draws once.
+        EXPECT_EQ(Form->GLPanel3->Presented() - frames, c.Frames) << c.Name;
     }
 }
 
@@ -270,12 +274,15 @@ TEST_F(SceneEditTest, EveryPrimitiveIsInsertedAtTheCameraListedAndStored) {
                  {Form->Pyramid1, "Pyramid", "pyramidnr6"},
                  {Form->Cylinder1, "Cylinder", "Cylindernr7"},
                  {Form->SEMINtrigger, "Trigger", "Triggernr8"}};
+    float x = 0.0f;
     for (const auto& c : cases) {
-        Form->ToolButton7->click(); // each one somewhere else
+        // Side by side, each one facing the camera from its own place.
+        Camera().Position.X = x += 3.0f;
         Insert(c.Command);
         EXPECT_EQ(Last().ChildValue("type"), c.Type);
         EXPECT_EQ(Last().ChildValue("name"), c.Name);
-        EXPECT_EQ(Last().ChildValue("position/z"), CoordinateText(Camera().Position.Z));
+        EXPECT_EQ(Last().ChildValue("position/x"), CoordinateText(x));
+        EXPECT_EQ(Last().ChildValue("position/z"), "6");
         EXPECT_EQ(Last().ChildValue("position/y"), "3.20000004768372");
         EXPECT_EQ(Listed().back(), c.Name);
         // Insertion is a save point.
@@ -285,6 +292,17 @@ TEST_F(SceneEditTest, EveryPrimitiveIsInsertedAtTheCameraListedAndStored) {
         EXPECT_EQ(object->ChildValue("type"), c.Type);
     }
     EXPECT_EQ(WorldState.DrawOrder.size(), static_cast<size_t>(World().ChildCount()));
+
+    // Each one, faced through the list, is picked by a click in the middle of the view.
+    for (const auto& c : cases) {
+        SelectInList(c.Name);
+        const int32_t id = WorldState.SubjectId;
+        ClickView({2, 2});
+        ASSERT_EQ(WorldState.SubjectId, 0) << c.Name;
+        ClickView(Centre());
+        EXPECT_EQ(WorldState.SubjectId, id) << c.Name;
+        EXPECT_EQ(WorldState.SubjectName, c.Name);
+    }
 
     // The cylinder's list entry selects it, and the camera faces it.
     SelectInList("Cylindernr7");
