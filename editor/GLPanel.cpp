@@ -189,6 +189,7 @@ void TGLPanel::SurfaceMouse(QMouseEvent* event) {
         if (FPressed && rect().contains(event->position().toPoint()) && OnClick) OnClick();
         FPressed = false;
         break;
-    default: break;
+    default:
+        break;
     }
 }
