@@ -102,6 +102,10 @@ public:
     bool FormatChanged() const { return FFormatChanged; }
     // The picture last drawn, read from the panel's framebuffer.
     QImage GrabPicture();
+    // The framebuffer's size in pixels, and a point of the panel in those pixels (they differ
+    // from the panel's own units on a scaled screen).
+    QSize PixelSize() const;
+    QPoint PixelPoint(QPointF at) const;
     // Makes the panel's context current (when it exists), for work outside the handlers.
     void makeCurrent();
 

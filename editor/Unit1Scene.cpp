@@ -249,8 +249,9 @@ void TForm1::GLPanel2GLDraw() {
 }
 
 void TForm1::GLPanel2Resize() {
-    WorldState.ScreenWidth = GLPanel3->width();
-    WorldState.ScreenHeight = GLPanel3->height();
+    const QSize pixels = GLPanel3->PixelSize();
+    WorldState.ScreenWidth = pixels.width();
+    WorldState.ScreenHeight = pixels.height();
     if (WorldState.Camera) {
         WorldState.Camera->ViewVolume().ViewportWidth = WorldState.ScreenWidth;
         WorldState.Camera->ViewVolume().ViewportHeight = WorldState.ScreenHeight;
@@ -259,9 +260,9 @@ void TForm1::GLPanel2Resize() {
 }
 
 void TForm1::GLPanel3MouseMove(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = GLPanel3->PixelPoint(event->position());
     WorldState.Mouse.X = at.x();
-    WorldState.Mouse.Y = GLPanel3->height() - at.y();
+    WorldState.Mouse.Y = GLPanel3->PixelSize().height() - at.y();
     WorldState.PickX = WorldState.Mouse.X;
     WorldState.PickY = WorldState.Mouse.Y;
     if (WorldState.Mouse.Button == 1) InterfacePress();

@@ -224,6 +224,12 @@ TEST_F(SceneObjectsTest, ItemNumberFollowsTheHighestItemDocument) {
     EXPECT_EQ(item->ChildValue("events/look"), "0");
 }
 
+TEST_F(SceneObjectsTest, AMissingOrDamagedTemplateIsAnError) {
+    EXPECT_THROW(ReadTemplate(Dir / "missing.xml"), EVrwError);
+    std::ofstream(Dir / "broken.xml") << "<color><red>1</red>";
+    EXPECT_THROW(ReadTemplate(Dir / "broken.xml"), EVrwError);
+}
+
 TEST_F(SceneObjectsTest, ColoursComeFromTheObjectOrTheDefaults) {
     auto root = Parse("<object><id>2</id></object>");
     TXMLNode& object = *root->FindChild("object");
