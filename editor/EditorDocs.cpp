@@ -117,15 +117,11 @@ std::unique_ptr<TXMLNode> ReadPackageDocument(const std::string& folder, const s
     return root;
 }
 
-namespace {
-
 std::unique_ptr<TXMLNode> CloneNode(const TXMLNode& node) {
     auto copy = std::make_unique<TXMLNode>(node.Name, node.Value, node.Kind);
     for (const auto& child : node.Children()) copy->AddChild(CloneNode(*child));
     return copy;
 }
-
-} // namespace
 
 void WriteDocument(const std::string& folder, const std::string& entry, const TXMLNode& element) {
     TXMLNode root;

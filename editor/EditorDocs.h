@@ -49,6 +49,8 @@ std::unique_ptr<TXMLNode> ReadPackageDocument(const std::string& folder, const s
 // Writes element as a whole document (under a fresh nameless root) into the package entry,
 // replacing it. The text is complete before the package is touched.
 void WriteDocument(const std::string& folder, const std::string& entry, const TXMLNode& element);
+// A deep copy of node and its subtree.
+std::unique_ptr<TXMLNode> CloneNode(const TXMLNode& node);
 
 // What the game tree lists. A document that lacks what the tree shows is left out and named
 // in Problems.

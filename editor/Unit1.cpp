@@ -2,6 +2,7 @@
 #include "editor/Unit1.h"
 
 #include "editor/EditorDocs.h"
+#include "editor/GLPanel.h"
 #include "editor/ImageList.h"
 #include "editor/PageExits.h"
 #include "engine/vengine.h"
@@ -67,6 +68,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     OpenDialog1->setDefaultSuffix("vrw");
 
     WirePages();
+    CreateSceneEdit();
     FormCreate();
 }
 
@@ -135,6 +137,8 @@ void TForm1::FormCreate() {
 
 void TForm1::FormDestroy() {
     ReleaseLibraryObjects();
+    // The scene's textures and lists belong to the scene view's context.
+    if (GLPanel3 && GLPanel3->ContextReady()) GLPanel3->makeCurrent();
     FreeGame();
     ResetEditorState();
 }
