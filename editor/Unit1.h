@@ -335,7 +335,7 @@ public:
     QPushButton* B3DMeshAdd = nullptr;
     QPushButton* B3DMeshDelete = nullptr;
     TMeshPreviewBox* MeshPreview = nullptr;
-    QWidget* GLMeshPreview = nullptr;
+    TGLPanel* GLMeshPreview = nullptr;
     QTreeWidget* LVTextures = nullptr;
     QPushButton* BTextureAdd = nullptr;
     QPushButton* BTextureDelete = nullptr;
