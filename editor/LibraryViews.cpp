@@ -1,17 +1,26 @@
 #include "editor/LibraryViews.h"
 
 #include "assets/gl3ds.h"
+#include "assets/vrender.h"
+#include "editor/GLPanel.h"
 #include "editor/Unit1.h"
+#include "engine/vengine.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QImage>
 #include <QLabel>
+#include <QOpenGLContext>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <algorithm>
 
 QImage ToQImage(const TImage& image) {
     QImage out(image.Width, image.Height, QImage::Format_ARGB32);
@@ -37,6 +46,8 @@ QImage ToQImage(const TImage& image) {
 
 namespace {
 
+constexpr const char* NoOpenGLNote = "Meshes cannot be previewed: this display has no OpenGL.";
+
 QLabel* NoteLabel(const char* objectName) {
     auto* note = new QLabel;
     note->setObjectName(objectName);
@@ -45,6 +56,14 @@ QLabel* NoteLabel(const char* objectName) {
 }
 
 } // namespace
+
+bool OpenGLAvailable() {
+    static const bool available = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return available;
+}
 
 QTreeWidget* NewLibraryList(const char* objectName, int columnWidth) {
     auto* list = new QTreeWidget;
@@ -100,31 +119,110 @@ void TTexturePreviewBox::ShowEntry(const std::string& name) {
     TexturePreview->adjustSize();
 }
 
-TMeshPreviewBox::TMeshPreviewBox(QWidget* parent, QSize panelSize, std::array<float, 4> light)
-    : QWidget(parent), LightPosition(light) {
+TMeshPreviewBox::TMeshPreviewBox(QWidget* parent, QSize panelSize, bool engineLight)
+    : QWidget(parent), FEngineLight(engineLight) {
     setObjectName("MeshPreviewBox");
-    GLMeshPreview = new QWidget;
+    GLMeshPreview = new TGLPanel;
     GLMeshPreview->setObjectName("GLMeshPreview");
     GLMeshPreview->setMinimumSize(panelSize);
+    GLMeshPreview->SetGLFlags({GLf_DOUBLEBUFFER, GLf_DRAW_TO_WINDOW, GLf_SUPPORT_OPENGL});
+    GLMeshPreview->OnGLInit = [this] { GLMeshPreviewGLInit(); };
+    GLMeshPreview->OnResize = [this] { GLMeshPreviewResize(); };
+    GLMeshPreview->OnGLDraw = [this] { GLMeshPreviewGLDraw(); };
     Note = NoteLabel("MeshPreviewNote");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(GLMeshPreview, 1);
     layout->addWidget(Note);
+    ShowPanel(true);
 }
 
-TMeshPreviewBox::~TMeshPreviewBox() = default;
+void TMeshPreviewBox::ShowPanel(bool shown) {
+    const bool gl = OpenGLAvailable();
+    GLMeshPreview->setVisible(shown && gl);
+    if (!gl) Note->setText(NoOpenGLNote);
+}
+
+TMeshPreviewBox::~TMeshPreviewBox() {
+    ReleaseModel();
+}
+
+void TMeshPreviewBox::ReleaseModel() {
+    if (FModel && FPrepared && GLMeshPreview->ContextReady()) {
+        GLMeshPreview->makeCurrent();
+        for (const T3DSMaterial& material : FModel->Materials) {
+            if (material.TextureId != 0) glDeleteTextures(1, &material.TextureId);
+        }
+    }
+    FModel.reset();
+    FPrepared = false;
+}
 
 void TMeshPreviewBox::ShowEntry(const std::string& name) {
     TMeshPreview preview = ReadMeshPreview(name);
+    ReleaseModel();
     FModel = std::move(preview.Model);
-    Note->setText(FModel ? QString()
-                         : QText("\"" + name + "\" cannot be shown: " + preview.Problem));
+    if (!FModel)
+        Note->setText(QText("\"" + name + "\" cannot be shown: " + preview.Problem));
+    else
+        Note->setText(OpenGLAvailable() ? QString() : NoOpenGLNote);
     Redraw();
 }
 
 void TMeshPreviewBox::Redraw() {
-    GLMeshPreview->update();
+    GLMeshPreview->Redraw();
+}
+
+void TMeshPreviewBox::GLMeshPreviewGLInit() {
+    glClearColor(0.0f, 0.0f, 0.2f, 0.0f);
+    glShadeModel(GL_SMOOTH);
+    glClearDepth(1.0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.4f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    const GLfloat white[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_AMBIENT, white);
+    glLightfv(GL_LIGHT0, GL_SPECULAR, white);
+    const GLfloat position[4] = {1.0f, 1.0f, 1.0f,
+                                 FEngineLight ? WorldState.LightPosition[3] : 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, position);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+}
+
+void TMeshPreviewBox::GLMeshPreviewResize() {
+    const qreal scale = GLMeshPreview->devicePixelRatioF();
+    const int width = static_cast<int>(GLMeshPreview->width() * scale);
+    const int height = std::max(1, static_cast<int>(GLMeshPreview->height() * scale));
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(30.0, static_cast<double>(width) / height, 1.0, 100.0);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_MODELVIEW);
+    Redraw();
+}
+
+void TMeshPreviewBox::GLMeshPreviewGLDraw() {
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    if (!FModel) return;
+    // The textures go into this panel's context, the first time the model is drawn here.
+    if (!FPrepared && WorldState.Package) {
+        PreloadMaterials(*FModel, *WorldState.Package);
+        FPrepared = true;
+    }
+    FModel->AdvanceAnimation();
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, -50.0f);
+    FModel->DrawModel();
+    glPopMatrix();
 }
 
 TPickerDialog::TPickerDialog(QWidget* parent, TLibrary library, const char* caption)

@@ -17,6 +17,11 @@ class QPushButton;
 class QScrollArea;
 class QTreeWidget;
 class TAll3DSMesh;
+class TGLPanel;
+
+// Whether the window system gives OpenGL contexts (the offscreen platform does not): without
+// them a GL panel must stay hidden, as the toolkit cannot show one.
+bool OpenGLAvailable();
 
 // The decoded picture as the screen shows it: rows top first, red-green-blue order.
 QImage ToQImage(const TImage& image);
@@ -42,24 +47,38 @@ public:
     QLabel* Note = nullptr;
 };
 
-// The mesh preview: a panel that draws the current model, and a line that says why an entry
-// cannot be shown. The model stays loaded until the next entry replaces it.
+// The mesh preview: a GL panel that draws the current model 50 units in front of the eye,
+// and a line that says why an entry cannot be shown. The model stays loaded until the next
+// entry replaces it.
 class TMeshPreviewBox : public QWidget {
 public:
-    // The panel gets objectName GLMeshPreview; light is light 0's position.
-    TMeshPreviewBox(QWidget* parent, QSize panelSize, std::array<float, 4> light);
+    // The panel gets objectName GLMeshPreview. Light 0 stands at (1, 1, 1, w): w is 1, or on
+    // the library page the engine light's fourth value when the panel is first shown.
+    TMeshPreviewBox(QWidget* parent, QSize panelSize, bool engineLight);
     ~TMeshPreviewBox() override;
     // Loads the entry and redraws; a missing or damaged entry empties the preview.
     void ShowEntry(const std::string& name);
     void Redraw();
+    // Shows or hides the panel; it stays hidden where there is no OpenGL.
+    void ShowPanel(bool shown);
     const TAll3DSMesh* Model() const { return FModel.get(); }
 
-    QWidget* GLMeshPreview = nullptr;
+    // The panel's handlers.
+    void GLMeshPreviewGLInit();
+    void GLMeshPreviewResize();
+    void GLMeshPreviewGLDraw();
+
+    TGLPanel* GLMeshPreview = nullptr;
     QLabel* Note = nullptr;
-    std::array<float, 4> LightPosition;
 
 private:
+    // Deletes the model's textures in the panel's context, then the model.
+    void ReleaseModel();
+
+    bool FEngineLight;
     std::unique_ptr<TAll3DSMesh> FModel;
+    // Whether the model's textures have been loaded into the panel's context.
+    bool FPrepared = false;
 };
 
 // A modal picker of one folder's entries: list, OK and Cancel. PickedName is the caption of

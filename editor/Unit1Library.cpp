@@ -67,8 +67,7 @@ QWidget* TForm1::CreateMeshesPage() {
     B3DMeshAdd = Button("B3DMeshAdd", "Add");
     B3DMeshDelete = Button("B3DMeshDelete", "Delete");
     // Light 0's fourth value comes from the engine's light, as the scene left it.
-    MeshPreview = new TMeshPreviewBox(nullptr, QSize(200, 160),
-                                      {1.0f, 1.0f, 1.0f, WorldState.LightPosition[3]});
+    MeshPreview = new TMeshPreviewBox(nullptr, QSize(200, 160), true);
     GLMeshPreview = MeshPreview->GLMeshPreview;
     return LibraryPage("TS3DMeshes", "3D Meshes", List3DMeshes, {B3DMeshAdd, B3DMeshDelete},
                        MeshPreview);

@@ -1,5 +1,7 @@
 #include "editor/selmesh.h"
 
+#include "editor/GLPanel.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -9,7 +11,7 @@ TSelect3DMesh::TSelect3DMesh(QWidget* parent)
     : TPickerDialog(parent, TLibrary::Meshes, "Select 3D Mesh") {
     setObjectName("Select3DMesh");
     List3DMeshes = MakeList("List3DMeshes", 200);
-    Preview = new TMeshPreviewBox(nullptr, QSize(137, 109), {1.0f, 1.0f, 1.0f, 1.0f});
+    Preview = new TMeshPreviewBox(nullptr, QSize(137, 109), false);
     GLMeshPreview = Preview->GLMeshPreview;
     MakeButtons(OKBtn, "OKBtn", CancelBtn, "CancelBtn");
 
@@ -23,7 +25,7 @@ TSelect3DMesh::TSelect3DMesh(QWidget* parent)
     layout->addLayout(side);
     resize(420, 300);
     setFixedSize(size());
-    GLMeshPreview->hide();
+    Preview->ShowPanel(false);
 
     connect(List3DMeshes, &QTreeWidget::itemSelectionChanged, this,
             &TSelect3DMesh::List3DMeshesClick);
@@ -35,11 +37,11 @@ void TSelect3DMesh::FormShow() {
 
 void TSelect3DMesh::BeforeShow() {
     FormShow();
-    GLMeshPreview->show();
+    Preview->ShowPanel(true);
 }
 
 void TSelect3DMesh::AfterHide() {
-    GLMeshPreview->hide();
+    Preview->ShowPanel(false);
 }
 
 void TSelect3DMesh::OKBtnClick() {

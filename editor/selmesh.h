@@ -10,7 +10,7 @@ public:
 
     QTreeWidget* List3DMeshes = nullptr;
     TMeshPreviewBox* Preview = nullptr;
-    QWidget* GLMeshPreview = nullptr;
+    TGLPanel* GLMeshPreview = nullptr;
     QPushButton* OKBtn = nullptr;
     QPushButton* CancelBtn = nullptr;
 
