@@ -117,15 +117,11 @@ std::unique_ptr<TXMLNode> ReadPackageDocument(const std::string& folder, const s
     return root;
 }
 
-namespace {
-
 std::unique_ptr<TXMLNode> CloneNode(const TXMLNode& node) {
     auto copy = std::make_unique<TXMLNode>(node.Name, node.Value, node.Kind);
     for (const auto& child : node.Children()) copy->AddChild(CloneNode(*child));
     return copy;
 }
-
-} // namespace
 
 void WriteDocument(const std::string& folder, const std::string& entry, const TXMLNode& element) {
     TXMLNode root;
@@ -196,24 +192,35 @@ std::string StartSceneValue(int index) {
     return id ? id->Value : IntToStr(index + 1);
 }
 
-std::vector<TEventChoice> ReadEventChoices() {
+namespace {
+
+// Every document of folder as "(n) name", n the entry's number. A document without a readable
+// name is still listed under its number, so that what names it keeps it when a page is left.
+std::vector<TEventChoice> ReadChoices(const std::string& folder, const std::string& top) {
     std::vector<TEventChoice> choices;
-    for (const std::string& entry : ListFolder("events")) {
+    for (const std::string& entry : ListFolder(folder)) {
         if (entry.size() <= XmlSuffix.size() || !EndsText(XmlSuffix, entry)) continue;
-        // A document without a readable name is still listed under its number, so that a
-        // scene that starts with it keeps it when its page is left.
         std::string name;
         try {
-            TXMLNode* event = nullptr;
-            const std::unique_ptr<TXMLNode> root =
-                ReadPackageDocument("events", entry, "event", event);
-            name = event->ChildValue("name");
+            TXMLNode* element = nullptr;
+            const std::unique_ptr<TXMLNode> root = ReadPackageDocument(folder, entry, top, element);
+            name = element->ChildValue("name");
         } catch (const EVrwError& e) {
             Log(e.what(), "buildtree");
         }
-        choices.push_back({entry, "(" + EntryNumber("events", entry) + ") " + name});
+        choices.push_back({entry, "(" + EntryNumber(folder, entry) + ") " + name});
     }
     return choices;
+}
+
+} // namespace
+
+std::vector<TEventChoice> ReadEventChoices() {
+    return ReadChoices("events", "event");
+}
+
+std::vector<TEventChoice> ReadItemChoices() {
+    return ReadChoices("items", "item");
 }
 
 int FindEventChoice(const std::vector<TEventChoice>& choices, const std::string& number) {

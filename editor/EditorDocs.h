@@ -49,6 +49,8 @@ std::unique_ptr<TXMLNode> ReadPackageDocument(const std::string& folder, const s
 // Writes element as a whole document (under a fresh nameless root) into the package entry,
 // replacing it. The text is complete before the package is touched.
 void WriteDocument(const std::string& folder, const std::string& entry, const TXMLNode& element);
+// A deep copy of node and its subtree.
+std::unique_ptr<TXMLNode> CloneNode(const TXMLNode& node);
 
 // What the game tree lists. A document that lacks what the tree shows is left out and named
 // in Problems.
@@ -90,6 +92,8 @@ struct TEventChoice {
     std::string Text;
 };
 std::vector<TEventChoice> ReadEventChoices();
+// The item documents the same way ("(2) Brass key"), for the actions' item lists.
+std::vector<TEventChoice> ReadItemChoices();
 // The choice whose entry is number + ".xml", or -1.
 int FindEventChoice(const std::vector<TEventChoice>& choices, const std::string& number);
 // The number in a choice's text: from its second character up to the first ")"; empty

@@ -2,10 +2,12 @@
 #include "editor/Unit1.h"
 
 #include "editor/EditorDocs.h"
+#include "editor/GLPanel.h"
 #include "editor/ImageList.h"
 #include "editor/PageExits.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
+#include "sound/oooal.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -66,6 +68,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     OpenDialog1->setDefaultSuffix("vrw");
 
     WirePages();
+    CreateSceneEdit();
     FormCreate();
 }
 
@@ -133,6 +136,9 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
+    ReleaseLibraryObjects();
+    // The scene's textures and lists belong to the scene view's context.
+    if (GLPanel3 && GLPanel3->ContextReady()) GLPanel3->makeCurrent();
     FreeGame();
     ResetEditorState();
 }
@@ -161,6 +167,7 @@ void TForm1::OpenExecute() {
 bool TForm1::OpenPackage(const QString& path) {
     // What was typed on the page shown belongs to the package open now.
     if (!FExits->Leave()) return false;
+    ReleaseLibraryObjects();
     const bool opened = Guarded([&] {
         Log("init", "opengame");
         OpenGamePackage(QFile::encodeName(path).toStdString());

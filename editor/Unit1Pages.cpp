@@ -1,6 +1,7 @@
 // The page area: the pages of the main edit screen, and the game, scene and item pages with
 // their show and exit handlers.
 #include "editor/EditorDocs.h"
+#include "editor/FormWidgets.h"
 #include "editor/PageExits.h"
 #include "editor/Unit1.h"
 #include "engine/vengine.h"
@@ -17,79 +18,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
-namespace {
-
-QWidget* NamedPage(const char* name) {
-    auto* page = new QWidget;
-    page->setObjectName(name);
-    return page;
-}
-
-QLabel* Header(const char* text) {
-    auto* label = new QLabel(text);
-    QFont font = label->font();
-    font.setPixelSize(19);
-    font.setBold(true);
-    label->setFont(font);
-    label->setStyleSheet("color: grey");
-    return label;
-}
-
-template <class T> T* Named(T* widget, const char* name) {
-    widget->setObjectName(name);
-    return widget;
-}
-
-// A "Caption:" label tied to its field, so that assistive tools name the field by it.
-void AddRow(QFormLayout* form, const char* caption, QWidget* field) {
-    auto* label = new QLabel(caption);
-    label->setBuddy(field);
-    form->addRow(label, field);
-}
-
-QPlainTextEdit* Memo(const char* name, const char* accessibleName) {
-    auto* memo = Named(new QPlainTextEdit, name);
-    memo->setAccessibleName(accessibleName);
-    // Tab moves on to the next control, as in every other field.
-    memo->setTabChangesFocus(true);
-    return memo;
-}
-
-QComboBox* DropDown(const char* name, const char* placeholder = nullptr) {
-    auto* combo = Named(new QComboBox, name);
-    if (placeholder) combo->setPlaceholderText(placeholder);
-    return combo;
-}
-
-// The "Name:" and "Description:" rows that scene, item and event pages begin with.
-void AddNameRows(QFormLayout* form, QLineEdit*& name, const char* nameObject, QPlainTextEdit*& memo,
-                 const char* memoObject, const char* memoAccessibleName) {
-    name = Named(new QLineEdit, nameObject);
-    AddRow(form, "Name:", name);
-    memo = Memo(memoObject, memoAccessibleName);
-    AddRow(form, "Description:", memo);
-}
-
-// A page of the main edit screen: its header over its page control.
-QWidget* HeadedPage(const char* name, const char* header, QTabWidget* tabs) {
-    QWidget* page = NamedPage(name);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(Header(header));
-    layout->addWidget(tabs, 1);
-    return page;
-}
-
-QTabWidget* PageControl(const char* name) {
-    return Named(new QTabWidget, name);
-}
-
-QWidget* AddTab(QTabWidget* tabs, const char* name, const char* caption) {
-    QWidget* tab = NamedPage(name);
-    tabs->addTab(tab, caption);
-    return tab;
-}
-
-} // namespace
+using namespace formwidgets;
 
 void TForm1::CreatePages() {
     MainEditScreen = PageControl("MainEditScreen");
@@ -97,15 +26,11 @@ void TForm1::CreatePages() {
     MainEditScreen->tabBar()->hide();
     MainEditScreen->setDocumentMode(true);
     const std::pair<QWidget*, const char*> pages[] = {
-        {CreateWelcomePage(), "Welcome"},
-        {CreateGamePage(), "Game"},
-        {CreateItemsPage(), "Items"},
-        {CreateEventsPage(), "Events"},
-        {CreateScenesPage(), "Scenes"},
-        {CreateTitledPage("TSCreateEvent", "Create a new Event"), "TSCreateEvent"},
-        {CreateTitledPage("TS3DMeshes", "3D Meshes"), "TS3DMeshes"},
-        {CreateTitledPage("TSTextures", "Textures"), "TSTextures"},
-        {CreateTitledPage("tssoundfx", "Sound FX"), "tssoundfx"},
+        {CreateWelcomePage(), "Welcome"},   {CreateGamePage(), "Game"},
+        {CreateItemsPage(), "Items"},       {CreateEventsPage(), "Events"},
+        {CreateScenesPage(), "Scenes"},     {CreateCreateEventPage(), "TSCreateEvent"},
+        {CreateMeshesPage(), "TS3DMeshes"}, {CreateTexturesPage(), "TSTextures"},
+        {CreateSoundFXPage(), "tssoundfx"},
     };
     for (const auto& [page, caption] : pages) MainEditScreen->addTab(page, caption);
     TSCreateEvent = MainEditScreen->widget(5);
@@ -133,14 +58,6 @@ QWidget* TForm1::CreateWelcomePage() {
     }
     layout->addStretch(1);
     return TSWelcome;
-}
-
-QWidget* TForm1::CreateTitledPage(const char* name, const char* header) {
-    QWidget* page = NamedPage(name);
-    auto* layout = new QVBoxLayout(page);
-    layout->addWidget(Header(header));
-    layout->addStretch(1);
-    return page;
 }
 
 QWidget* TForm1::CreateGamePage() {
@@ -211,25 +128,13 @@ QWidget* TForm1::CreateItemsPage() {
     general->addRow(DeleteItem);
 
     TsItInfo = AddTab(PCItems, "TsItInfo", "Info");
-    TsItEvents = AddTab(PCItems, "TsItEvents", "Events");
+    TsItEvents = CreateItemEventsTab();
+    PCItems->addTab(TsItEvents, "Events");
     return TSItems;
 }
 
-QWidget* TForm1::CreateEventsPage() {
-    PCEvents = PageControl("PCEvents");
-    TSEvents = HeadedPage("TSEvents", "EDIT Events", PCEvents);
-    TsEvGeneral = AddTab(PCEvents, "TsEvGeneral", "General");
-    auto* general = new QFormLayout(TsEvGeneral);
-    DeleteEventB = Named(new QPushButton("Delete"), "DeleteEventB");
-    general->addRow(DeleteEventB);
-    return TSEvents;
-}
-
 void TForm1::WirePages() {
-    auto exit = [this](QWidget* page, void (TForm1::*handler)()) {
-        FExits->Track(page,
-                      [this, handler] { return Guarded([this, handler] { (this->*handler)(); }); });
-    };
+    auto exit = [this](QWidget* page, void (TForm1::*handler)()) { TrackExit(page, handler); };
     exit(TSGeneral, &TForm1::TSGeneralExit);
     exit(TSAuthor, &TForm1::TSAuthorExit);
     exit(PCGameInfo, &TForm1::PCGameInfoExit);
@@ -253,6 +158,13 @@ void TForm1::WirePages() {
     for (QPushButton* button : {DeleteItem, DeleteEventB})
         connect(button, &QPushButton::clicked, this,
                 [this] { Guarded([this] { PmDelete1Click(); }); });
+    WireEventPages();
+    WireLibraryPages();
+}
+
+void TForm1::TrackExit(QWidget* page, void (TForm1::*handler)()) {
+    FExits->Track(page,
+                  [this, handler] { return Guarded([this, handler] { (this->*handler)(); }); });
 }
 
 void TForm1::EnterOnEdit(QLineEdit* edit) {
@@ -362,7 +274,8 @@ void TForm1::TSItGeneralExit() {
     EditorState.Item->SetChildValue("description",
                                     MemoToDocument(DocText(ItDescription->toPlainText())));
     EditorState.Item->SetChildValue("name", DocText(ItName->text()));
-    SaveItemDocument();
-    // The tree shows the item's new name.
-    FillTree();
+    // The Events tab stores the whole document, its verbs completed, and shows the item's
+    // new name in the tree.
+    TsItEventsShow();
+    TsItEventsExit();
 }

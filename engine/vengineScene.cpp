@@ -77,6 +77,9 @@ ItemBounds MeshBounds(const TElementReader& item) {
 
 void InitTexturesAndObjects() {
     WorldState.Bounds.clear();
+    // The light is the world's own: a world without one falls back to the default light, not
+    // to the light of the world prepared before it.
+    WorldState.LightDefined = false;
     BuildDrawOrder();
     TXMLNode& world = *WorldState.World;
     for (int i = 0; i < world.ChildCount(); ++i) {

@@ -63,7 +63,8 @@ TEST_F(WindowTest, MenusAndToolButtonsOfferOnlyWhatWorks) {
     };
     const TEntry entries[] = {
         {"File", "New", false},  {"File", "Open", true},   {"File", "Save", false},
-        {"File", "E&xit", true}, {"Help", "Index", false}, {"Help", "About", true},
+        {"File", "E&xit", true}, {"Edit", "Undo", false},  {"Edit", "Redo", false},
+        {"Help", "Index", false}, {"Help", "About", true},
     };
     std::vector<std::string> seen;
     for (QAction* menu : Form->MainMenu1->actions()) {

@@ -1,0 +1,130 @@
+#include "editor/AssetLibrary.h"
+
+#include "assets/gl3ds.h"
+#include "common/Errors.h"
+#include "common/Stream.h"
+#include "engine/vengine.h"
+#include "package/DataFile.h"
+#include "xml/Strlib.h"
+
+#include <filesystem>
+
+namespace {
+
+TDataFile& Package() {
+    if (!WorldState.Package) throw EInvalidOperation("No game package is open.");
+    return *WorldState.Package;
+}
+
+bool EndsWithAny(const std::string& name, std::initializer_list<const char*> extensions) {
+    for (const char* extension : extensions) {
+        if (EndsText(extension, name)) return true;
+    }
+    return false;
+}
+
+} // namespace
+
+const char* LibraryFolder(TLibrary library) {
+    switch (library) {
+    case TLibrary::Meshes:
+        return "3ds";
+    case TLibrary::Textures:
+        return "textures";
+    case TLibrary::Sounds:
+        return "soundfx";
+    }
+    return "";
+}
+
+std::vector<std::string> ListLibrary(TLibrary library) {
+    std::vector<std::string> entries;
+    Package().ListEntries(LibraryFolder(library), entries);
+    return entries;
+}
+
+bool ImportAllowed(TLibrary library, const std::string& path) {
+    const std::string name = ImportEntryName(path);
+    switch (library) {
+    case TLibrary::Meshes:
+        return EndsWithAny(name, {".3ds", ".txt"});
+    case TLibrary::Sounds:
+        return EndsWithAny(name, {".wav", ".ogg"});
+    case TLibrary::Textures:
+        return true;
+    }
+    return false;
+}
+
+std::string ImportEntryName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+std::string ImportAsset(TLibrary library, const std::string& path) {
+    const std::string name = ImportEntryName(path);
+    // The file is read whole before the package is touched: a file that cannot be read
+    // leaves the entry of the same name in place.
+    TMemoryStream bytes(ReadFileBytes(path));
+    const char* folder = LibraryFolder(library);
+    TDataFile& package = Package();
+    if (package.EntryExists(folder, name)) package.DeleteEntry(folder, name);
+    package.WriteEntry(folder, name, bytes);
+    return name;
+}
+
+bool DeleteAsset(TLibrary library, const std::string& name) {
+    const char* folder = LibraryFolder(library);
+    TDataFile& package = Package();
+    if (!package.EntryExists(folder, name)) return false;
+    package.DeleteEntry(folder, name);
+    return true;
+}
+
+bool ReadAsset(TLibrary library, const std::string& name, std::vector<uint8_t>& bytes) {
+    const char* folder = LibraryFolder(library);
+    TDataFile& package = Package();
+    if (!package.EntryExists(folder, name)) return false;
+    TMemoryStream stream;
+    if (package.ReadEntry(folder, name, stream) < 0) return false;
+    bytes = std::move(stream.Data());
+    return true;
+}
+
+TTexturePreview ReadTexturePreview(const std::string& name) {
+    TTexturePreview preview;
+    const bool bitmap = EndsText(".bmp", name);
+    if (!bitmap && !EndsText(".tga", name)) return preview;
+    std::vector<uint8_t> bytes;
+    if (!ReadAsset(TLibrary::Textures, name, bytes)) return preview;
+    preview.Shown = true;
+    TImageDecode decoded = bitmap ? DecodeBMP(bytes) : DecodeTGA(bytes);
+    preview.Ok = decoded.Ok;
+    if (decoded.Ok)
+        preview.Image = std::move(decoded.Image);
+    else
+        preview.Problem = decoded.Detail.empty() ? decoded.Message : decoded.Detail;
+    return preview;
+}
+
+TMeshPreview ReadMeshPreview(const std::string& name) {
+    TMeshPreview preview;
+    std::vector<uint8_t> bytes;
+    if (!ReadAsset(TLibrary::Meshes, name, bytes)) {
+        preview.Problem = "The entry \"" + name + "\" is not in the package.";
+        return preview;
+    }
+    auto model = std::make_unique<TAll3DSMesh>();
+    // The reader goes by the extension whatever its letter case, as the player's does: the
+    // preview shows what the game will show.
+    model->Format = TAll3DSMesh::FormatOf(name);
+    try {
+        TMemoryStream stream(std::move(bytes));
+        model->LoadModel(stream);
+    } catch (const EVrwError& e) {
+        preview.Problem = e.what();
+        return preview;
+    }
+    model->Name = name;
+    preview.Model = std::move(model);
+    return preview;
+}

@@ -1,0 +1,453 @@
+// Events and actions: the create-event page, the event pages with the action grid and its
+// in-place editors, the action menu, and the item's Events tab with its six verb boxes.
+#include "editor/EditorDocs.h"
+#include "editor/EditorTemplates.h"
+#include "editor/EventDocs.h"
+#include "editor/FormWidgets.h"
+#include "editor/PageExits.h"
+#include "editor/Unit1.h"
+#include "log/Logger.h"
+#include "logic/constevents.h"
+
+#include <QFocusEvent>
+#include <QHeaderView>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QSignalBlocker>
+#include <QTableWidget>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace formwidgets;
+
+namespace {
+
+// The commands of the action menu by tool bar group; a command without a handler does
+// nothing when chosen.
+struct TActionCommand {
+    const char* Group;
+    const char* Caption;
+    const char* Name;
+    void (TForm1::*Handler)();
+};
+
+const TActionCommand ActionCommandTable[] = {
+    {"Place", "Item in world", "Iteminworld2", &TForm1::Iteminworld2Click},
+    {"Place", "Item in inventory", "Itemininventory2", &TForm1::Itemininventory2Click},
+    {"Delete", "Item in world", "Iteminworld1", &TForm1::Iteminworld1Click},
+    {"Delete", "Item in inventory", "Itemininventory1", &TForm1::Itemininventory1Click},
+    {"Check", "If item is in world", "Ifitemisinworld1", &TForm1::Ifitemisinworld1Click},
+    {"Check", "If item is in inventory", "Ifitemisininventory1", nullptr},
+    {"Check", "Is item used with", "Ifitemusedwithis1", &TForm1::Ifitemusedwithis1Click},
+    {"Display", "Text", "Name1", &TForm1::Name1Click},
+    {"Display", "Description", "Description1", &TForm1::Description1Click},
+    {"Goto", "Event", "Event1", nullptr},
+    {"Goto", "World", "World1", nullptr},
+    {"Play", "Animation", "Animation1", nullptr},
+    {"Play", "Sound", "Sound1", &TForm1::Sound1Click},
+    {"Play", "Sound Once", "SoundOnce1", &TForm1::SoundOnce1Click},
+    {"Dialog", "Set subject", "Setsubject1", nullptr},
+    {"Dialog", "Enable subject item", "Enablesubjectitem1", nullptr},
+    {"Dialog", "Disable subject item", "Disablesubjectitem1", nullptr},
+    {"Stop", "Animation", "Animation2", nullptr},
+    {"Stop", "Sound", "Sound2", &TForm1::Sound2Click},
+};
+
+constexpr const char* ActionGroups[] = {"Place", "Delete", "Check",  "Display",
+                                        "Goto",  "Play",   "Dialog", "Stop"};
+
+constexpr int GridColumnWidths[] = {24, 236, 148};
+constexpr int GridRowHeight = 21;
+constexpr int ParameterColumn = 2;
+
+constexpr const char* SaveTag = "ActionsExit";
+
+// The check the player skips; the editor still offers it.
+constexpr int IfItemIsInWorld = 42;
+
+} // namespace
+
+QWidget* TForm1::CreateCreateEventPage() {
+    QWidget* page = NamedPage("TSCreateEvent");
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(Header("Create a new Event"));
+    auto* form = new QFormLayout;
+    neweventE = Named(new QLineEdit("Event Name"), "neweventE");
+    AddRow(form, "Name", neweventE);
+    neweventB = Named(new QPushButton("Create"), "neweventB");
+    form->addRow(neweventB);
+    layout->addLayout(form);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TForm1::CreateEventsPage() {
+    PCEvents = PageControl("PCEvents");
+    TSEvents = HeadedPage("TSEvents", "EDIT Events", PCEvents);
+    TsEvGeneral = AddTab(PCEvents, "TsEvGeneral", "General");
+    auto* general = new QFormLayout(TsEvGeneral);
+    AddNameRows(general, GEName, "GEName", GEDescription, "GEDescription", "Event description");
+    DeleteEventB = Named(new QPushButton("Delete"), "DeleteEventB");
+    general->addRow(DeleteEventB);
+
+    TsEvInfo = AddTab(PCEvents, "TsEvInfo", "Info");
+    TsEvDependency = AddTab(PCEvents, "TsEvDependency", "Dependency");
+    auto* dependency = new QFormLayout(TsEvDependency);
+    GEInRoom = DropDown("GEInRoom");
+    AddRow(dependency, "Has to be in room:", GEInRoom);
+    GENearItem = DropDown("GENearItem");
+    AddRow(dependency, "Has to be near item:", GENearItem);
+    GEInRoom->setEnabled(false);
+    GENearItem->setEnabled(false);
+
+    TsEvActions = CreateActionsTab();
+    PCEvents->addTab(TsEvActions, "Actions");
+    return TSEvents;
+}
+
+QWidget* TForm1::CreateActionsTab() {
+    QWidget* tab = NamedPage("TsEvActions");
+    auto* layout = new QVBoxLayout(tab);
+    auto* bar = Named(new QToolBar, "ActionToolBar");
+    ActionMenu = Named(new QMenu(this), "ActionMenu");
+    for (const char* group : ActionGroups) {
+        QMenu* menu = ActionMenu->addMenu(group);
+        menu->setObjectName(QString(group) + "Menu");
+        for (const TActionCommand& command : ActionCommandTable) {
+            if (std::string(command.Group) != group) continue;
+            QAction* action = menu->addAction(command.Caption);
+            action->setObjectName(command.Name);
+            ActionCommands[command.Name] = action;
+        }
+        auto* button = new QToolButton;
+        button->setObjectName(QString("TB") + group);
+        button->setText(group);
+        button->setMenu(menu);
+        button->setPopupMode(QToolButton::InstantPopup);
+        bar->addWidget(button);
+        ActionButtons.push_back(button);
+    }
+    layout->addWidget(bar);
+
+    GeActions = Named(new QTableWidget(0, 3), "GeActions");
+    GeActions->setAccessibleName("Actions");
+    GeActions->horizontalHeader()->hide();
+    GeActions->verticalHeader()->hide();
+    for (int column = 0; column < 3; ++column)
+        GeActions->setColumnWidth(column, GridColumnWidths[column]);
+    GeActions->verticalHeader()->setMinimumSectionSize(GridRowHeight);
+    GeActions->verticalHeader()->setDefaultSectionSize(GridRowHeight);
+    GeActions->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    GeActions->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    GeActions->setSelectionMode(QAbstractItemView::SingleSelection);
+    GeActions->setContextMenuPolicy(Qt::CustomContextMenu);
+    layout->addWidget(GeActions, 1);
+
+    // The in-place editors exist once and are moved over the focused cell.
+    ItemComboBox = Named(new QComboBox(GeActions->viewport()), "ItemComboBox");
+    ItemComboBox->setAccessibleName("Item");
+    ItemComboBox->hide();
+    ItemComboBox->setEnabled(false);
+    Edit1 = Named(new QLineEdit(GeActions->viewport()), "Edit1");
+    Edit1->setAccessibleName("Text");
+    Edit1->hide();
+
+    PopupMenuGeAction = Named(new QMenu(this), "PopupMenuGeAction");
+    Delete2 = PopupMenuGeAction->addAction("Delete");
+    Delete2->setObjectName("Delete2");
+    return tab;
+}
+
+QWidget* TForm1::CreateItemEventsTab() {
+    QWidget* tab = NamedPage("TsItEvents");
+    auto* form = new QFormLayout(tab);
+    const std::pair<const char*, QComboBox**> boxes[] = {{"Look", &ItEvLook},
+                                                         {"Get", &ItEvGet},
+                                                         {"Use", &ItEvUse},
+                                                         {"Talk", &ItEvTalk},
+                                                         {"Inventory (use)", &ItEvInventory},
+                                                         {"Collide", &ItEvCollide}};
+    const char* names[] = {"ItEvLook", "ItEvGet",       "ItEvUse",
+                           "ItEvTalk", "ItEvInventory", "ItEvCollide"};
+    for (size_t i = 0; i < std::size(boxes); ++i) {
+        *boxes[i].second = DropDown(names[i]);
+        AddRow(form, boxes[i].first, *boxes[i].second);
+    }
+    return tab;
+}
+
+void TForm1::WireEventPages() {
+    TrackExit(TsEvGeneral, &TForm1::TsEvGeneralExit);
+    TrackExit(TsEvActions, &TForm1::TsEvActionsExit);
+    TrackExit(TsItEvents, &TForm1::TsItEventsExit);
+    FShowHandlers[TsEvGeneral] = [this] { TsEvGeneralShow(); };
+    FShowHandlers[TsEvActions] = [this] { TsEvActionsShow(); };
+    FShowHandlers[TsItEvents] = [this] { TsItEventsShow(); };
+    EnterOnEdit(GEName);
+    EnterOnEdit(GEDescription);
+
+    connect(neweventB, &QPushButton::clicked, this,
+            [this] { Guarded([this] { neweventBClick(); }); });
+    for (const TActionCommand& command : ActionCommandTable) {
+        if (!command.Handler) continue;
+        const auto handler = command.Handler;
+        connect(ActionCommands[command.Name], &QAction::triggered, this,
+                [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    }
+    connect(Delete2, &QAction::triggered, this, [this] { Guarded([this] { Delete2Click(); }); });
+    connect(GeActions, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        // The row under the pointer is the one the popup acts on.
+        if (const QModelIndex index = GeActions->indexAt(pos); index.isValid())
+            GeActions->setCurrentCell(index.row(), index.column());
+        Delete2->setEnabled(GeActions->currentRow() >= 0);
+        PopupMenuGeAction->popup(GeActions->viewport()->mapToGlobal(pos));
+    });
+    connect(GeActions, &QTableWidget::currentCellChanged, this,
+            [this] { Guarded([this] { GeActionsDrawCell(); }); });
+    connect(GeActions->verticalScrollBar(), &QScrollBar::valueChanged, this,
+            [this] { Guarded([this] { GeActionsDrawCell(); }); });
+    connect(ItemComboBox, &QComboBox::activated, this,
+            [this] { Guarded([this] { ItemComboBoxExit(); }); });
+    ItemComboBox->installEventFilter(this);
+    connect(Edit1, &QLineEdit::editingFinished, this, [this] { Guarded([this] { Edit1Exit(); }); });
+
+    for (QComboBox* box : {ItEvLook, ItEvGet, ItEvUse, ItEvTalk, ItEvInventory, ItEvCollide})
+        connect(box, &QComboBox::activated, this, [this, box] { FExits->Enter(box); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    // Leaving the item list stores its choice; its own drop-down list does not leave it.
+    if (watched == ItemComboBox && event->type() == QEvent::FocusOut &&
+        static_cast<QFocusEvent*>(event)->reason() != Qt::PopupFocusReason)
+        Guarded([this] { ItemComboBoxExit(); });
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::neweventBClick() {
+    const std::string name = DocText(neweventE->text());
+    const std::string entry = CreateEventDocument(name, TemplateFile("event.xml"));
+    // The node goes under the top-level "Events" node, whatever a scene or item is called.
+    auto* node = new QTreeWidgetItem(TopNode(NodeEvents), {QText(name)});
+    node->setData(0, NodeDataRole, QText(entry));
+}
+
+void TForm1::TsEvGeneralShow() {
+    if (!EditorState.Event) return;
+    GEDescription->setPlainText(QText(EditorState.Event->ChildValue("description")));
+    GEName->setText(QText(EditorState.Event->ChildValue("name")));
+}
+
+void TForm1::TsEvGeneralExit() {
+    if (EditorState.SuppressPageSave || !EditorState.Event) return;
+    EditorState.Event->SetChildValue("description",
+                                     MemoToDocument(DocText(GEDescription->toPlainText())));
+    EditorState.Event->SetChildValue("name", DocText(GEName->text()));
+    TsEvActionsExit();
+}
+
+void TForm1::TsEvActionsExit() {
+    // A delete that rebuilds the tree leaves the event's document gone: nothing to store.
+    if (EditorState.SuppressPageSave) return;
+    CommitInPlaceEditors();
+    SaveCurrentEvent();
+    Log("buildtree", SaveTag);
+    // The page stays as the user has it; the tree shows the event's new name.
+    FillTree();
+    Log("select", SaveTag);
+    ReselectEventNode();
+    Log("done", SaveTag);
+}
+
+void TForm1::ReselectEventNode() {
+    if (EditorState.CurrentEventEntry.empty()) return;
+    SelectNode({NodeEvents, QText(EditorState.CurrentEventEntry + ".xml")});
+    FRouted = KeyOf(GameManagementTree->currentItem());
+}
+
+void TForm1::SetGridRow(int row, const std::string& code, const std::string& name,
+                        const std::string& parameter) {
+    const std::string cells[] = {code, name, parameter};
+    for (int column = 0; column < 3; ++column)
+        GeActions->setItem(row, column, new QTableWidgetItem(QText(cells[column])));
+}
+
+void TForm1::TsEvActionsShow() {
+    HideInPlaceEditors();
+    const QSignalBlocker quiet(GeActions);
+    GeActions->clearContents();
+    GeActions->setRowCount(0);
+    if (!EditorState.Event) return;
+    for (const TActionRow& row : ActionRows(*EditorState.Event)) {
+        const int r = GeActions->rowCount();
+        GeActions->insertRow(r);
+        SetGridRow(r, row.Do, row.Name, row.Parameter);
+    }
+}
+
+void TForm1::AddActionRow(int code) {
+    if (!EditorState.Event) return;
+    const int row = GeActions->rowCount();
+    const TActionRow added = AppendAction(*EditorState.Event, code, row + 1);
+    GeActions->insertRow(row);
+    SetGridRow(row, added.Do, added.Name, added.Parameter);
+    FExits->Enter(GeActions);
+}
+
+void TForm1::Iteminworld2Click() {
+    AddActionRow(ActionCode::PlaceInWorld);
+}
+void TForm1::Itemininventory2Click() {
+    AddActionRow(ActionCode::PlaceInInventory);
+}
+void TForm1::Iteminworld1Click() {
+    AddActionRow(ActionCode::RemoveFromWorld);
+}
+void TForm1::Itemininventory1Click() {
+    AddActionRow(ActionCode::RemoveFromInventory);
+}
+void TForm1::Name1Click() {
+    AddActionRow(ActionCode::DisplayText);
+}
+void TForm1::Description1Click() {
+    AddActionRow(ActionCode::DisplayDescription);
+}
+void TForm1::Ifitemisinworld1Click() {
+    AddActionRow(IfItemIsInWorld);
+}
+void TForm1::Ifitemusedwithis1Click() {
+    AddActionRow(ActionCode::IsUsedWith);
+}
+void TForm1::Sound1Click() {
+    AddActionRow(ActionCode::PlaySound);
+}
+void TForm1::SoundOnce1Click() {
+    AddActionRow(ActionCode::PlaySoundOnce);
+}
+void TForm1::Sound2Click() {
+    AddActionRow(ActionCode::StopSound);
+}
+
+void TForm1::Delete2Click() {
+    const int row = GeActions->currentRow();
+    if (!EditorState.Event || row < 0) return;
+    HideInPlaceEditors();
+    if (!DeleteAction(*EditorState.Event, row)) return;
+    GeActions->removeRow(row);
+    FExits->Enter(GeActions);
+}
+
+void TForm1::HideInPlaceEditors() {
+    // The row is forgotten first: hiding an editor with the focus makes it leave, and its
+    // exit must not store into the row it was over.
+    FEditorRow = -1;
+    ItemComboBox->hide();
+    ItemComboBox->setEnabled(false);
+    Edit1->hide();
+}
+
+void TForm1::CommitInPlaceEditors() {
+    if (FEditorRow >= 0 && Edit1->isVisible() && Edit1->isModified()) Edit1Exit();
+}
+
+void TForm1::GeActionsDrawCell() {
+    CommitInPlaceEditors();
+    HideInPlaceEditors();
+    ItemComboBox->clear();
+    ItemComboBox->addItem("");
+    const std::vector<TEventChoice> items = ReadItemChoices();
+    for (const TEventChoice& item : items) ItemComboBox->addItem(QText(item.Text));
+    ItemComboBox->setCurrentIndex(-1);
+
+    const int row = GeActions->currentRow();
+    if (!EditorState.Event || row < 0 || GeActions->currentColumn() != ParameterColumn) return;
+    const QTableWidgetItem* nameCell = GeActions->item(row, 1);
+    const TParameterEditor editor =
+        ParameterEditorFor(nameCell ? DocText(nameCell->text()) : std::string());
+    if (editor == TParameterEditor::None) return;
+    const QRect cell = GeActions->visualRect(GeActions->model()->index(row, ParameterColumn));
+    const TXMLNode* parameter = ActionParameter(*EditorState.Event, row);
+    FEditorRow = row;
+    if (editor == TParameterEditor::ItemList) {
+        ItemComboBox->setGeometry(cell);
+        ItemComboBox->setEnabled(true);
+        ItemComboBox->show();
+        if (parameter) {
+            Log("itcb:=" + parameter->Value + ".xml", "unit1");
+            const int found = FindEventChoice(items, parameter->Value);
+            if (found >= 0) ItemComboBox->setCurrentIndex(found + 1);
+        }
+    } else {
+        Edit1->setGeometry(cell);
+        // An action without a parameter shows an empty field, not the last row's text.
+        Edit1->setText(parameter ? QText(parameter->Value) : QString());
+        Edit1->show();
+    }
+}
+
+void TForm1::ItemComboBoxExit() {
+    // Nothing chosen (no entry selected) stores nothing.
+    if (FEditorRow < 0 || !EditorState.Event || ItemComboBox->currentIndex() < 0) return;
+    const std::string number = ChoiceNumber(DocText(ItemComboBox->currentText()));
+    Log("itemcombobox:= " + number, "unit1");
+    Log(number, "unit1");
+    if (!SetActionParameter(*EditorState.Event, FEditorRow, number)) return;
+    GeActions->item(FEditorRow, ParameterColumn)->setText(QText(number));
+    FExits->Enter(GeActions);
+}
+
+void TForm1::Edit1Exit() {
+    if (FEditorRow < 0 || !EditorState.Event) return;
+    const std::string text = DocText(Edit1->text());
+    if (!SetActionParameter(*EditorState.Event, FEditorRow, text)) return;
+    Edit1->setModified(false);
+    GeActions->item(FEditorRow, ParameterColumn)->setText(QText(text));
+    FExits->Enter(GeActions);
+}
+
+namespace {
+
+// The verb boxes in the order the events element is stored and logged.
+struct TVerbBox {
+    QComboBox* Box;
+    const char* LogPrefix;
+};
+
+} // namespace
+
+void TForm1::TsItEventsShow() {
+    const std::vector<TEventChoice> events = ReadEventChoices();
+    QComboBox* const boxes[] = {ItEvLook, ItEvUse, ItEvGet, ItEvTalk, ItEvInventory, ItEvCollide};
+    for (size_t i = 0; i < VerbElements.size(); ++i) {
+        QComboBox* box = boxes[i];
+        box->clear();
+        box->addItem(NoEventChoice);
+        for (const TEventChoice& event : events) box->addItem(QText(event.Text));
+        int found = -1;
+        if (EditorState.Item) {
+            if (const TXMLNode* verb =
+                    EditorState.Item->FindPath(std::string("events/") + VerbElements[i]))
+                found = FindEventChoice(events, verb->Value);
+        }
+        box->setCurrentIndex(found + 1);
+    }
+}
+
+void TForm1::TsItEventsExit() {
+    if (EditorState.SuppressPageSave || !EditorState.Item) return;
+    const TVerbBox boxes[] = {{ItEvLook, "ItEvLook:= "},
+                              {ItEvUse, "ItEvUse:= "},
+                              {ItEvGet, "ItEvGet:= "},
+                              {ItEvTalk, "ItEvTalk:= "},
+                              {ItEvInventory, "ItEvInventory:= "},
+                              {ItEvCollide, "ItEvCollide:= "}};
+    std::array<std::string, 6> numbers;
+    for (size_t i = 0; i < numbers.size(); ++i) {
+        numbers[i] = ChoiceNumber(DocText(boxes[i].Box->currentText()));
+        Log(boxes[i].LogPrefix + numbers[i], "unit1");
+    }
+    ApplyItemEvents(*EditorState.Item, numbers);
+    SaveItemDocument();
+    // The tree shows the item's name as stored; the item's node stays selected.
+    FillTree();
+}

@@ -1,0 +1,58 @@
+#include "editor/selmesh.h"
+
+#include "editor/GLPanel.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+TSelect3DMesh::TSelect3DMesh(QWidget* parent)
+    : TPickerDialog(parent, TLibrary::Meshes, "Select 3D Mesh") {
+    setObjectName("Select3DMesh");
+    List3DMeshes = MakeList("List3DMeshes", 200);
+    Preview = new TMeshPreviewBox(nullptr, QSize(137, 109), false);
+    GLMeshPreview = Preview->GLMeshPreview;
+    MakeButtons(OKBtn, "OKBtn", CancelBtn, "CancelBtn");
+
+    auto* side = new QVBoxLayout;
+    side->addWidget(Preview);
+    side->addStretch(1);
+    side->addWidget(OKBtn);
+    side->addWidget(CancelBtn);
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(List3DMeshes, 1);
+    layout->addLayout(side);
+    resize(420, 300);
+    setFixedSize(size());
+    Preview->ShowPanel(false);
+
+    connect(List3DMeshes, &QTreeWidget::itemSelectionChanged, this,
+            &TSelect3DMesh::List3DMeshesClick);
+}
+
+void TSelect3DMesh::FormShow() {
+    FillList();
+}
+
+void TSelect3DMesh::BeforeShow() {
+    FormShow();
+    Preview->ShowPanel(true);
+}
+
+void TSelect3DMesh::AfterHide() {
+    Preview->ShowPanel(false);
+}
+
+void TSelect3DMesh::OKBtnClick() {
+    OKBtn->click();
+}
+
+void TSelect3DMesh::CancelBtnClick() {
+    CancelBtn->click();
+}
+
+void TSelect3DMesh::List3DMeshesClick() {
+    const std::string name = SingleSelection(*List3DMeshes);
+    if (!name.empty()) Preview->ShowEntry(name);
+}

@@ -1,0 +1,401 @@
+// The event pages, the action grid with its in-place editors and the item's verbs, driven
+// through the form's widgets; what they store is read back from the package file.
+#include "editor/EditorTemplates.h"
+#include "editor/EventDocs.h"
+#include "tests/editor/EditorSession.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTableWidget>
+
+using namespace edtest;
+
+namespace {
+
+std::string EventXml(const std::string& id, const std::string& name,
+                     const std::string& actions = "") {
+    return "<?xml version=\"1.0\"?>\r\n<event><id>" + id + "</id><name>" + name +
+           "</name><description>About " + name + "</description><actions>" + actions +
+           "</actions></event>\r\n";
+}
+
+std::string Action(const std::string& code, const std::string& parameter = "<none>") {
+    return "<action><do>" + code + "</do><step>1</step>" +
+           (parameter == "<none>" ? "" : "<parameter>" + parameter + "</parameter>") + "</action>";
+}
+
+std::string ItemDocument(const std::string& id, const std::string& name,
+                         const std::string& events) {
+    return "<?xml version=\"1.0\"?>\r\n<item><id>" + id + "</id><name>" + name +
+           "</name><description>A " + name + "</description><world>1</world><world_id>" + id +
+           "</world_id><events>" + events + "</events></item>\r\n";
+}
+
+std::vector<std::string> ComboTexts(const QComboBox& box) {
+    std::vector<std::string> texts;
+    for (int i = 0; i < box.count(); ++i) texts.push_back(box.itemText(i).toStdString());
+    return texts;
+}
+
+std::vector<std::vector<std::string>> GridRows(const QTableWidget& grid) {
+    std::vector<std::vector<std::string>> rows;
+    for (int r = 0; r < grid.rowCount(); ++r) {
+        std::vector<std::string> row;
+        for (int c = 0; c < 3; ++c)
+            row.push_back(grid.item(r, c) ? grid.item(r, c)->text().toStdString() : "<no cell>");
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The do and parameter texts of every action in an events entry of a package file.
+std::vector<std::vector<std::string>> StoredActions(const std::string& package,
+                                                    const std::string& entry) {
+    TDataFile file(package);
+    TMemoryStream text;
+    if (file.ReadEntry("events", entry, text) < 0) return {{"<no entry>"}};
+    const auto root = TXMLStringReader(text.AsString()).Parse();
+    std::vector<std::vector<std::string>> actions;
+    if (const TXMLNode* list = root->FindPath("event/actions")) {
+        for (const auto& action : list->Children())
+            actions.push_back({action->ChildValue("do"), action->ChildValue("step"),
+                               action->ChildValue("parameter", "<none>")});
+    }
+    return actions;
+}
+
+// A user's choice of entry index in a drop-down.
+void Choose(QComboBox* box, int index) {
+    box->setCurrentIndex(index);
+    emit box->activated(index);
+    Settle();
+}
+
+} // namespace
+
+class EventsTest : public TEditorSession {
+protected:
+    void SetUp() override {
+        TEditorSession::SetUp();
+        SetTemplateDirectory(std::string(VRW_BINARY_DIR) + "/editor/templates");
+    }
+    void TearDown() override {
+        SetTemplateDirectory("");
+        TEditorSession::TearDown();
+    }
+    // A package with the items Box (1) and Key (2) and the given events.
+    std::string GameWith(const std::vector<std::pair<std::string, std::string>>& events) {
+        TGamePackage game;
+        game.Set("items", "1.xml", ItemDocument("1", "Box", "<look>0</look>"))
+            .Set("items", "2.xml", ItemDocument("2", "Key", "<look>0</look>"));
+        for (const auto& [entry, text] : events) game.Set("events", entry, text);
+        return Write(game);
+    }
+    // Shows tab page of tabs as a click on its tab does.
+    void ClickTab(QTabWidget* tabs, QWidget* page) {
+        QTabBar* bar = tabs->tabBar();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(tabs->indexOf(page)).center());
+        Settle();
+    }
+    void ShowActions(int event) {
+        Click(NodeEvents, event);
+        ClickTab(Form->PCEvents, Form->TsEvActions);
+        ASSERT_EQ(Form->PCEvents->currentWidget(), Form->TsEvActions);
+    }
+    void Command(const char* name) {
+        Form->ActionCommands.at(name)->trigger();
+        Settle();
+    }
+    void FocusCell(int row, int column) {
+        Form->GeActions->setFocus();
+        Form->GeActions->setCurrentCell(row, column);
+        Settle();
+    }
+};
+
+TEST_F(EventsTest, CreatingAnEventNumbersItAfterTheLargestNumberAndListsIt) {
+    const struct {
+        const char* Name;
+        std::vector<std::string> Existing;
+        const char* Entry;
+        const char* Number;
+    } cases[] = {
+        {"the first event", {}, "1.xml", "1"},
+        {"after 1, 2 and 7", {"1.xml", "2.xml", "7.xml"}, "8.xml", "8"},
+    };
+    EXPECT_EQ(Form->neweventE->text(), "Event Name");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::pair<std::string, std::string>> events;
+        for (const std::string& entry : c.Existing)
+            events.push_back({entry, EventXml(entry.substr(0, entry.size() - 4), "Old")});
+        const std::string package = GameWith(events);
+        Open(package);
+        Click(NodeEvents);
+        ASSERT_EQ(Page(), Form->TSCreateEvent);
+        TypeInto(Form->neweventE, "Take the box");
+        QTest::mouseClick(Form->neweventB, Qt::LeftButton);
+        Settle();
+
+        EXPECT_EQ(ValueIn(package, "events", c.Entry, "event/id"), c.Number);
+        EXPECT_EQ(ValueIn(package, "events", c.Entry, "event/name"), "Take the box");
+        EXPECT_EQ(ValueIn(package, "events", c.Entry, "event/description"),
+                  "Add an description for Take the box");
+        EXPECT_NE(ValueIn(package, "events", c.Entry, "event/actions"), "<no element>");
+        ASSERT_EQ(Top(NodeEvents)->childCount(), static_cast<int>(c.Existing.size()) + 1);
+        EXPECT_EQ(ChildTexts(NodeEvents).back(), "Take the box");
+        for (const std::string& line : std::vector<std::string>{
+                 "about to create a new eventnode IN : editor",
+                 "hoogste event nummer " + std::string(c.Number) + " IN : editor",
+                 std::string("read from template"), std::string("saved in datafile")})
+            EXPECT_TRUE(Contains(Log(), line)) << line;
+        // The new node opens the new event.
+        Click(NodeEvents, static_cast<int>(c.Existing.size()));
+        EXPECT_EQ(EditorState.CurrentEventEntry, c.Number);
+        EXPECT_EQ(Form->GEName->text(), "Take the box");
+    }
+    EXPECT_TRUE(Answers->Texts.empty());
+}
+
+TEST_F(EventsTest, AnEventsEntryThatIsNoNumberStopsTheCreateStep) {
+    const std::string package =
+        GameWith({{"1.xml", EventXml("1", "One")}, {"intro.xml", EventXml("9", "Intro")}});
+    Open(package);
+    Answers->Texts.clear();
+    Click(NodeEvents);
+    QTest::mouseClick(Form->neweventB, Qt::LeftButton);
+    Settle();
+    ASSERT_EQ(Answers->Texts.size(), 1u);
+    EXPECT_TRUE(Contains(Answers->Texts[0], "intro.xml"));
+    EXPECT_FALSE(HasEntry(package, "events", "2.xml"));
+    EXPECT_FALSE(HasEntry(package, "events", "10.xml"));
+}
+
+TEST_F(EventsTest, TheGridFollowsAppendsAndDeletesAndLeavingTheTabStoresAndReloads) {
+    const std::string package = GameWith({{"3.xml", EventXml("3", "Empty")}});
+    Open(package);
+    ShowActions(0);
+    EXPECT_EQ(Form->GeActions->rowCount(), 0);
+    EXPECT_EQ(Form->GeActions->columnCount(), 3);
+
+    // The eleven commands each append one action; the others append nothing.
+    const char* commands[] = {"Iteminworld2",
+                              "Itemininventory2",
+                              "Iteminworld1",
+                              "Itemininventory1",
+                              "Name1",
+                              "Description1",
+                              "Ifitemisinworld1",
+                              "Ifitemusedwithis1",
+                              "Sound1",
+                              "SoundOnce1",
+                              "Sound2",
+                              "Event1",
+                              "Ifitemisininventory1",
+                              "Setsubject1",
+                              "Animation2"};
+    for (const char* command : commands) Command(command);
+    const std::vector<std::vector<std::string>> appended = {
+        {"10", "place item in world", ""},
+        {"11", "place item in inventory", ""},
+        {"20", "remove item from world", ""},
+        {"21", "remove item from inventory", ""},
+        {"31", "display text", ""},
+        {"30", "display description", ""},
+        {"42", "is object in world", ""},
+        {"43", "", ""},
+        {"65", "play sound:", ""},
+        {"67", "play sound once:", ""},
+        {"66", "stop sound:", ""}};
+    EXPECT_EQ(GridRows(*Form->GeActions), appended);
+
+    // Deleting rows 0 and 9 (the 67 row, then at 8) takes out their actions only.
+    for (int row : {0, 8}) {
+        FocusCell(row, 0);
+        Form->Delete2->trigger();
+        Settle();
+    }
+    std::vector<std::vector<std::string>> left = appended;
+    left.erase(left.begin() + 9);
+    left.erase(left.begin());
+    EXPECT_EQ(GridRows(*Form->GeActions), left);
+
+    const TXMLNode* before = EditorState.Event;
+    ClickTab(Form->PCEvents, Form->TsEvGeneral);
+    // Stored in document order with the step each got when it was added.
+    const std::vector<std::vector<std::string>> stored = StoredActions(package, "3.xml");
+    ASSERT_EQ(stored.size(), left.size());
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stored[i][0], left[i][0]);
+        EXPECT_EQ(stored[i][2], "<none>");
+    }
+    EXPECT_EQ(stored[0][1], "2");
+    EXPECT_EQ(stored.back()[1], "11");
+    // The event was read back from the package and its node is chosen again.
+    EXPECT_NE(EditorState.Event, before);
+    EXPECT_EQ(Tree().currentItem(), Top(NodeEvents)->child(0));
+    const std::string log = Log();
+    size_t at = 0;
+    for (const char* line :
+         {"about to save", "add a node", "save", "reload", "buildtree", "select", "done"}) {
+        at = log.find(std::string(line) + " IN : ActionsExit", at);
+        EXPECT_NE(at, std::string::npos) << line;
+    }
+
+    Reopen(package);
+    ShowActions(0);
+    EXPECT_EQ(GridRows(*Form->GeActions), left);
+}
+
+TEST_F(EventsTest, ParameterCellsGetTheirEditorAndStoreWhatIsChosen) {
+    const std::string package =
+        GameWith({{"1.xml", EventXml("1", "Mixed",
+                                     Action("43") + Action("65") + Action("31", "Hello") +
+                                         Action("20", "2") + Action("30") + Action("11", "9"))}});
+    Open(package);
+    ShowActions(0);
+    const struct {
+        int Row;
+        bool List;
+        bool Text;
+        int Selected; // of the item list
+        const char* Shown;
+    } cells[] = {
+        {0, true, false, -1, ""},      // 43: no name, still the item list; nothing chosen yet
+        {1, false, false, -1, ""},     // sound rows get no editor
+        {2, false, true, -1, "Hello"}, // display text
+        {3, true, false, 2, ""},       // the entry of 2.xml
+        {4, false, false, -1, ""},     // description
+        {5, true, false, -1, ""},      // 9 names no item document
+    };
+    for (const auto& c : cells) {
+        SCOPED_TRACE(c.Row);
+        FocusCell(c.Row, 2);
+        EXPECT_EQ(Form->ItemComboBox->isVisible(), c.List);
+        EXPECT_EQ(Form->ItemComboBox->isEnabled(), c.List);
+        EXPECT_EQ(Form->Edit1->isVisible(), c.Text);
+        EXPECT_EQ(ComboTexts(*Form->ItemComboBox),
+                  (std::vector<std::string>{"", "(1) Box", "(2) Key"}));
+        if (c.List) {
+            EXPECT_EQ(Form->ItemComboBox->currentIndex(), c.Selected);
+        }
+        if (c.Text) {
+            EXPECT_EQ(Form->Edit1->text().toStdString(), c.Shown);
+        }
+    }
+    EXPECT_TRUE(Contains(Log(), "itcb:=2.xml IN : unit1"));
+    // Other columns hide the editors.
+    FocusCell(3, 1);
+    EXPECT_FALSE(Form->ItemComboBox->isVisible());
+
+    FocusCell(0, 2);
+    Choose(Form->ItemComboBox, 2);
+    FocusCell(3, 2);
+    Choose(Form->ItemComboBox, 0); // the empty first entry
+    FocusCell(2, 2);
+    TypeInto(Form->Edit1, "Bye now");
+    QTest::keyClick(Form->Edit1, Qt::Key_Return);
+    FocusCell(5, 2);
+    // Leaving with no entry chosen keeps the parameter.
+    FocusCell(5, 0);
+    EXPECT_EQ(Form->GeActions->item(0, 2)->text(), "2");
+    EXPECT_TRUE(Contains(Log(), "itemcombobox:= 2 IN : unit1"));
+
+    ClickTab(Form->PCEvents, Form->TsEvGeneral);
+    const std::vector<std::vector<std::string>> stored = StoredActions(package, "1.xml");
+    ASSERT_EQ(stored.size(), 6u);
+    const char* parameters[] = {"2", "<none>", "Bye now", "", "<none>", "9"};
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stored[i][2], parameters[i]);
+    }
+}
+
+TEST_F(EventsTest, TheGeneralTabStoresNameAndDescription) {
+    const std::string package = GameWith({{"4.xml", EventXml("4", "Old name")}});
+    Open(package);
+    Click(NodeEvents, 0);
+    ASSERT_EQ(Page(), Form->TSEvents);
+    EXPECT_EQ(Form->PCEvents->currentWidget(), Form->TsEvGeneral);
+    EXPECT_EQ(Form->GEName->text(), "Old name");
+    EXPECT_EQ(Form->GEDescription->toPlainText(), "About Old name");
+    EXPECT_FALSE(Form->GEInRoom->isEnabled());
+    TypeInto(Form->GEName, "Ring the bell");
+    TypeInto(Form->GEDescription, "Rings");
+    ClickTab(Form->PCEvents, Form->TsEvActions);
+    EXPECT_EQ(ValueIn(package, "events", "4.xml", "event/name"), "Ring the bell");
+    EXPECT_EQ(ValueIn(package, "events", "4.xml", "event/description"), "Rings");
+    EXPECT_EQ(ChildTexts(NodeEvents), std::vector<std::string>{"Ring the bell"});
+    EXPECT_EQ(Form->PCEvents->currentWidget(), Form->TsEvActions);
+}
+
+TEST_F(EventsTest, DeletingAnEventWithItsActionsOpenWritesNothingBack) {
+    const std::string package =
+        GameWith({{"1.xml", EventXml("1", "One")}, {"2.xml", EventXml("2", "Two")}});
+    Open(package);
+    ShowActions(1);
+    Command("Name1");
+    Form->PmDelete1->trigger();
+    Settle();
+    EXPECT_FALSE(HasEntry(package, "events", "2.xml"));
+    EXPECT_EQ(ChildTexts(NodeEvents), std::vector<std::string>{"One"});
+    EXPECT_EQ(Page(), Form->TSGame);
+}
+
+TEST_F(EventsTest, TheItemsVerbBoxesShowAndStoreTheEventOfEachVerb) {
+    TGamePackage game;
+    game.Set("events", "2.xml", EventXml("2", "Ring"))
+        .Set("events", "7.xml", EventXml("7", "Open"))
+        // No collide element, and a verb that names a missing event.
+        .Set("items", "1.xml",
+             ItemDocument("1", "Gate",
+                          "<look>7</look><use>5</use><get>0</get><talk>2</talk>"
+                          "<inventory>0</inventory>"));
+    const std::string package = Write(game);
+    Open(package);
+    Click(NodeItems, 0);
+    ClickTab(Form->PCItems, Form->TsItEvents);
+    const std::vector<std::string> choices = {"select an event", "(2) Ring", "(7) Open"};
+    const std::pair<QComboBox*, int> shown[] = {{Form->ItEvLook, 2},      {Form->ItEvUse, 0},
+                                                {Form->ItEvGet, 0},       {Form->ItEvTalk, 1},
+                                                {Form->ItEvInventory, 0}, {Form->ItEvCollide, 0}};
+    for (const auto& [box, index] : shown) {
+        SCOPED_TRACE(box->objectName().toStdString());
+        EXPECT_EQ(ComboTexts(*box), choices);
+        EXPECT_EQ(box->currentIndex(), index);
+    }
+
+    Choose(Form->ItEvGet, 1);
+    Choose(Form->ItEvLook, 0);
+    ClickTab(Form->PCItems, Form->TSItGeneral);
+    const std::pair<const char*, const char*> stored[] = {{"look", "0"},      {"use", "0"},
+                                                          {"get", "2"},       {"talk", "2"},
+                                                          {"inventory", "0"}, {"collide", "0"}};
+    for (const auto& [verb, value] : stored)
+        EXPECT_EQ(ValueIn(package, "items", "1.xml", std::string("item/events/") + verb), value)
+            << verb;
+    EXPECT_TRUE(Contains(Log(), "ItEvGet:= 2 IN : unit1"));
+    EXPECT_TRUE(Contains(Log(), "ItEvLook:=  IN : unit1"));
+    EXPECT_EQ(Tree().currentItem(), Top(NodeItems)->child(0));
+}
+
+TEST_F(EventsTest, LeavingTheItemsGeneralTabCompletesItsVerbs) {
+    const std::string package = Write(TGamePackage().Set(
+        "items", "1.xml",
+        "<?xml version=\"1.0\"?>\r\n<item><id>1</id><name>Box</name><description>d</description>"
+        "<world>1</world><world_id>1</world_id><events><look>0</look></events></item>\r\n"));
+    Open(package);
+    Click(NodeItems, 0);
+    TypeInto(Form->ItName, "Crate");
+    Click(NodeGame);
+    EXPECT_EQ(ValueIn(package, "items", "1.xml", "item/name"), "Crate");
+    for (const char* verb : VerbElements)
+        EXPECT_EQ(ValueIn(package, "items", "1.xml", std::string("item/events/") + verb), "0")
+            << verb;
+}
