@@ -41,18 +41,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { Panel->SurfaceMouse(event); }
     void mouseMoveEvent(QMouseEvent* event) override { Panel->SurfaceMouse(event); }
     void mouseReleaseEvent(QMouseEvent* event) override { Panel->SurfaceMouse(event); }
-    void keyPressEvent(QKeyEvent* event) override {
-        if (Panel->OnKeyDown)
-            Panel->OnKeyDown(event);
-        else
-            event->ignore();
-    }
-    void keyReleaseEvent(QKeyEvent* event) override {
-        if (Panel->OnKeyUp)
-            Panel->OnKeyUp(event);
-        else
-            event->ignore();
-    }
+    void keyPressEvent(QKeyEvent* event) override { Panel->keyPressEvent(event); }
+    void keyReleaseEvent(QKeyEvent* event) override { Panel->keyReleaseEvent(event); }
     void focusInEvent(QFocusEvent* event) override {
         QOpenGLWidget::focusInEvent(event);
         if (Panel->OnEnter) Panel->OnEnter();
@@ -169,6 +159,20 @@ void TGLPanel::SurfaceReady() {
 
 void TGLPanel::SurfaceResized() {
     CallGuarded(OnResize);
+}
+
+void TGLPanel::keyPressEvent(QKeyEvent* event) {
+    if (OnKeyDown)
+        OnKeyDown(event);
+    else
+        event->ignore();
+}
+
+void TGLPanel::keyReleaseEvent(QKeyEvent* event) {
+    if (OnKeyUp)
+        OnKeyUp(event);
+    else
+        event->ignore();
 }
 
 void TGLPanel::SurfaceMouse(QMouseEvent* event) {

@@ -117,6 +117,12 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Input that reaches the panel itself (not its surface) goes the same way.
+    void mousePressEvent(QMouseEvent* event) override { SurfaceMouse(event); }
+    void mouseMoveEvent(QMouseEvent* event) override { SurfaceMouse(event); }
+    void mouseReleaseEvent(QMouseEvent* event) override { SurfaceMouse(event); }
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
 
 private:
     friend class TGLSurface;

@@ -22,9 +22,6 @@
 
 #include <algorithm>
 
-namespace {
-
-// The decoded picture as the screen shows it: rows top first, red-green-blue order.
 QImage ToQImage(const TImage& image) {
     QImage out(image.Width, image.Height, QImage::Format_ARGB32);
     for (int32_t y = 0; y < image.Height; ++y) {
@@ -46,6 +43,8 @@ QImage ToQImage(const TImage& image) {
     }
     return out;
 }
+
+namespace {
 
 constexpr const char* NoOpenGLNote = "Meshes cannot be previewed: this display has no OpenGL.";
 

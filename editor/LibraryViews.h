@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+class QImage;
 class QLabel;
 class QPushButton;
 class QScrollArea;
@@ -21,6 +22,9 @@ class TGLPanel;
 // Whether the window system gives OpenGL contexts (the offscreen platform does not): without
 // them a GL panel must stay hidden, as the toolkit cannot show one.
 bool OpenGLAvailable();
+
+// The decoded picture as the screen shows it: rows top first, red-green-blue order.
+QImage ToQImage(const TImage& image);
 
 // A list view with the one column "Name": one item per entry of a folder.
 QTreeWidget* NewLibraryList(const char* objectName, int columnWidth);

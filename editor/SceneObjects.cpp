@@ -8,23 +8,38 @@
 #include "xml/XMLReader.h"
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 std::string CoordinateText(float value) {
     return FloatToStr(static_cast<double>(value));
 }
 
-int32_t NextObjectId(const TXMLNode& world) {
+namespace {
+
+// The number after the highest of count numbers (from 0 on), logging each number and the
+// running maximum, then the result, under the log words given.
+int32_t NextAfterHighest(int count, const std::function<int32_t(int)>& numberAt,
+                         const std::string& numberWord, const std::string& highestWord,
+                         const std::string& nextWord) {
     int32_t highest = 0;
-    for (const auto& child : world.Children()) {
-        const int32_t id = StrToInt(child->ChildValue("id"));
-        Log("nummer:=" + IntToStr(id), "unit1");
-        if (id > highest) highest = id;
-        Log("oldnummer:=" + IntToStr(highest), "unit1");
+    for (int i = 0; i < count; ++i) {
+        const int32_t number = numberAt(i);
+        Log(numberWord + IntToStr(number), "unit1");
+        if (number > highest) highest = number;
+        Log(highestWord + IntToStr(highest), "unit1");
     }
     const int32_t next = highest + 1;
-    Log("nummer:=" + IntToStr(next), "unit1");
+    Log(nextWord + IntToStr(next), "unit1");
     return next;
+}
+
+} // namespace
+
+int32_t NextObjectId(const TXMLNode& world) {
+    return NextAfterHighest(
+        world.ChildCount(), [&](int i) { return StrToInt(world.ChildAt(i)->ChildValue("id")); },
+        "nummer:=", "oldnummer:=", "nummer:=");
 }
 
 namespace {
@@ -67,6 +82,34 @@ bool LoadFlag(TXMLNode& object, const char* element) {
     if (const TXMLNode* flag = object.FindChild(element)) return flag->Value == "1";
     object.AddNewChild(element, "1");
     return true;
+}
+
+// The element with its playing flag, as the check box shows it; a missing element or flag is
+// added (flag "false") and logged.
+TXMLNode& LoadPlaying(TXMLNode& object, const char* element, const char* made,
+                      const char* madePlaying, bool& playing) {
+    TXMLNode* node = object.FindChild(element);
+    if (!node) {
+        node = &object.AddNewChild(element);
+        Log(made, "");
+    }
+    playing = false;
+    if (const TXMLNode* flag = node->FindChild("playing")) {
+        playing = flag->Value == "true";
+    } else {
+        node->AddNewChild("playing", "false");
+        Log(madePlaying, "");
+    }
+    return *node;
+}
+
+// The value of a child as its field shows it; a missing child is added with the value added
+// and the field shows shown.
+std::string LoadValue(TXMLNode& parent, const char* element, const char* added,
+                      std::string shown) {
+    if (const TXMLNode* child = parent.FindChild(element)) return child->Value;
+    parent.AddNewChild(element, added);
+    return shown;
 }
 
 constexpr const char* ColourNames[4] = {"ambient", "diffuse", "specular", "emission"};
@@ -140,40 +183,13 @@ TObjectFields LoadObjectFields(TXMLNode& object) {
     fields.Collideable = LoadFlag(object, "collideable");
     fields.Walkable = LoadFlag(object, "walkable");
 
-    TXMLNode* animation = object.FindChild("animation");
-    if (!animation) {
-        animation = &object.AddNewChild("animation");
-        Log("made animnode", "");
-    }
-    if (const TXMLNode* playing = animation->FindChild("playing")) {
-        fields.AnimationPlaying = playing->Value == "true";
-    } else {
-        animation->AddNewChild("playing", "false");
-        Log("made animplayingnode", "");
-    }
-    for (auto [element, field] : {std::pair{"from", &fields.AnimationFrom},
-                                  std::pair{"to", &fields.AnimationTo}}) {
-        if (const TXMLNode* frame = animation->FindChild(element))
-            *field = frame->Value;
-        else
-            animation->AddNewChild(element, "0");
-    }
-
-    TXMLNode* sound = object.FindChild("sound");
-    if (!sound) {
-        sound = &object.AddNewChild("sound");
-        Log("made soundnode", "");
-    }
-    if (const TXMLNode* playing = sound->FindChild("playing")) {
-        fields.SoundPlaying = playing->Value == "true";
-    } else {
-        sound->AddNewChild("playing", "false");
-        Log("made soundplayingnode", "");
-    }
-    if (const TXMLNode* name = sound->FindChild("name"))
-        fields.SoundName = name->Value;
-    else
-        sound->AddNewChild("name", "none.wav");
+    TXMLNode& animation = LoadPlaying(object, "animation", "made animnode",
+                                      "made animplayingnode", fields.AnimationPlaying);
+    fields.AnimationFrom = LoadValue(animation, "from", "0", "0");
+    fields.AnimationTo = LoadValue(animation, "to", "0", "0");
+    TXMLNode& sound = LoadPlaying(object, "sound", "made soundnode", "made soundplayingnode",
+                                  fields.SoundPlaying);
+    fields.SoundName = LoadValue(sound, "name", "none.wav", "");
 
     fields.Name = object.ChildValue("name");
     if (const TXMLNode* texture = object.FindChild("texture")) {
@@ -296,19 +312,15 @@ void ApplySound(TXMLNode& object, bool playing, const std::string& name) {
 }
 
 int32_t NextItemNumber(const std::vector<std::string>& itemEntries) {
-    int32_t highest = 0;
-    for (const std::string& entry : itemEntries) {
-        // The conversion error of a name that is not a number and ".xml" ends the command
-        // before anything is written.
-        const int32_t number =
-            StrToInt(entry.size() >= 4 ? entry.substr(0, entry.size() - 4) : std::string());
-        Log("nummer=" + IntToStr(number), "unit1");
-        if (number > highest) highest = number;
-        Log("oldnummer=" + IntToStr(highest), "unit1");
-    }
-    const int32_t next = highest + 1;
-    Log("highest number=" + IntToStr(next), "unit1");
-    return next;
+    // The conversion error of a name that is not a number and four characters ends the
+    // command before anything is written.
+    return NextAfterHighest(
+        static_cast<int>(itemEntries.size()),
+        [&](int i) {
+            const std::string& entry = itemEntries[static_cast<size_t>(i)];
+            return StrToInt(entry.size() >= 4 ? entry.substr(0, entry.size() - 4) : std::string());
+        },
+        "nummer=", "oldnummer=", "highest number=");
 }
 
 std::unique_ptr<TXMLNode> MakeItemElement(const TXMLNode& itemTemplate, int32_t number,

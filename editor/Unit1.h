@@ -16,15 +16,6 @@ class QAction;
 class QCheckBox;
 class QColorDialog;
 class QComboBox;
-class QTableWidget;
-class QTimer;
-class TAlObject;
-enum class TLibrary;
-class TMeshPreviewBox;
-class TSelect3DMesh;
-class TSelectTexture;
-class TTexturePreviewBox;
-class Tselectsoundfx;
 class QFrame;
 class QKeyEvent;
 class QListWidget;
@@ -34,6 +25,15 @@ class QUndoStack;
 class TGLPanel;
 class TXMLNode;
 struct TPrimitiveKind;
+class QTableWidget;
+class QTimer;
+class TAlObject;
+enum class TLibrary;
+class TMeshPreviewBox;
+class TSelect3DMesh;
+class TSelectTexture;
+class TTexturePreviewBox;
+class Tselectsoundfx;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -235,6 +235,186 @@ public:
     QWidget* TsEvGeneral = nullptr;
     QPushButton* DeleteEventB = nullptr;
 
+    // ---- The scene's Edit tab: the scene view GLPanel3 with its navigation, the object list,
+    // the object property tabs and undo. Built and handled in Unit1Scene.cpp (view, list,
+    // insertion, selection) and Unit1SceneTabs.cpp (the property tabs); the world logic is in
+    // SceneObjects, the undo commands in SceneUndo. ----
+public:
+    void TSScenesEditShow();
+    void ScenesEditExit();
+    void GLPanel3GLPrep();
+    void GLPanel2GLDraw();
+    void GLPanel2Resize();
+    void GLPanel3MouseMove(QMouseEvent* event);
+    void GLPanel3MouseDown(QMouseEvent* event);
+    void GLPanel3MouseUp(QMouseEvent* event);
+    void GLPanel3KeyDown(QKeyEvent* event);
+    void GLPanel3KeyUp(QKeyEvent* event);
+    void GLPanel3Click();
+    void ToolButton6Click();
+    void ToolButton7Click();
+    void ToolButton8Click();
+    void ToolButton9Click();
+    void FormKeyDown(QKeyEvent* event);
+
+    void SEMINPlaneClick();
+    void SEMINCubeClick();
+    void Pyramid1Click();
+    void Cylinder1Click();
+    void SEMINtriggerClick();
+    void SEMIN3DSClick();
+    void SEMPropertiesClick();
+    void lbitemnamesClick();
+    void Panel5Resize();
+    void SEBApplyClick();
+    void SEBApplyNameClick();
+    void SEBNameChange();
+    void TabSheet3Show();
+    void SEBWorldToItemClick();
+    void SEBDeleteItemClick();
+    void SEBLoadTextureClick();
+    void SEBTextureApplyClick();
+    void PickColorAmbientBClick();
+    void PickColorDiffuseBClick();
+    void PickColorSpecularBClick();
+    void PickColorEmissionBClick();
+    void ApplyColorClick();
+    void SEBAnimationApplyClick();
+    void SoundFXSelectClick();
+    void SoundFXApplyClick();
+    void ObjectPropertiesExit();
+
+    // The property panel's height (150 shown, 1 hidden, 0 collapsed); a change runs
+    // Panel5Resize. Its toggle T (0 shown, 1 hidden).
+    void SetPanel5Height(int height);
+    int Panel5Height() const { return FPanel5Height; }
+    int Panel5Toggle() const { return FPanel5Toggle; }
+    // The pickers the Edit tab asks for a texture, mesh or sound: each returns the picked
+    // entry name, or an empty text when cancelled. The form fills them with its picker
+    // dialogs; tests may replace them.
+    std::function<QString()> PickTexture;
+    std::function<QString()> PickMesh;
+    std::function<QString()> PickSound;
+
+    TGLPanel* GLPanel3 = nullptr;
+    QToolButton* ToolButton6 = nullptr;
+    QToolButton* ToolButton7 = nullptr;
+    QToolButton* ToolButton8 = nullptr;
+    QToolButton* ToolButton9 = nullptr;
+    QToolButton* SEInsertButton = nullptr;
+    QToolButton* SEPropertiesButton = nullptr;
+    QMenu* SceneEditMenu = nullptr;
+    QMenu* SEMInsert = nullptr;
+    QAction* SEMINPlane = nullptr;
+    QAction* SEMINCube = nullptr;
+    QAction* Pyramid1 = nullptr;
+    QAction* Cylinder1 = nullptr;
+    QAction* SEMIN3DS = nullptr;
+    QAction* Sphere1 = nullptr;
+    QAction* SEMINtrigger = nullptr;
+    QAction* Light1 = nullptr;
+    QAction* SEMProperties = nullptr;
+    QListWidget* lbitemnames = nullptr;
+    QWidget* Panel5 = nullptr;
+    QLabel* ObjectNameLabel = nullptr;
+    QTabWidget* ObjectProperties = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet2 = nullptr;
+    QWidget* TabSheet3 = nullptr;
+    QWidget* Color = nullptr;
+    QWidget* Animation = nullptr;
+    QWidget* SoundFX = nullptr;
+    QLineEdit* SEBExpos = nullptr;
+    QLineEdit* SEBEypos = nullptr;
+    QLineEdit* SEBEzpos = nullptr;
+    QLabel* SEBExposLabel = nullptr;
+    QLabel* SEBEyposLabel = nullptr;
+    QLabel* SEBEzposLabel = nullptr;
+    QLineEdit* SEBxrot = nullptr;
+    QLineEdit* SEByrot = nullptr;
+    QLineEdit* SEBzrot = nullptr;
+    QLineEdit* SEBxscale = nullptr;
+    QLineEdit* SEByscale = nullptr;
+    QLineEdit* SEBzscale = nullptr;
+    QPushButton* SEBApply = nullptr;
+    QLabel* SEBTextureimage = nullptr;
+    QCheckBox* SEBRepeatTexture = nullptr;
+    QPushButton* SEBLoadTexture = nullptr;
+    QLineEdit* SEBscaleTextureX = nullptr;
+    QLineEdit* SEBscaleTextureY = nullptr;
+    QLineEdit* SEBscaleTextureZ = nullptr;
+    QPushButton* SEBTextureApply = nullptr;
+    QLineEdit* SEBName = nullptr;
+    QPushButton* SEBApplyName = nullptr;
+    QCheckBox* SEBCollideable = nullptr;
+    QCheckBox* SEBWalkable = nullptr;
+    QPushButton* SEBWorldToItem = nullptr;
+    QPushButton* SEBDeleteItem = nullptr;
+    QFrame* AmbientPreview = nullptr;
+    QFrame* DiffusePreview = nullptr;
+    QFrame* SpecularPreview = nullptr;
+    QFrame* EmissionPreview = nullptr;
+    QPushButton* PickColorAmbientB = nullptr;
+    QPushButton* PickColorDiffuseB = nullptr;
+    QPushButton* PickColorSpecularB = nullptr;
+    QPushButton* PickColorEmissionB = nullptr;
+    QSlider* DiffuseAlpha = nullptr;
+    QSlider* Power = nullptr;
+    QPushButton* ApplyColor = nullptr;
+    QLineEdit* SEBafrom = nullptr;
+    QLineEdit* SEBaTo = nullptr;
+    QCheckBox* SEBaPlaying = nullptr;
+    QPushButton* SEBAnimationApply = nullptr;
+    QLabel* SoundFXName = nullptr;
+    QCheckBox* SoundFXPlaying = nullptr;
+    QPushButton* SoundFXSelect = nullptr;
+    QPushButton* SoundFXApply = nullptr;
+    QColorDialog* ColorDialog1 = nullptr;
+    QMenu* EditMenu = nullptr;
+    QUndoStack* UndoStack = nullptr;
+    QAction* Undo1 = nullptr;
+    QAction* Redo1 = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void CreateSceneEdit();
+    QWidget* CreateObjectProperties();
+    void CreatePlacementTab();
+    void CreateTextureTab();
+    void CreateItemTab();
+    void CreateColorTab();
+    void CreateAnimationTab();
+    void CreateSoundFXTab();
+    void WireSceneEdit();
+    void WireObjectProperties();
+    // Runs a scene command: errors go to the error box.
+    void SceneCommand(void (TForm1::*handler)());
+    void InsertPrimitiveClick(const TPrimitiveKind& kind);
+    void AfterInsertion(int index);
+    void FillObjectList();
+    void PanelToggleRule();
+    // One step of the camera, as the tool buttons and the form's arrow keys make it.
+    void StepCamera(float walk, float turn);
+    // The object the tabs edit (the child at SelectedObjectIndex), or nullptr without a world.
+    TXMLNode* SelectedObject();
+    void ShowTexturePreview(const std::string& bitmap);
+    void SetSwatch(QFrame* swatch, const QColor& colour);
+    QColor Swatch(const QFrame* swatch) const;
+    void PickSwatchColour(QFrame* swatch);
+    // Records the change just made to the object at index as an undo command: its copies
+    // from before and after the change (nullptr before an insertion, after a removal).
+    void RecordObjectChange(const QString& text, int index, std::unique_ptr<TXMLNode> before,
+                            std::unique_ptr<TXMLNode> after);
+    // The same for a change of the selected object; before is its copy from before.
+    void RecordSelectedChange(const QString& text, std::unique_ptr<TXMLNode> before);
+    // After an undo or redo: the engine's per-object data, the list, the tabs, the view.
+    void WorldChanged();
+    bool FInsertingMesh = false;
+    int FPanel5Height = 150;
+    int FPanel5Toggle = 0;
+    // ---- end of the scene's Edit tab ----
     // ---- Events and actions, resource libraries and pickers (Unit1Events.cpp,
     // Unit1Library.cpp). The pickers are made once with the form and reused.
 public slots:
@@ -362,188 +542,6 @@ private:
     // The sound the Play button plays, until the next one or another package.
     std::unique_ptr<TAlObject> FPlayedSound;
     // ---- end of events, libraries and pickers
-    // ---- The scene's Edit tab: the scene view GLPanel3 with its navigation, the object list,
-    // the object property tabs and undo. Built and handled in Unit1Scene.cpp (view, list,
-    // insertion, selection) and Unit1SceneTabs.cpp (the property tabs); the world logic is in
-    // SceneObjects, the undo commands in SceneUndo. ----
-public:
-    void TSScenesEditShow();
-    void ScenesEditExit();
-    void GLPanel3GLPrep();
-    void GLPanel2GLDraw();
-    void GLPanel2Resize();
-    void GLPanel3MouseMove(QMouseEvent* event);
-    void GLPanel3MouseDown(QMouseEvent* event);
-    void GLPanel3MouseUp(QMouseEvent* event);
-    void GLPanel3KeyDown(QKeyEvent* event);
-    void GLPanel3KeyUp(QKeyEvent* event);
-    void GLPanel3Click();
-    void ToolButton6Click();
-    void ToolButton7Click();
-    void ToolButton8Click();
-    void ToolButton9Click();
-    void FormKeyDown(QKeyEvent* event);
-
-    void SEMINPlaneClick();
-    void SEMINCubeClick();
-    void Pyramid1Click();
-    void Cylinder1Click();
-    void SEMINtriggerClick();
-    void SEMIN3DSClick();
-    void SEMPropertiesClick();
-    void lbitemnamesClick();
-    void Panel5Resize();
-    void SEBApplyClick();
-    void SEBApplyNameClick();
-    void SEBNameChange();
-    void TabSheet3Show();
-    void SEBWorldToItemClick();
-    void SEBDeleteItemClick();
-    void SEBLoadTextureClick();
-    void SEBTextureApplyClick();
-    void PickColorAmbientBClick();
-    void PickColorDiffuseBClick();
-    void PickColorSpecularBClick();
-    void PickColorEmissionBClick();
-    void ApplyColorClick();
-    void SEBAnimationApplyClick();
-    void SoundFXSelectClick();
-    void SoundFXApplyClick();
-    void ObjectPropertiesExit();
-
-    // The property panel's height (150 shown, 1 hidden, 0 collapsed); a change runs
-    // Panel5Resize. Its toggle T (0 shown, 1 hidden).
-    void SetPanel5Height(int height);
-    int Panel5Height() const { return FPanel5Height; }
-    int Panel5Toggle() const { return FPanel5Toggle; }
-    // The pickers the Edit tab asks for a texture, mesh or sound: each returns the picked
-    // entry name, or an empty text when cancelled. The form fills them with its picker
-    // dialogs; tests may replace them.
-    std::function<QString()> PickTexture;
-    std::function<QString()> PickMesh;
-    std::function<QString()> PickSound;
-    // Where the templates item.xml and color.xml are read: "templates" beside the program.
-    QString TemplatesDir;
-
-    TGLPanel* GLPanel3 = nullptr;
-    QToolButton* ToolButton6 = nullptr;
-    QToolButton* ToolButton7 = nullptr;
-    QToolButton* ToolButton8 = nullptr;
-    QToolButton* ToolButton9 = nullptr;
-    QToolButton* SEInsertButton = nullptr;
-    QToolButton* SEPropertiesButton = nullptr;
-    QMenu* SceneEditMenu = nullptr;
-    QMenu* SEMInsert = nullptr;
-    QAction* SEMINPlane = nullptr;
-    QAction* SEMINCube = nullptr;
-    QAction* Pyramid1 = nullptr;
-    QAction* Cylinder1 = nullptr;
-    QAction* SEMIN3DS = nullptr;
-    QAction* Sphere1 = nullptr;
-    QAction* SEMINtrigger = nullptr;
-    QAction* Light1 = nullptr;
-    QAction* SEMProperties = nullptr;
-    QListWidget* lbitemnames = nullptr;
-    QWidget* Panel5 = nullptr;
-    QLabel* ObjectNameLabel = nullptr;
-    QTabWidget* ObjectProperties = nullptr;
-    QWidget* TabSheet1 = nullptr;
-    QWidget* TabSheet2 = nullptr;
-    QWidget* TabSheet3 = nullptr;
-    QWidget* Color = nullptr;
-    QWidget* Animation = nullptr;
-    QWidget* SoundFX = nullptr;
-    QLineEdit* SEBExpos = nullptr;
-    QLineEdit* SEBEypos = nullptr;
-    QLineEdit* SEBEzpos = nullptr;
-    QLabel* SEBExposLabel = nullptr;
-    QLabel* SEBEyposLabel = nullptr;
-    QLabel* SEBEzposLabel = nullptr;
-    QLineEdit* SEBxrot = nullptr;
-    QLineEdit* SEByrot = nullptr;
-    QLineEdit* SEBzrot = nullptr;
-    QLineEdit* SEBxscale = nullptr;
-    QLineEdit* SEByscale = nullptr;
-    QLineEdit* SEBzscale = nullptr;
-    QPushButton* SEBApply = nullptr;
-    QLabel* SEBTextureimage = nullptr;
-    QCheckBox* SEBRepeatTexture = nullptr;
-    QPushButton* SEBLoadTexture = nullptr;
-    QLineEdit* SEBscaleTextureX = nullptr;
-    QLineEdit* SEBscaleTextureY = nullptr;
-    QLineEdit* SEBscaleTextureZ = nullptr;
-    QPushButton* SEBTextureApply = nullptr;
-    QLineEdit* SEBName = nullptr;
-    QPushButton* SEBApplyName = nullptr;
-    QCheckBox* SEBCollideable = nullptr;
-    QCheckBox* SEBWalkable = nullptr;
-    QPushButton* SEBWorldToItem = nullptr;
-    QPushButton* SEBDeleteItem = nullptr;
-    QFrame* AmbientPreview = nullptr;
-    QFrame* DiffusePreview = nullptr;
-    QFrame* SpecularPreview = nullptr;
-    QFrame* EmissionPreview = nullptr;
-    QPushButton* PickColorAmbientB = nullptr;
-    QPushButton* PickColorDiffuseB = nullptr;
-    QPushButton* PickColorSpecularB = nullptr;
-    QPushButton* PickColorEmissionB = nullptr;
-    QSlider* DiffuseAlpha = nullptr;
-    QSlider* Power = nullptr;
-    QPushButton* ApplyColor = nullptr;
-    QLineEdit* SEBafrom = nullptr;
-    QLineEdit* SEBaTo = nullptr;
-    QCheckBox* SEBaPlaying = nullptr;
-    QPushButton* SEBAnimationApply = nullptr;
-    QLabel* SoundFXName = nullptr;
-    QCheckBox* SoundFXPlaying = nullptr;
-    QPushButton* SoundFXSelect = nullptr;
-    QPushButton* SoundFXApply = nullptr;
-    QColorDialog* ColorDialog1 = nullptr;
-    QMenu* EditMenu = nullptr;
-    QUndoStack* UndoStack = nullptr;
-    QAction* Undo1 = nullptr;
-    QAction* Redo1 = nullptr;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
-
-private:
-    void CreateSceneEdit();
-    QWidget* CreateObjectProperties();
-    void CreatePlacementTab();
-    void CreateTextureTab();
-    void CreateItemTab();
-    void CreateColorTab();
-    void CreateAnimationTab();
-    void CreateSoundFXTab();
-    void WireSceneEdit();
-    void WireObjectProperties();
-    // Runs a scene command: errors go to the error box.
-    void SceneCommand(void (TForm1::*handler)());
-    void InsertPrimitiveClick(const TPrimitiveKind& kind);
-    void AfterInsertion(int index);
-    void FillObjectList();
-    void PanelToggleRule();
-    // One step of the camera, as the tool buttons and the form's arrow keys make it.
-    void StepCamera(float walk, float turn);
-    // The object the tabs edit (the child at SelectedObjectIndex), or nullptr without a world.
-    TXMLNode* SelectedObject();
-    void ShowTexturePreview(const std::string& bitmap);
-    void SetSwatch(QFrame* swatch, const QColor& colour);
-    QColor Swatch(const QFrame* swatch) const;
-    void PickSwatchColour(QFrame* swatch);
-    // Records the change just made to the object at index as an undo command: its copies
-    // from before and after the change (nullptr before an insertion, after a removal).
-    void RecordObjectChange(const QString& text, int index, std::unique_ptr<TXMLNode> before,
-                            std::unique_ptr<TXMLNode> after);
-    // The same for a change of the selected object; before is its copy from before.
-    void RecordSelectedChange(const QString& text, std::unique_ptr<TXMLNode> before);
-    // After an undo or redo: the engine's per-object data, the list, the tabs, the view.
-    void WorldChanged();
-    bool FInsertingMesh = false;
-    int FPanel5Height = 150;
-    int FPanel5Toggle = 0;
-    // ---- end of the scene's Edit tab ----
 
 private:
     TPageExits* FExits = nullptr;

@@ -2,7 +2,12 @@
 // keys and buttons, picking objects in the view or the object list, inserting objects at the
 // camera, and the undo stack that every change made on the tab goes through.
 #include "editor/EditorDocs.h"
+#include "editor/EditorTemplates.h"
 #include "editor/GLPanel.h"
+#include "editor/LibraryViews.h"
+#include "editor/selmesh.h"
+#include "editor/selsfx.h"
+#include "editor/seltex.h"
 #include "editor/PageExits.h"
 #include "editor/SceneObjects.h"
 #include "editor/SceneUndo.h"
@@ -53,7 +58,13 @@ QAction* MenuItem(QMenu* menu, const char* name, const char* caption) {
 } // namespace
 
 void TForm1::CreateSceneEdit() {
-    TemplatesDir = QCoreApplication::applicationDirPath() + "/templates";
+    // The pickers are the form's own dialogs.
+    auto picker = [](TPickerDialog* dialog) {
+        return [dialog] { return dialog->ShowPicker() ? dialog->PickedName : QString(); };
+    };
+    PickTexture = picker(SelectTexture);
+    PickMesh = picker(Select3DMesh);
+    PickSound = picker(selectsoundfx);
 
     SceneEditMenu = new QMenu(this);
     SceneEditMenu->setObjectName("SceneEditMenu");
@@ -163,7 +174,7 @@ void TForm1::WireSceneEdit() {
     connect(SEPropertiesButton, &QToolButton::clicked, SEMProperties, &QAction::trigger);
     connect(lbitemnames, &QListWidget::itemClicked, this,
             [this] { SceneCommand(&TForm1::lbitemnamesClick); });
-    connect(UndoStack, &QUndoStack::indexChanged, this, [this] {
+    connect(UndoStack, &QUndoStack::indexChanged, FExits, [this] {
         // Whatever undo changed reaches the package at the next save point.
         FExits->Enter(ObjectProperties);
     });
@@ -171,7 +182,7 @@ void TForm1::WireSceneEdit() {
     FShowHandlers[TSScenesEdit] = [this] { TSScenesEditShow(); };
     // The view is hidden whenever the Edit tab is not the one shown.
     auto hideView = [this] {
-        if (GLPanel3->isVisible() &&
+        if (!GLPanel3->isHidden() &&
             (MainEditScreen->currentWidget() != TSScenes || PCScenes->currentWidget() != TSScenesEdit))
             ScenesEditExit();
     };

@@ -2,11 +2,12 @@
 // Color, Animation, SoundFX), loading the selected object into them, and their Apply
 // commands. Every change goes into the world element at once, through the undo stack, and
 // reaches the package when the focus leaves the tabs.
-#include "assets/TexturesDecode.h"
 #include "common/Errors.h"
 #include "common/Stream.h"
 #include "editor/EditorDocs.h"
+#include "editor/EditorTemplates.h"
 #include "editor/GLPanel.h"
+#include "editor/LibraryViews.h"
 #include "editor/PageExits.h"
 #include "editor/SceneObjects.h"
 #include "editor/Unit1.h"
@@ -83,32 +84,12 @@ void SetTexts(const std::array<std::string, 3>& texts, QLineEdit* x, QLineEdit* 
     z->setText(QText(texts[2]));
 }
 
-// The picture of a BMP or TGA entry, or a null image when it cannot be read.
-QImage EntryPicture(const std::string& entry) {
-    if (!WorldState.Package) return {};
-    TMemoryStream stream;
-    if (WorldState.Package->ReadEntry("textures", entry, stream) < 0) return {};
-    const std::string bytes = stream.AsString();
-    const std::span<const uint8_t> data(reinterpret_cast<const uint8_t*>(bytes.data()),
-                                        bytes.size());
-    TImageDecode decoded;
-    if (EndsText(".bmp", entry))
-        decoded = DecodeBMP(data);
-    else if (EndsText(".tga", entry))
-        decoded = DecodeTGA(data);
-    if (!decoded.Ok) return {};
-    const TImage& image = decoded.Image;
-    QImage picture(image.Width, image.Height, QImage::Format_RGB32);
-    for (int32_t y = 0; y < image.Height; ++y) {
-        // Rows come bottom first.
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(image.Height - 1 - y));
-        for (int32_t x = 0; x < image.Width; ++x) {
-            const uint8_t* p = image.PixelAt(x, y);
-            line[x] = image.Format == TPixelFormat::BGR ? qRgb(p[2], p[1], p[0])
-                                                        : qRgb(p[0], p[1], p[2]);
-        }
-    }
-    return picture;
+// The system beep, as the engine's window unit gives it.
+void Beep() {
+    if (WorldState.Beep)
+        WorldState.Beep();
+    else
+        QApplication::beep();
 }
 
 } // namespace
@@ -391,11 +372,12 @@ void TForm1::Panel5Resize() {
 
 void TForm1::ShowTexturePreview(const std::string& bitmap) {
     // TGA entries are shown as well as BMP ones.
-    const QImage picture = EntryPicture(bitmap);
-    if (picture.isNull()) {
+    const TTexturePreview preview = ReadTexturePreview(bitmap);
+    if (!preview.Ok) {
         SEBTextureimage->clear();
         return;
     }
+    const QImage picture = ToQImage(preview.Image);
     SEBTextureimage->setPixmap(QPixmap::fromImage(
         picture.scaled(SEBTextureimage->size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)));
 }
@@ -444,7 +426,7 @@ void TForm1::SEBWorldToItemClick() {
     std::vector<std::string> entries;
     WorldState.Package->ListEntries("items", entries);
     const int32_t number = NextItemNumber(entries);
-    const std::unique_ptr<TXMLNode> root = ReadTemplate(DocText(TemplatesDir) + "/item.xml");
+    const std::unique_ptr<TXMLNode> root = ReadTemplate(TemplateFile("item.xml"));
     const TXMLNode* itemTemplate = root->FindChild("item");
     if (!itemTemplate) throw EInvalidOperation("The item template has no item element.");
     const auto item = MakeItemElement(*itemTemplate, number, WorldState.SubjectId,
@@ -481,10 +463,7 @@ void TForm1::SEBLoadTextureClick() {
     if (!picked.empty() && object) {
         Log(picked, "select texture");
         const std::string name = FileNamePart(picked);
-        if (WorldState.Beep)
-            WorldState.Beep();
-        else
-            QApplication::beep();
+        Beep();
         auto before = CloneNode(*object);
         AttachTexture(*object, name);
         RecordSelectedChange("Texture", std::move(before));
@@ -548,7 +527,7 @@ void TForm1::ApplyColorClick() {
     std::unique_ptr<TXMLNode> root;
     const TXMLNode* colourTemplate = object->FindChild("color");
     if (!colourTemplate) {
-        root = ReadTemplate(DocText(TemplatesDir) + "/color.xml");
+        root = ReadTemplate(TemplateFile("color.xml"));
         colourTemplate = root->FindChild("color");
         if (!colourTemplate) throw EInvalidOperation("The colour template has no color element.");
     }
@@ -579,10 +558,7 @@ void TForm1::SoundFXSelectClick() {
     if (picked.empty()) return;
     Log(picked, "select soundfx");
     SoundFXName->setText(QText(FileNamePart(picked)));
-    if (WorldState.Beep)
-        WorldState.Beep();
-    else
-        QApplication::beep();
+    Beep();
 }
 
 void TForm1::SoundFXApplyClick() {
