@@ -45,20 +45,10 @@ protected:
         if (IsSkipped()) return;
         if (!StartGLApplication()) GTEST_SKIP() << "no X server for GL widgets";
         SetTemplateDirectory(std::string(VRW_BINARY_DIR) + "/editor/templates");
-        ResetWorldState();
-        ResetEditorState();
-        SetProgramLogger(TLogger::Open(Dir / "editor"));
-        Answers = std::make_unique<TModalAnswerer>();
-        Form = std::make_unique<TForm1>();
-        Form->show();
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        StartForm(Dir / "editor", Answers, Form);
     }
     void TearDown() override {
-        Form.reset();
-        Answers.reset();
-        SetProgramLogger(nullptr);
-        ResetWorldState();
+        StopForm(Answers, Form);
         SetTemplateDirectory("");
         vrwtest::TEngineSession::TearDown();
     }
@@ -91,13 +81,7 @@ protected:
     // Chooses path in the file dialog that add opens, as a user types it.
     void Import(TTreeNode library, QPushButton* add, const std::string& path) {
         ClickNode(library);
-        Answers->Handle = [path](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) return false;
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
-            return true;
-        };
+        Answers->Handle = ChooseFile(path);
         Press(add);
         Answers->Handle = nullptr;
     }
