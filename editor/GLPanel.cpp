@@ -150,6 +150,14 @@ QImage TGLPanel::GrabPicture() {
     return FReady ? FSurface->grabFramebuffer() : QImage();
 }
 
+QSize TGLPanel::PixelSize() const {
+    return size() * devicePixelRatio();
+}
+
+QPoint TGLPanel::PixelPoint(QPointF at) const {
+    return (at * devicePixelRatio()).toPoint();
+}
+
 void TGLPanel::SurfaceReady() {
     FReady = true;
     CallGuarded(OnGLInit);
@@ -189,6 +197,7 @@ void TGLPanel::SurfaceMouse(QMouseEvent* event) {
         if (FPressed && rect().contains(event->position().toPoint()) && OnClick) OnClick();
         FPressed = false;
         break;
-    default: break;
+    default:
+        break;
     }
 }

@@ -1,17 +1,21 @@
 #pragma once
 // An OpenGL panel of the editor: it owns a rendering context and hands its drawing to
-// handlers. The context lives in a GL surface that the panel makes the first time it is
-// shown: a window holding a GL widget composes through GL, which a window system without GL
-// (the offscreen platform) cannot do, so a panel that is never shown costs nothing. It draws only when asked (Redraw), never on its own: the system's paint requests
-// show the last picture drawn. Its context is made current before every handler call, so
-// that textures and display lists built by a handler belong to this panel's context even
-// when other panels draw in between.
+// handlers. It draws only when asked (Redraw), never on its own: the system's paint requests
+// show the last picture drawn. Its context is made current before every handler call, so that
+// textures and display lists built by a handler belong to this panel's context even when
+// other panels draw in between.
+//
+// The context lives in a GL surface that the panel makes the first time it is shown: a window
+// holding a GL widget composes through GL, which a window system without GL (the offscreen
+// platform) cannot do, so a panel that is never shown costs nothing.
 //
 // The requested format (flags, pixel type, layer, colour and depth bits) is taken when the
-// context is made, on the first showing; the platform gives the closest it has. There is no
-// pixel-format descriptor to fill and no palette: the toolkit chooses the configuration, and
-// a colour-index request falls back to RGBA (no colour-index contexts here). A format changed
-// after the context exists is recorded and applies to no later drawing.
+// surface is made; the platform gives the closest it has. There is no pixel-format
+// descriptor to fill and no palette: the toolkit chooses the configuration, a colour-index
+// request and overlay or underlay layers are not available (RGBA in the main plane is what
+// the panel gets), and the picture is drawn into the toolkit's framebuffer with its own depth
+// buffer. A format changed after the surface exists is recorded and applies to no later
+// drawing.
 #include <QWidget>
 
 #include <cstdint>
@@ -98,6 +102,10 @@ public:
     bool FormatChanged() const { return FFormatChanged; }
     // The picture last drawn, read from the panel's framebuffer.
     QImage GrabPicture();
+    // The framebuffer's size in pixels, and a point of the panel in those pixels (they differ
+    // from the panel's own units on a scaled screen).
+    QSize PixelSize() const;
+    QPoint PixelPoint(QPointF at) const;
     // Makes the panel's context current (when it exists), for work outside the handlers.
     void makeCurrent();
 

@@ -105,8 +105,7 @@ TXMLNode& LoadPlaying(TXMLNode& object, const char* element, const char* made,
 
 // The value of a child as its field shows it; a missing child is added with the value added
 // and the field shows shown.
-std::string LoadValue(TXMLNode& parent, const char* element, const char* added,
-                      std::string shown) {
+std::string LoadValue(TXMLNode& parent, const char* element, const char* added, std::string shown) {
     if (const TXMLNode* child = parent.FindChild(element)) return child->Value;
     parent.AddNewChild(element, added);
     return shown;
@@ -165,13 +164,15 @@ int FindObjectByName(const TXMLNode& world, const std::string& name) {
 
 std::vector<std::string> ObjectNames(const TXMLNode& world) {
     std::vector<std::string> names;
-    for (int i = 1; i < world.ChildCount(); ++i) names.push_back(world.ChildAt(i)->ChildValue("name"));
+    for (int i = 1; i < world.ChildCount(); ++i)
+        names.push_back(world.ChildAt(i)->ChildValue("name"));
     return names;
 }
 
 TObjectFields LoadObjectFields(TXMLNode& object) {
     TObjectFields fields;
-    if (const TXMLNode* position = object.FindChild("position")) fields.Position = ReadXyz(*position);
+    if (const TXMLNode* position = object.FindChild("position"))
+        fields.Position = ReadXyz(*position);
     if (const TXMLNode* rotate = object.FindChild("rotate")) {
         fields.HasRotation = true;
         fields.Rotation = ReadXyz(*rotate);
@@ -183,8 +184,8 @@ TObjectFields LoadObjectFields(TXMLNode& object) {
     fields.Collideable = LoadFlag(object, "collideable");
     fields.Walkable = LoadFlag(object, "walkable");
 
-    TXMLNode& animation = LoadPlaying(object, "animation", "made animnode",
-                                      "made animplayingnode", fields.AnimationPlaying);
+    TXMLNode& animation = LoadPlaying(object, "animation", "made animnode", "made animplayingnode",
+                                      fields.AnimationPlaying);
     fields.AnimationFrom = LoadValue(animation, "from", "0", "0");
     fields.AnimationTo = LoadValue(animation, "to", "0", "0");
     TXMLNode& sound = LoadPlaying(object, "sound", "made soundnode", "made soundplayingnode",
@@ -255,8 +256,7 @@ TPlacementTexts ApplyPlacement(TXMLNode& object, TPlacementTexts texts, int obje
     return texts;
 }
 
-void ApplyNameAndFlags(TXMLNode& object, const std::string& name, bool walkable,
-                       bool collideable) {
+void ApplyNameAndFlags(TXMLNode& object, const std::string& name, bool walkable, bool collideable) {
     object.SetChildValue("name", name);
     object.SetChildValue("walkable", walkable ? "1" : "0");
     object.SetChildValue("collideable", collideable ? "1" : "0");
@@ -284,8 +284,7 @@ std::array<std::string, 3> ApplyTextureSettings(TXMLNode& object, std::array<std
     return scale;
 }
 
-void ApplyColours(TXMLNode& object, const TObjectColours& colours,
-                  const TXMLNode& colourTemplate) {
+void ApplyColours(TXMLNode& object, const TObjectColours& colours, const TXMLNode& colourTemplate) {
     if (!object.FindChild("color")) object.AddChild(CloneNode(colourTemplate));
     TXMLNode& colour = *object.FindChild("color");
     for (int i = 0; i < 4; ++i) {

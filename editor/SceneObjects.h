@@ -89,8 +89,7 @@ struct TPlacementTexts {
     std::array<std::string, 3> Position, Rotation, Scale;
 };
 TPlacementTexts ApplyPlacement(TXMLNode& object, TPlacementTexts texts, int objectIndex);
-void ApplyNameAndFlags(TXMLNode& object, const std::string& name, bool walkable,
-                       bool collideable);
+void ApplyNameAndFlags(TXMLNode& object, const std::string& name, bool walkable, bool collideable);
 // Puts the texture on the object, creating texture with scale 1, 1, 1 and repeat when the
 // object has none.
 void AttachTexture(TXMLNode& object, const std::string& bitmap);
@@ -101,8 +100,7 @@ std::array<std::string, 3> ApplyTextureSettings(TXMLNode& object, std::array<std
 // colourTemplate is the color element of the colour template, copied when the object has no
 // colour.
 void ApplyColours(TXMLNode& object, const TObjectColours& colours, const TXMLNode& colourTemplate);
-void ApplyAnimation(TXMLNode& object, bool playing, const std::string& from,
-                    const std::string& to);
+void ApplyAnimation(TXMLNode& object, bool playing, const std::string& from, const std::string& to);
 void ApplySound(TXMLNode& object, bool playing, const std::string& name);
 
 // Item documents: the number after the highest one in folder "items" (logging each), and

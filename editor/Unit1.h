@@ -16,15 +16,6 @@ class QAction;
 class QCheckBox;
 class QColorDialog;
 class QComboBox;
-class QFrame;
-class QKeyEvent;
-class QListWidget;
-class QMouseEvent;
-class QSlider;
-class QUndoStack;
-class TGLPanel;
-class TXMLNode;
-struct TPrimitiveKind;
 class QTableWidget;
 class QTimer;
 class TAlObject;
@@ -34,6 +25,15 @@ class TSelect3DMesh;
 class TSelectTexture;
 class TTexturePreviewBox;
 class Tselectsoundfx;
+class QFrame;
+class QKeyEvent;
+class QListWidget;
+class QMouseEvent;
+class QSlider;
+class QUndoStack;
+class TGLPanel;
+class TXMLNode;
+struct TPrimitiveKind;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -235,6 +235,133 @@ public:
     QWidget* TsEvGeneral = nullptr;
     QPushButton* DeleteEventB = nullptr;
 
+    // ---- Events and actions, resource libraries and pickers (Unit1Events.cpp,
+    // Unit1Library.cpp). The pickers are made once with the form and reused.
+public slots:
+    void neweventBClick();
+    void TsEvGeneralShow();
+    void TsEvGeneralExit();
+    void TsEvActionsShow();
+    void TsEvActionsExit();
+    void Iteminworld2Click();
+    void Itemininventory2Click();
+    void Iteminworld1Click();
+    void Itemininventory1Click();
+    void Name1Click();
+    void Description1Click();
+    void Ifitemisinworld1Click();
+    void Ifitemusedwithis1Click();
+    void Sound1Click();
+    void SoundOnce1Click();
+    void Sound2Click();
+    void Delete2Click();
+    void GeActionsDrawCell();
+    void ItemComboBoxExit();
+    void Edit1Exit();
+    void TsItEventsShow();
+    void TsItEventsExit();
+
+    void TS3DMeshesShow();
+    void TSTexturesShow();
+    void tssoundfxShow();
+    void B3DMeshAddClick();
+    void BTextureAddClick();
+    void BSoundFXAddClick();
+    void B3DMeshDeleteClick();
+    void BTextureDeleteClick();
+    void BSoundFXDeleteClick();
+    void List3DMeshesClick();
+    void LVTexturesClick();
+    void BSoundFXPlayClick();
+    void Timer1Timer();
+
+private:
+    QWidget* CreateCreateEventPage();
+    QWidget* CreateItemEventsTab();
+    QWidget* CreateActionsTab();
+    QWidget* CreateMeshesPage();
+    QWidget* CreateTexturesPage();
+    QWidget* CreateSoundFXPage();
+    void CreatePickers();
+    void WireEventPages();
+    void WireLibraryPages();
+    void RunLibraryShow(QWidget* page);
+    // Appends an action of code to the current event and its grid row.
+    void AddActionRow(int code);
+    void SetGridRow(int row, const std::string& code, const std::string& name,
+                    const std::string& parameter);
+    // Runs the text editor's exit handler when it holds a change not stored yet.
+    void CommitInPlaceEditors();
+    void HideInPlaceEditors();
+    // Shows the current event's node again after the tree was rebuilt.
+    void ReselectEventNode();
+    // Imports a file chosen in the library's file dialog and refills list; a file the
+    // library does not take is ignored.
+    void ImportInto(TLibrary library, QTreeWidget* list);
+    QFileDialog* ImportDialogOf(TLibrary library);
+    void DeleteFrom(TLibrary library, QTreeWidget* list);
+    // Sound and preview objects that belong to the package open now.
+    void ReleaseLibraryObjects();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+public:
+    QWidget* TsEvInfo = nullptr;
+    QWidget* TsEvDependency = nullptr;
+    QWidget* TsEvActions = nullptr;
+    QLineEdit* neweventE = nullptr;
+    QPushButton* neweventB = nullptr;
+    QLineEdit* GEName = nullptr;
+    QPlainTextEdit* GEDescription = nullptr;
+    QComboBox* GEInRoom = nullptr;
+    QComboBox* GENearItem = nullptr;
+    QTableWidget* GeActions = nullptr;
+    QComboBox* ItemComboBox = nullptr;
+    QLineEdit* Edit1 = nullptr;
+    QMenu* ActionMenu = nullptr;
+    QMenu* PopupMenuGeAction = nullptr;
+    QAction* Delete2 = nullptr;
+    // The action menu's commands by objectName (Iteminworld2, Name1, ...), and the tool bar
+    // buttons that drop its groups down.
+    std::map<std::string, QAction*> ActionCommands;
+    std::vector<QToolButton*> ActionButtons;
+    QComboBox* ItEvLook = nullptr;
+    QComboBox* ItEvGet = nullptr;
+    QComboBox* ItEvUse = nullptr;
+    QComboBox* ItEvTalk = nullptr;
+    QComboBox* ItEvInventory = nullptr;
+    QComboBox* ItEvCollide = nullptr;
+
+    QTreeWidget* List3DMeshes = nullptr;
+    QPushButton* B3DMeshAdd = nullptr;
+    QPushButton* B3DMeshDelete = nullptr;
+    TMeshPreviewBox* MeshPreview = nullptr;
+    TGLPanel* GLMeshPreview = nullptr;
+    QTreeWidget* LVTextures = nullptr;
+    QPushButton* BTextureAdd = nullptr;
+    QPushButton* BTextureDelete = nullptr;
+    TTexturePreviewBox* TexturePreviewBox = nullptr;
+    QLabel* TexturePreview = nullptr;
+    QTreeWidget* ListSoundFX = nullptr;
+    QPushButton* BSoundFXAdd = nullptr;
+    QPushButton* BSoundFXDelete = nullptr;
+    QPushButton* BSoundFXPlay = nullptr;
+    QLabel* SoundFXNote = nullptr;
+    // The import dialogs, made on first use (ImportDialogOf).
+    QFileDialog* Open3DS = nullptr;
+    QFileDialog* OpenTextureImage = nullptr;
+    QFileDialog* OpenSFX = nullptr;
+    QTimer* Timer1 = nullptr;
+
+    TSelectTexture* SelectTexture = nullptr;
+    TSelect3DMesh* Select3DMesh = nullptr;
+    Tselectsoundfx* selectsoundfx = nullptr;
+
+private:
+    // The row the in-place editors were placed over; -1 while they are hidden.
+    int FEditorRow = -1;
+    // The sound the Play button plays, until the next one or another package.
+    std::unique_ptr<TAlObject> FPlayedSound;
+    // ---- end of events, libraries and pickers
     // ---- The scene's Edit tab: the scene view GLPanel3 with its navigation, the object list,
     // the object property tabs and undo. Built and handled in Unit1Scene.cpp (view, list,
     // insertion, selection) and Unit1SceneTabs.cpp (the property tabs); the world logic is in
@@ -415,133 +542,6 @@ private:
     int FPanel5Height = 150;
     int FPanel5Toggle = 0;
     // ---- end of the scene's Edit tab ----
-    // ---- Events and actions, resource libraries and pickers (Unit1Events.cpp,
-    // Unit1Library.cpp). The pickers are made once with the form and reused.
-public slots:
-    void neweventBClick();
-    void TsEvGeneralShow();
-    void TsEvGeneralExit();
-    void TsEvActionsShow();
-    void TsEvActionsExit();
-    void Iteminworld2Click();
-    void Itemininventory2Click();
-    void Iteminworld1Click();
-    void Itemininventory1Click();
-    void Name1Click();
-    void Description1Click();
-    void Ifitemisinworld1Click();
-    void Ifitemusedwithis1Click();
-    void Sound1Click();
-    void SoundOnce1Click();
-    void Sound2Click();
-    void Delete2Click();
-    void GeActionsDrawCell();
-    void ItemComboBoxExit();
-    void Edit1Exit();
-    void TsItEventsShow();
-    void TsItEventsExit();
-
-    void TS3DMeshesShow();
-    void TSTexturesShow();
-    void tssoundfxShow();
-    void B3DMeshAddClick();
-    void BTextureAddClick();
-    void BSoundFXAddClick();
-    void B3DMeshDeleteClick();
-    void BTextureDeleteClick();
-    void BSoundFXDeleteClick();
-    void List3DMeshesClick();
-    void LVTexturesClick();
-    void BSoundFXPlayClick();
-    void Timer1Timer();
-
-private:
-    QWidget* CreateCreateEventPage();
-    QWidget* CreateItemEventsTab();
-    QWidget* CreateActionsTab();
-    QWidget* CreateMeshesPage();
-    QWidget* CreateTexturesPage();
-    QWidget* CreateSoundFXPage();
-    void CreatePickers();
-    void WireEventPages();
-    void WireLibraryPages();
-    void RunLibraryShow(QWidget* page);
-    // Appends an action of code to the current event and its grid row.
-    void AddActionRow(int code);
-    void SetGridRow(int row, const std::string& code, const std::string& name,
-                    const std::string& parameter);
-    // Runs the text editor's exit handler when it holds a change not stored yet.
-    void CommitInPlaceEditors();
-    void HideInPlaceEditors();
-    // Shows the current event's node again after the tree was rebuilt.
-    void ReselectEventNode();
-    // Imports a file chosen in the library's file dialog and refills list; a file the
-    // library does not take is ignored.
-    void ImportInto(TLibrary library, QTreeWidget* list);
-    QFileDialog* ImportDialogOf(TLibrary library);
-    void DeleteFrom(TLibrary library, QTreeWidget* list);
-    // Sound and preview objects that belong to the package open now.
-    void ReleaseLibraryObjects();
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
-public:
-    QWidget* TsEvInfo = nullptr;
-    QWidget* TsEvDependency = nullptr;
-    QWidget* TsEvActions = nullptr;
-    QLineEdit* neweventE = nullptr;
-    QPushButton* neweventB = nullptr;
-    QLineEdit* GEName = nullptr;
-    QPlainTextEdit* GEDescription = nullptr;
-    QComboBox* GEInRoom = nullptr;
-    QComboBox* GENearItem = nullptr;
-    QTableWidget* GeActions = nullptr;
-    QComboBox* ItemComboBox = nullptr;
-    QLineEdit* Edit1 = nullptr;
-    QMenu* ActionMenu = nullptr;
-    QMenu* PopupMenuGeAction = nullptr;
-    QAction* Delete2 = nullptr;
-    // The action menu's commands by objectName (Iteminworld2, Name1, ...), and the tool bar
-    // buttons that drop its groups down.
-    std::map<std::string, QAction*> ActionCommands;
-    std::vector<QToolButton*> ActionButtons;
-    QComboBox* ItEvLook = nullptr;
-    QComboBox* ItEvGet = nullptr;
-    QComboBox* ItEvUse = nullptr;
-    QComboBox* ItEvTalk = nullptr;
-    QComboBox* ItEvInventory = nullptr;
-    QComboBox* ItEvCollide = nullptr;
-
-    QTreeWidget* List3DMeshes = nullptr;
-    QPushButton* B3DMeshAdd = nullptr;
-    QPushButton* B3DMeshDelete = nullptr;
-    TMeshPreviewBox* MeshPreview = nullptr;
-    TGLPanel* GLMeshPreview = nullptr;
-    QTreeWidget* LVTextures = nullptr;
-    QPushButton* BTextureAdd = nullptr;
-    QPushButton* BTextureDelete = nullptr;
-    TTexturePreviewBox* TexturePreviewBox = nullptr;
-    QLabel* TexturePreview = nullptr;
-    QTreeWidget* ListSoundFX = nullptr;
-    QPushButton* BSoundFXAdd = nullptr;
-    QPushButton* BSoundFXDelete = nullptr;
-    QPushButton* BSoundFXPlay = nullptr;
-    QLabel* SoundFXNote = nullptr;
-    // The import dialogs, made on first use (ImportDialogOf).
-    QFileDialog* Open3DS = nullptr;
-    QFileDialog* OpenTextureImage = nullptr;
-    QFileDialog* OpenSFX = nullptr;
-    QTimer* Timer1 = nullptr;
-
-    TSelectTexture* SelectTexture = nullptr;
-    TSelect3DMesh* Select3DMesh = nullptr;
-    Tselectsoundfx* selectsoundfx = nullptr;
-
-private:
-    // The row the in-place editors were placed over; -1 while they are hidden.
-    int FEditorRow = -1;
-    // The sound the Play button plays, until the next one or another package.
-    std::unique_ptr<TAlObject> FPlayedSound;
-    // ---- end of events, libraries and pickers
 
 private:
     TPageExits* FExits = nullptr;

@@ -5,13 +5,13 @@
 #include "editor/EditorTemplates.h"
 #include "editor/GLPanel.h"
 #include "editor/LibraryViews.h"
-#include "editor/selmesh.h"
-#include "editor/selsfx.h"
-#include "editor/seltex.h"
 #include "editor/PageExits.h"
 #include "editor/SceneObjects.h"
 #include "editor/SceneUndo.h"
 #include "editor/Unit1.h"
+#include "editor/selmesh.h"
+#include "editor/selsfx.h"
+#include "editor/seltex.h"
 #include "engine/vengine.h"
 #include "interface/gui.h"
 #include "log/Logger.h"
@@ -165,9 +165,9 @@ void TForm1::WireSceneEdit() {
     for (const auto& [button, handler] : steps)
         connect(button, &QToolButton::clicked, this, [this, handler] { SceneCommand(handler); });
     const std::pair<QAction*, void (TForm1::*)()> commands[] = {
-        {SEMINPlane, &TForm1::SEMINPlaneClick},     {SEMINCube, &TForm1::SEMINCubeClick},
-        {Pyramid1, &TForm1::Pyramid1Click},         {Cylinder1, &TForm1::Cylinder1Click},
-        {SEMINtrigger, &TForm1::SEMINtriggerClick}, {SEMIN3DS, &TForm1::SEMIN3DSClick},
+        {SEMINPlane, &TForm1::SEMINPlaneClick},      {SEMINCube, &TForm1::SEMINCubeClick},
+        {Pyramid1, &TForm1::Pyramid1Click},          {Cylinder1, &TForm1::Cylinder1Click},
+        {SEMINtrigger, &TForm1::SEMINtriggerClick},  {SEMIN3DS, &TForm1::SEMIN3DSClick},
         {SEMProperties, &TForm1::SEMPropertiesClick}};
     for (const auto& [action, handler] : commands)
         connect(action, &QAction::triggered, this, [this, handler] { SceneCommand(handler); });
@@ -182,8 +182,8 @@ void TForm1::WireSceneEdit() {
     FShowHandlers[TSScenesEdit] = [this] { TSScenesEditShow(); };
     // The view is hidden whenever the Edit tab is not the one shown.
     auto hideView = [this] {
-        if (!GLPanel3->isHidden() &&
-            (MainEditScreen->currentWidget() != TSScenes || PCScenes->currentWidget() != TSScenesEdit))
+        if (!GLPanel3->isHidden() && (MainEditScreen->currentWidget() != TSScenes ||
+                                      PCScenes->currentWidget() != TSScenesEdit))
             ScenesEditExit();
     };
     connect(PCScenes, &QTabWidget::currentChanged, this, hideView);
@@ -249,8 +249,9 @@ void TForm1::GLPanel2GLDraw() {
 }
 
 void TForm1::GLPanel2Resize() {
-    WorldState.ScreenWidth = GLPanel3->width();
-    WorldState.ScreenHeight = GLPanel3->height();
+    const QSize pixels = GLPanel3->PixelSize();
+    WorldState.ScreenWidth = pixels.width();
+    WorldState.ScreenHeight = pixels.height();
     if (WorldState.Camera) {
         WorldState.Camera->ViewVolume().ViewportWidth = WorldState.ScreenWidth;
         WorldState.Camera->ViewVolume().ViewportHeight = WorldState.ScreenHeight;
@@ -259,9 +260,9 @@ void TForm1::GLPanel2Resize() {
 }
 
 void TForm1::GLPanel3MouseMove(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = GLPanel3->PixelPoint(event->position());
     WorldState.Mouse.X = at.x();
-    WorldState.Mouse.Y = GLPanel3->height() - at.y();
+    WorldState.Mouse.Y = GLPanel3->PixelSize().height() - at.y();
     WorldState.PickX = WorldState.Mouse.X;
     WorldState.PickY = WorldState.Mouse.Y;
     if (WorldState.Mouse.Button == 1) InterfacePress();
@@ -272,8 +273,8 @@ void TForm1::GLPanel3MouseDown(QMouseEvent* event) {
     // is.
     GLPanel3MouseMove(event);
     SEBWorldToItem->hide();
-    for (QWidget* w : std::initializer_list<QWidget*>{SEBApply, SEBExposLabel, SEBEyposLabel,
-                                                      SEBEzposLabel})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{SEBApply, SEBExposLabel, SEBEyposLabel, SEBEzposLabel})
         w->show();
     if (event->buttons() & Qt::RightButton) WorldState.Gui.MainMenu.Shown = true;
     InterfacePress();
@@ -293,12 +294,24 @@ void TForm1::GLPanel3MouseUp(QMouseEvent*) {
 
 void TForm1::GLPanel3KeyDown(QKeyEvent* event) {
     switch (event->key()) {
-    case Qt::Key_A: WorldState.WalkStep = WalkStepSize; break;
-    case Qt::Key_Z: WorldState.WalkStep = -WalkStepSize; break;
-    case Qt::Key_N: WorldState.TurnStep = TurnStepSize; break;
-    case Qt::Key_M: WorldState.TurnStep = -TurnStepSize; break;
-    case Qt::Key_L: WorldState.FallStep = FallStepSize; break;
-    case Qt::Key_P: WorldState.FallStep = -FallStepSize; break;
+    case Qt::Key_A:
+        WorldState.WalkStep = WalkStepSize;
+        break;
+    case Qt::Key_Z:
+        WorldState.WalkStep = -WalkStepSize;
+        break;
+    case Qt::Key_N:
+        WorldState.TurnStep = TurnStepSize;
+        break;
+    case Qt::Key_M:
+        WorldState.TurnStep = -TurnStepSize;
+        break;
+    case Qt::Key_L:
+        WorldState.FallStep = FallStepSize;
+        break;
+    case Qt::Key_P:
+        WorldState.FallStep = -FallStepSize;
+        break;
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_Left:
@@ -306,7 +319,8 @@ void TForm1::GLPanel3KeyDown(QKeyEvent* event) {
         // The form's arrow keys step once.
         event->ignore();
         return;
-    default: break;
+    default:
+        break;
     }
     GLPanel3->Redraw();
 }
@@ -354,11 +368,21 @@ void TForm1::FormKeyDown(QKeyEvent* event) {
         return;
     }
     switch (event->key()) {
-    case Qt::Key_Up: ToolButton6Click(); break;
-    case Qt::Key_Down: ToolButton7Click(); break;
-    case Qt::Key_Left: ToolButton8Click(); break;
-    case Qt::Key_Right: ToolButton9Click(); break;
-    default: event->ignore(); return;
+    case Qt::Key_Up:
+        ToolButton6Click();
+        break;
+    case Qt::Key_Down:
+        ToolButton7Click();
+        break;
+    case Qt::Key_Left:
+        ToolButton8Click();
+        break;
+    case Qt::Key_Right:
+        ToolButton9Click();
+        break;
+    default:
+        event->ignore();
+        return;
     }
     event->accept();
 }
@@ -505,8 +529,8 @@ void TForm1::WorldChanged() {
         InitTexturesAndObjects();
     }
     FillObjectList();
-    const int index = WorldState.SubjectId ? FindObjectById(*WorldState.World, WorldState.SubjectId)
-                                           : -1;
+    const int index =
+        WorldState.SubjectId ? FindObjectById(*WorldState.World, WorldState.SubjectId) : -1;
     if (index > 0) {
         EditorState.SelectedObjectIndex = index;
         WorldState.SubjectName = WorldState.World->ChildAt(index)->ChildValue("name");

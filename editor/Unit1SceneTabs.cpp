@@ -263,8 +263,8 @@ void TForm1::CreateSoundFXTab() {
     SoundFXPlaying = CheckBox("SoundFXPlaying", "Playing");
     SoundFXSelect = Button("SoundFXSelect", "Select");
     SoundFXApply = Button("SoundFXApply", "Apply");
-    for (QWidget* w : std::initializer_list<QWidget*>{SoundFXName, SoundFXPlaying, SoundFXSelect,
-                                                      SoundFXApply})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{SoundFXName, SoundFXPlaying, SoundFXSelect, SoundFXApply})
         form->addWidget(w);
     form->addStretch(1);
 }
@@ -386,7 +386,8 @@ void TForm1::ShowTexturePreview(const std::string& bitmap) {
 
 void TForm1::RecordSelectedChange(const QString& text, std::unique_ptr<TXMLNode> before) {
     const int index = EditorState.SelectedObjectIndex;
-    RecordObjectChange(text, index, std::move(before), CloneNode(*WorldState.World->ChildAt(index)));
+    RecordObjectChange(text, index, std::move(before),
+                       CloneNode(*WorldState.World->ChildAt(index)));
 }
 
 void TForm1::SEBApplyClick() {

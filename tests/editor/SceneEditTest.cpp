@@ -120,7 +120,9 @@ protected:
         QTest::mouseClick(button, Qt::LeftButton);
         Settle();
     }
-    void Type(QLineEdit* edit, const std::string& text) { edit->setText(QString::fromStdString(text)); }
+    void Type(QLineEdit* edit, const std::string& text) {
+        edit->setText(QString::fromStdString(text));
+    }
     void SetColours(std::initializer_list<QColor> four) {
         Colours.assign(four.begin(), four.end());
         for (QPushButton* button : {Form->PickColorAmbientB, Form->PickColorDiffuseB,
@@ -516,22 +518,29 @@ TEST_F(SceneEditTest, EveryChangeUndoesAndRedoes) {
         std::function<void()> Change;
     } cases[] = {
         {"insert", [&] { Insert(Form->Pyramid1); }},
-        {"placement", [&] { Place({"4", "5", "6"}); }},
+        {"placement",
+         [&] {
+             Place({"4", "5", "6"});
+         }},
         {"texture", [&] { Press(Form->TabSheet2, Form->SEBLoadTexture); }},
-        {"texture settings", [&] {
+        {"texture settings",
+         [&] {
              Type(Form->SEBscaleTextureX, "2");
              Press(Form->TabSheet2, Form->SEBTextureApply);
          }},
-        {"item", [&] {
+        {"item",
+         [&] {
              Type(Form->SEBName, "thing");
              Press(Form->TabSheet3, Form->SEBApplyName);
          }},
         {"colour", [&] { MakeRed(); }},
-        {"animation", [&] {
+        {"animation",
+         [&] {
              Form->SEBaPlaying->setChecked(true);
              Press(Form->Animation, Form->SEBAnimationApply);
          }},
-        {"sound", [&] {
+        {"sound",
+         [&] {
              Form->SoundFXPlaying->setChecked(true);
              Press(Form->SoundFX, Form->SoundFXApply);
          }},
@@ -616,7 +625,8 @@ TEST_F(SceneEditTest, ACubeBuiltInTheEditorIsWhereThePlayerDrawsIt) {
     const auto pixelAt = [&](double x, double y, double z) {
         GLdouble wx = 0, wy = 0, wz = 0;
         gluProject(x, y, z, model, projection, viewport, &wx, &wy, &wz);
-        const TRGBA c = gl.Pixel(static_cast<int>(std::lround(wx)), static_cast<int>(std::lround(wy)));
+        const TRGBA c =
+            gl.Pixel(static_cast<int>(std::lround(wx)), static_cast<int>(std::lround(wy)));
         return qRgb(c.R, c.G, c.B);
     };
     EXPECT_TRUE(Red(pixelAt(1.5, 2, 0)));

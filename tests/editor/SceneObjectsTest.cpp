@@ -70,8 +70,10 @@ TEST_F(SceneObjectsTest, EveryPrimitiveAndMeshIsNamedAfterItsKindAndId) {
     const struct {
         TPrimitiveKind Kind;
         const char* Name;
-    } cases[] = {{PlaneKind, "planenr2"},         {CubeKind, "cubenr2"},
-                 {PyramidKind, "pyramidnr2"},     {CylinderKind, "Cylindernr2"},
+    } cases[] = {{PlaneKind, "planenr2"},
+                 {CubeKind, "cubenr2"},
+                 {PyramidKind, "pyramidnr2"},
+                 {CylinderKind, "Cylindernr2"},
                  {TriggerKind, "Triggernr2"}};
     for (const auto& c : cases) {
         auto root = Parse("<world><light><id>1</id></light></world>");
@@ -106,9 +108,9 @@ TEST_F(SceneObjectsTest, PlacementReplacesBadTextsAndDropsZeroRotationAndScale) 
     const struct {
         const char* Object; // the object's elements before
         TPlacementTexts Typed;
-        TPlacementTexts Shown;       // the texts the edits show afterwards
-        const char* Rotate;          // rotate x|y|z afterwards, "" when there is none
-        const char* Scale;           // scale x|y|z|a afterwards, "" when there is none
+        TPlacementTexts Shown; // the texts the edits show afterwards
+        const char* Rotate;    // rotate x|y|z afterwards, "" when there is none
+        const char* Scale;     // scale x|y|z|a afterwards, "" when there is none
     } cases[] = {
         // Zero rotation removes the element; zero scale leaves an existing one.
         {"<rotate><x>5</x><y>5</y><z>5</z></rotate><scale><x>2</x><y>3</y><z>4</z><a>0.0</a>"
@@ -124,8 +126,11 @@ TEST_F(SceneObjectsTest, PlacementReplacesBadTextsAndDropsZeroRotationAndScale) 
          "0.0|90|0",
          "2|0.0|1e1|0.0"},
         // No rotation typed on an object without one: none is left behind.
-        {"", {{"0", "0", "0"}, {"0", "0", "0"}, {"0", "0", "0"}},
-         {{"0", "0", "0"}, {"", "", ""}, {"", "", ""}}, "", ""},
+        {"",
+         {{"0", "0", "0"}, {"0", "0", "0"}, {"0", "0", "0"}},
+         {{"0", "0", "0"}, {"", "", ""}, {"", "", ""}},
+         "",
+         ""},
     };
     for (const auto& c : cases) {
         auto root = Parse(std::string("<object><id>2</id><position><x>9</x><y>9</y><z>9</z>"
@@ -139,12 +144,12 @@ TEST_F(SceneObjectsTest, PlacementReplacesBadTextsAndDropsZeroRotationAndScale) 
         const auto xyz = [&](const char* element, bool withA) -> std::string {
             const TXMLNode* node = object.FindChild(element);
             if (!node) return "";
-            std::string text = node->ChildValue("x") + "|" + node->ChildValue("y") + "|" +
-                               node->ChildValue("z");
+            std::string text =
+                node->ChildValue("x") + "|" + node->ChildValue("y") + "|" + node->ChildValue("z");
             return withA ? text + "|" + node->ChildValue("a") : text;
         };
-        EXPECT_EQ(xyz("position", false), shown.Position[0] + "|" + shown.Position[1] + "|" +
-                                              shown.Position[2]);
+        EXPECT_EQ(xyz("position", false),
+                  shown.Position[0] + "|" + shown.Position[1] + "|" + shown.Position[2]);
         EXPECT_EQ(xyz("rotate", false), c.Rotate);
         EXPECT_EQ(xyz("scale", true), c.Scale);
     }
@@ -166,8 +171,8 @@ TEST_F(SceneObjectsTest, LoadingAnObjectAddsTheElementsTheTabsEdit) {
     EXPECT_EQ(ChildNames(*bare.FindChild("sound")), (std::vector<std::string>{"playing", "name"}));
     EXPECT_EQ(bare.ChildValue("sound/playing"), "false");
     EXPECT_EQ(bare.ChildValue("sound/name"), "none.wav");
-    for (const char* line : {"made animnode", "made animplayingnode", "made soundnode",
-                             "made soundplayingnode"})
+    for (const char* line :
+         {"made animnode", "made animplayingnode", "made soundnode", "made soundplayingnode"})
         EXPECT_NE(LogText().find(line), std::string::npos) << line;
 
     // Present elements are read, not replaced; the two playing flags are separate.
@@ -217,6 +222,12 @@ TEST_F(SceneObjectsTest, ItemNumberFollowsTheHighestItemDocument) {
     EXPECT_EQ(item->ChildValue("name"), "cubenr7");
     EXPECT_EQ(item->ChildValue("description"), "Add an description for cubenr7");
     EXPECT_EQ(item->ChildValue("events/look"), "0");
+}
+
+TEST_F(SceneObjectsTest, AMissingOrDamagedTemplateIsAnError) {
+    EXPECT_THROW(ReadTemplate(Dir / "missing.xml"), EVrwError);
+    std::ofstream(Dir / "broken.xml") << "<color><red>1</red>";
+    EXPECT_THROW(ReadTemplate(Dir / "broken.xml"), EVrwError);
 }
 
 TEST_F(SceneObjectsTest, ColoursComeFromTheObjectOrTheDefaults) {
