@@ -119,6 +119,12 @@ void TTexturePreviewBox::ShowEntry(const std::string& name) {
     TexturePreview->adjustSize();
 }
 
+void TTexturePreviewBox::Clear() {
+    TexturePreview->setPixmap(QPixmap());
+    TexturePreview->adjustSize();
+    Note->clear();
+}
+
 TMeshPreviewBox::TMeshPreviewBox(QWidget* parent, QSize panelSize, bool engineLight)
     : QWidget(parent), FEngineLight(engineLight) {
     setObjectName("MeshPreviewBox");
@@ -166,6 +172,12 @@ void TMeshPreviewBox::ShowEntry(const std::string& name) {
         Note->setText(QText("\"" + name + "\" cannot be shown: " + preview.Problem));
     else
         Note->setText(OpenGLAvailable() ? QString() : NoOpenGLNote);
+    Redraw();
+}
+
+void TMeshPreviewBox::Clear() {
+    ReleaseModel();
+    if (OpenGLAvailable()) Note->clear();
     Redraw();
 }
 

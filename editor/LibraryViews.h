@@ -41,6 +41,7 @@ public:
     // Shows the entry's picture (bitmaps and Targa images); other entries leave the preview
     // as it was.
     void ShowEntry(const std::string& name);
+    void Clear();
 
     QScrollArea* ScrollBox = nullptr;
     QLabel* TexturePreview = nullptr;
@@ -58,6 +59,8 @@ public:
     ~TMeshPreviewBox() override;
     // Loads the entry and redraws; a missing or damaged entry empties the preview.
     void ShowEntry(const std::string& name);
+    // Drops the model (another package is opened).
+    void Clear();
     void Redraw();
     // Shows or hides the panel; it stays hidden where there is no OpenGL.
     void ShowPanel(bool shown);

@@ -262,4 +262,7 @@ void TForm1::ReleaseLibraryObjects() {
     // The sound belongs to the device the open package opened; it goes before the device.
     FPlayedSound.reset();
     SoundFXNote->clear();
+    // What the previews show belongs to that package too.
+    MeshPreview->Clear();
+    TexturePreviewBox->Clear();
 }
