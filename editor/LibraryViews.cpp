@@ -13,6 +13,7 @@
 #include <QOpenGLContext>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -277,6 +278,11 @@ bool TPickerDialog::ShowPicker() {
     hide();
     AfterHide();
     return ok;
+}
+
+void TPickerDialog::CentreOnScreen() {
+    if (const QScreen* shown = screen())
+        move(shown->availableGeometry().center() - rect().center());
 }
 
 void TPickerDialog::FillList() {

@@ -102,6 +102,8 @@ protected:
                      const char* cancelName);
     // The list filled from the folder.
     void FillList();
+    // Places the dialog in the middle of its screen (rather than over the main window).
+    void CentreOnScreen();
     // OK: PickedName := the selected entry; Cancel: PickedName := empty.
     void TakeSelection();
     void DropSelection();

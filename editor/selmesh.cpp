@@ -37,6 +37,7 @@ void TSelect3DMesh::FormShow() {
 
 void TSelect3DMesh::BeforeShow() {
     FormShow();
+    CentreOnScreen();
     Preview->ShowPanel(true);
     // A GL panel's first showing turns its window into a GL window, which the toolkit does
     // by making the window anew; a modal dialog made anew while it opens is no longer modal.
