@@ -5,6 +5,7 @@
 #include "editor/GLPanel.h"
 #include "editor/Unit1.h"
 #include "engine/vengine.h"
+#include "log/Logger.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +23,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <exception>
 
 QImage ToQImage(const TImage& image) {
     QImage out(image.Width, image.Height, QImage::Format_ARGB32);
@@ -135,7 +137,15 @@ TMeshPreviewBox::TMeshPreviewBox(QWidget* parent, QSize panelSize, bool engineLi
     GLMeshPreview->SetGLFlags({GLf_DOUBLEBUFFER, GLf_DRAW_TO_WINDOW, GLf_SUPPORT_OPENGL});
     GLMeshPreview->OnGLInit = [this] { GLMeshPreviewGLInit(); };
     GLMeshPreview->OnResize = [this] { GLMeshPreviewResize(); };
-    GLMeshPreview->OnGLDraw = [this] { GLMeshPreviewGLDraw(); };
+    // The timer redraws the preview: a model that fails to draw is logged, not shown in a box
+    // ten times a second.
+    GLMeshPreview->OnGLDraw = [this] {
+        try {
+            GLMeshPreviewGLDraw();
+        } catch (const std::exception& e) {
+            Log(e.what(), "GLMeshPreview");
+        }
+    };
     Note = NoteLabel("MeshPreviewNote");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

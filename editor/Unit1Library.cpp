@@ -236,8 +236,9 @@ void TForm1::BSoundFXPlayClick() {
     if (name.empty() || !ReadAsset(TLibrary::Sounds, name, bytes)) return;
     // The sound played before stops: one preview at a time.
     FPlayedSound.reset();
-    auto sound = std::make_unique<TAlObject>();
+    std::unique_ptr<TAlObject> sound;
     try {
+        sound = std::make_unique<TAlObject>();
         TMemoryStream stream(std::move(bytes));
         sound->LoadFromStream(stream);
     } catch (const EVrwError& e) {
