@@ -5,6 +5,7 @@
 #include "editor/GLPanel.h"
 #include "editor/Unit1.h"
 #include "engine/vengine.h"
+#include "log/Logger.h"
 
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -13,6 +14,7 @@
 #include <QOpenGLContext>
 #include <QPixmap>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -21,6 +23,7 @@
 #include <GL/glu.h>
 
 #include <algorithm>
+#include <exception>
 
 QImage ToQImage(const TImage& image) {
     QImage out(image.Width, image.Height, QImage::Format_ARGB32);
@@ -119,6 +122,12 @@ void TTexturePreviewBox::ShowEntry(const std::string& name) {
     TexturePreview->adjustSize();
 }
 
+void TTexturePreviewBox::Clear() {
+    TexturePreview->setPixmap(QPixmap());
+    TexturePreview->adjustSize();
+    Note->clear();
+}
+
 TMeshPreviewBox::TMeshPreviewBox(QWidget* parent, QSize panelSize, bool engineLight)
     : QWidget(parent), FEngineLight(engineLight) {
     setObjectName("MeshPreviewBox");
@@ -128,7 +137,15 @@ TMeshPreviewBox::TMeshPreviewBox(QWidget* parent, QSize panelSize, bool engineLi
     GLMeshPreview->SetGLFlags({GLf_DOUBLEBUFFER, GLf_DRAW_TO_WINDOW, GLf_SUPPORT_OPENGL});
     GLMeshPreview->OnGLInit = [this] { GLMeshPreviewGLInit(); };
     GLMeshPreview->OnResize = [this] { GLMeshPreviewResize(); };
-    GLMeshPreview->OnGLDraw = [this] { GLMeshPreviewGLDraw(); };
+    // The timer redraws the preview: a model that fails to draw is logged, not shown in a box
+    // ten times a second.
+    GLMeshPreview->OnGLDraw = [this] {
+        try {
+            GLMeshPreviewGLDraw();
+        } catch (const std::exception& e) {
+            Log(e.what(), "GLMeshPreview");
+        }
+    };
     Note = NoteLabel("MeshPreviewNote");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -166,6 +183,12 @@ void TMeshPreviewBox::ShowEntry(const std::string& name) {
         Note->setText(QText("\"" + name + "\" cannot be shown: " + preview.Problem));
     else
         Note->setText(OpenGLAvailable() ? QString() : NoOpenGLNote);
+    Redraw();
+}
+
+void TMeshPreviewBox::Clear() {
+    ReleaseModel();
+    if (OpenGLAvailable()) Note->clear();
     Redraw();
 }
 
@@ -265,6 +288,11 @@ bool TPickerDialog::ShowPicker() {
     hide();
     AfterHide();
     return ok;
+}
+
+void TPickerDialog::CentreOnScreen() {
+    if (const QScreen* shown = screen())
+        move(shown->availableGeometry().center() - rect().center());
 }
 
 void TPickerDialog::FillList() {

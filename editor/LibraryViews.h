@@ -41,6 +41,7 @@ public:
     // Shows the entry's picture (bitmaps and Targa images); other entries leave the preview
     // as it was.
     void ShowEntry(const std::string& name);
+    void Clear();
 
     QScrollArea* ScrollBox = nullptr;
     QLabel* TexturePreview = nullptr;
@@ -58,6 +59,8 @@ public:
     ~TMeshPreviewBox() override;
     // Loads the entry and redraws; a missing or damaged entry empties the preview.
     void ShowEntry(const std::string& name);
+    // Drops the model (another package is opened).
+    void Clear();
     void Redraw();
     // Shows or hides the panel; it stays hidden where there is no OpenGL.
     void ShowPanel(bool shown);
@@ -99,6 +102,8 @@ protected:
                      const char* cancelName);
     // The list filled from the folder.
     void FillList();
+    // Places the dialog in the middle of its screen (rather than over the main window).
+    void CentreOnScreen();
     // OK: PickedName := the selected entry; Cancel: PickedName := empty.
     void TakeSelection();
     void DropSelection();

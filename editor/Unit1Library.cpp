@@ -236,8 +236,9 @@ void TForm1::BSoundFXPlayClick() {
     if (name.empty() || !ReadAsset(TLibrary::Sounds, name, bytes)) return;
     // The sound played before stops: one preview at a time.
     FPlayedSound.reset();
-    auto sound = std::make_unique<TAlObject>();
+    std::unique_ptr<TAlObject> sound;
     try {
+        sound = std::make_unique<TAlObject>();
         TMemoryStream stream(std::move(bytes));
         sound->LoadFromStream(stream);
     } catch (const EVrwError& e) {
@@ -262,4 +263,7 @@ void TForm1::ReleaseLibraryObjects() {
     // The sound belongs to the device the open package opened; it goes before the device.
     FPlayedSound.reset();
     SoundFXNote->clear();
+    // What the previews show belongs to that package too.
+    MeshPreview->Clear();
+    TexturePreviewBox->Clear();
 }

@@ -15,7 +15,8 @@ constexpr const char* Version = "0.1.0";
 
 void PrintUsage(const std::string& program) {
     std::printf("Usage: %s [PACKAGE]\n"
-                "Edits a Mossgate game package (.vrw) in place: its game, scenes and items.\n"
+                "Edits a Mossgate game package (.vrw) in place: its game, scenes, items, events\n"
+                "and the textures, sounds and meshes it uses.\n"
                 "Every page is written back into the package when it is left, and when the\n"
                 "window closes.\n\n"
                 "  PACKAGE    an existing package to open at start\n"

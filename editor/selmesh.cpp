@@ -37,7 +37,18 @@ void TSelect3DMesh::FormShow() {
 
 void TSelect3DMesh::BeforeShow() {
     FormShow();
+    CentreOnScreen();
     Preview->ShowPanel(true);
+    // A GL panel's first showing turns its window into a GL window, which the toolkit does
+    // by making the window anew; a modal dialog made anew while it opens is no longer modal.
+    // So the window is made once, unseen, before it first opens.
+    if (!FPrepared && OpenGLAvailable()) {
+        setAttribute(Qt::WA_DontShowOnScreen, true);
+        show();
+        hide();
+        setAttribute(Qt::WA_DontShowOnScreen, false);
+    }
+    FPrepared = true;
 }
 
 void TSelect3DMesh::AfterHide() {

@@ -24,4 +24,7 @@ protected:
     // The preview panel is shown only while the dialog is.
     void BeforeShow() override;
     void AfterHide() override;
+
+private:
+    bool FPrepared = false;
 };

@@ -21,5 +21,8 @@ public slots:
     void LVTexturesClick();
 
 protected:
-    void BeforeShow() override { FormShow(); }
+    void BeforeShow() override {
+        FormShow();
+        CentreOnScreen();
+    }
 };

@@ -105,13 +105,7 @@ protected:
     }
     // Chooses path in the page's file dialog, as a user types it.
     void Import(const TLibraryPage& library, const std::string& path) {
-        Answers->Handle = [path](QWidget* modal) {
-            auto* dialog = qobject_cast<QFileDialog*>(modal);
-            if (!dialog) return false;
-            dialog->findChild<QLineEdit*>("fileNameEdit")->setText(QString::fromStdString(path));
-            static_cast<QDialog*>(dialog)->accept();
-            return true;
-        };
+        Answers->Handle = ChooseFile(path);
         QTest::mouseClick(Form.get()->*library.Add, Qt::LeftButton);
         Settle();
         Answers->Handle = nullptr;

@@ -14,6 +14,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTest>
 #include <QTimer>
@@ -107,25 +109,48 @@ inline std::string GeneratedPackage(const std::string& name) {
     return std::string(VRW_BINARY_DIR) + "/demo/" + name;
 }
 
+// A file dialog answer: path typed into the file name field, as a user types it, and the
+// dialog accepted. Other dialogs are left to the answerer's defaults.
+inline std::function<bool(QWidget*)> ChooseFile(const std::string& path) {
+    return [path](QWidget* modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        QLineEdit* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!name) return false;
+        name->setText(QString::fromStdString(path));
+        // Through the dialog's public face: QFileDialog keeps its override protected.
+        static_cast<QDialog*>(dialog)->accept();
+        return true;
+    };
+}
+
+// The form shown and active, on a fresh world and editing state, logging to logBase + ".log",
+// with an answerer for its modal boxes; and all of it ended again.
+inline void StartForm(const std::string& logBase, std::unique_ptr<TModalAnswerer>& answers,
+                      std::unique_ptr<TForm1>& form) {
+    ResetWorldState();
+    ResetEditorState();
+    SetProgramLogger(TLogger::Open(logBase));
+    answers = std::make_unique<TModalAnswerer>();
+    form = std::make_unique<TForm1>();
+    form->show();
+    form->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(form.get()));
+}
+
+inline void StopForm(std::unique_ptr<TModalAnswerer>& answers, std::unique_ptr<TForm1>& form) {
+    form.reset();
+    answers.reset();
+    SetProgramLogger(nullptr);
+    ResetWorldState();
+}
+
 class TEditorSession : public testing::Test {
 protected:
     void SetUp() override {
         StartApplication();
-        ResetWorldState();
-        ResetEditorState();
-        SetProgramLogger(TLogger::Open(Dir / "editor"));
-        Answers = std::make_unique<TModalAnswerer>();
-        Form = std::make_unique<TForm1>();
-        Form->show();
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
+        StartForm(Dir / "editor", Answers, Form);
     }
-    void TearDown() override {
-        Form.reset();
-        Answers.reset();
-        SetProgramLogger(nullptr);
-        ResetWorldState();
-    }
+    void TearDown() override { StopForm(Answers, Form); }
 
     // A copy of a generated package (demo.vrw, starter.vrw) in the scratch folder.
     std::string CopyOf(const std::string& generated) {

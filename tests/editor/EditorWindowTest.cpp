@@ -62,8 +62,8 @@ TEST_F(WindowTest, MenusAndToolButtonsOfferOnlyWhatWorks) {
         bool Enabled;
     };
     const TEntry entries[] = {
-        {"File", "New", false},  {"File", "Open", true},   {"File", "Save", false},
-        {"File", "E&xit", true}, {"Edit", "Undo", false},  {"Edit", "Redo", false},
+        {"File", "New", false},   {"File", "Open", true},  {"File", "Save", false},
+        {"File", "E&xit", true},  {"Edit", "Undo", false}, {"Edit", "Redo", false},
         {"Help", "Index", false}, {"Help", "About", true},
     };
     std::vector<std::string> seen;
@@ -114,17 +114,7 @@ TEST_F(WindowTest, TheOpenDialogOpensTheChosenPackageAndCancelChangesNothing) {
     EXPECT_EQ(Form->OpenDialog1->fileMode(), QFileDialog::ExistingFile);
     EXPECT_FALSE(Tree().isEnabled());
 
-    Answers->Handle = [&](QWidget* modal) {
-        auto* dialog = qobject_cast<QFileDialog*>(modal);
-        if (!dialog) return false;
-        // As a user types it into the file name field.
-        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
-        if (!name) return false;
-        name->setText(QString::fromStdString(package));
-        // Through the dialog's public face: QFileDialog keeps its override protected.
-        static_cast<QDialog*>(dialog)->accept();
-        return true;
-    };
+    Answers->Handle = ChooseFile(package);
     QTest::mouseClick(Form->ToolButton2, Qt::LeftButton);
     Settle();
     EXPECT_TRUE(Tree().isEnabled());
