@@ -3,6 +3,7 @@
 #include "log/Logger.h"
 
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
@@ -64,9 +65,25 @@ TGLPanel::~TGLPanel() {
     makeCurrent();
 }
 
+bool OpenGLAvailable() {
+    static const bool available = [] {
+        QOpenGLContext probe;
+        return probe.create();
+    }();
+    return available;
+}
+
 void TGLPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (FSurface) return;
+    if (FSurface || FNoOpenGL) return;
+    // The toolkit aborts when a GL surface is shown on a display without OpenGL: say so instead.
+    if (!OpenGLAvailable()) {
+        FNoOpenGL = new QLabel("This display has no OpenGL: nothing can be drawn here.", this);
+        FNoOpenGL->setObjectName("NoOpenGL");
+        FNoOpenGL->setWordWrap(true);
+        layout()->addWidget(FNoOpenGL);
+        return;
+    }
     QSurfaceFormat format;
     // The runtime draws in immediate mode: a compatibility context.
     format.setRenderableType(QSurfaceFormat::OpenGL);

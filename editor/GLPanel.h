@@ -21,6 +21,11 @@
 #include <cstdint>
 #include <functional>
 
+class QLabel;
+
+// Whether this display can give an OpenGL context (probed once).
+bool OpenGLAvailable();
+
 // Pixel-format flags; member i stands for the flag with value 2 to the power i.
 enum TPFDFlag : uint32_t {
     GLf_DOUBLEBUFFER,
@@ -147,6 +152,7 @@ private:
     void CallGuarded(const std::function<void()>& handler);
 
     TGLSurface* FSurface = nullptr;
+    QLabel* FNoOpenGL = nullptr; // shown instead of the surface where the display has no OpenGL
     TPFDFlags FFlags{GLf_DOUBLEBUFFER, GLf_DRAW_TO_WINDOW, GLf_SUPPORT_OPENGL};
     TPFDPixelTypes FPixelType{GLp_TYPE_RGBA};
     TPFDLayerTypes FLayerType{GLL_MAIN_PLANE};

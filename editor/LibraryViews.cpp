@@ -60,14 +60,6 @@ QLabel* NoteLabel(const char* objectName) {
 
 } // namespace
 
-bool OpenGLAvailable() {
-    static const bool available = [] {
-        QOpenGLContext probe;
-        return probe.create();
-    }();
-    return available;
-}
-
 QTreeWidget* NewLibraryList(const char* objectName, int columnWidth) {
     auto* list = new QTreeWidget;
     list->setObjectName(objectName);

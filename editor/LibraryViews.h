@@ -21,7 +21,6 @@ class TGLPanel;
 
 // Whether the window system gives OpenGL contexts (the offscreen platform does not): without
 // them a GL panel must stay hidden, as the toolkit cannot show one.
-bool OpenGLAvailable();
 
 // The decoded picture as the screen shows it: rows top first, red-green-blue order.
 QImage ToQImage(const TImage& image);

@@ -2,6 +2,8 @@
 // that cannot be opened, and the names assistive tools read.
 #include "tests/editor/EditorSession.h"
 
+#include "editor/GLPanel.h"
+
 #include <QAccessible>
 #include <QComboBox>
 #include <QFileDialog>
@@ -180,4 +182,17 @@ TEST_F(WindowTest, ControlsCarryTheNamesAssistiveToolsRead) {
         ASSERT_NE(accessible, nullptr);
         EXPECT_EQ(accessible->text(QAccessible::Name), name);
     }
+}
+
+TEST_F(WindowTest, AViewOnADisplayWithoutOpenGLSaysSoInsteadOfAborting) {
+    // The offscreen platform has no OpenGL, like an X server without GLX.
+    Open(CopyOf("starter.vrw"));
+    Click(NodeScenes, 0);
+    Form->PCScenes->setCurrentWidget(Form->TabSheet4);
+    Form->PCScenes->setCurrentWidget(Form->TSScenesEdit);
+    Settle();
+    auto* note = Form->GLPanel3->findChild<QLabel*>("NoOpenGL");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_FALSE(Form->GLPanel3->ContextReady());
 }
