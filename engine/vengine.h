@@ -6,6 +6,7 @@
 #include "common/Errors.h"
 #include "engine/Camera.h"
 #include "engine/Frustum.h"
+#include "engine/vengineItems.h"
 #include "interface/gui.h"
 #include "sound/oooal.h"
 
@@ -117,6 +118,8 @@ struct TWorldState {
     std::string CurrentWorldEntry;
 
     // Scene runtime data.
+    // The items of World as drawing, collision and picking read them (vengineItems.h).
+    TItemRecords ItemRecords;
     std::vector<int32_t> DrawOrder;
     std::vector<ItemBounds> Bounds;
     // The items' sounds, one object per sound entry name, kept until FreeGame.

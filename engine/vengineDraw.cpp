@@ -46,18 +46,17 @@ void CylinderCap(float z) {
 }
 
 // Rotation z, then x, then y; components of exactly 0 issue no call.
-void ApplyItemTransform(const TElementReader& item, float x, float y, float z) {
-    glTranslatef(x, y, z);
-    if (item.Has("rotate")) {
-        const float rx = item.Float("rotate/x");
-        const float ry = item.Float("rotate/y");
-        const float rz = item.Float("rotate/z");
-        if (rz != 0.0f) glRotatef(rz, 0.0f, 0.0f, 1.0f);
-        if (rx != 0.0f) glRotatef(rx, 1.0f, 0.0f, 0.0f);
-        if (ry != 0.0f) glRotatef(ry, 0.0f, 1.0f, 0.0f);
+void ApplyItemTransform(const TItemRecord& item, int index) {
+    const std::array<float, 3>& p = item.Position;
+    glTranslatef(p[0], p[1], p[2]);
+    if (item.HasRotate) {
+        const std::array<float, 3>& r = RequireRotate(item, index);
+        if (r[2] != 0.0f) glRotatef(r[2], 0.0f, 0.0f, 1.0f);
+        if (r[0] != 0.0f) glRotatef(r[0], 1.0f, 0.0f, 0.0f);
+        if (r[1] != 0.0f) glRotatef(r[1], 0.0f, 1.0f, 0.0f);
     }
-    if (item.Has("scale")) {
-        float s[3] = {item.Float("scale/x"), item.Float("scale/y"), item.Float("scale/z")};
+    if (item.HasScale) {
+        std::array<float, 3> s = RequireScale(item, index);
         for (float& v : s) {
             if (v == 0.0f) v = 1.0f;
         }
@@ -65,14 +64,11 @@ void ApplyItemTransform(const TElementReader& item, float x, float y, float z) {
     }
 }
 
-void DrawTexturedPrimitive(const TElementReader& item, void (*draw)()) {
-    if (item.Has("texture")) {
+void DrawTexturedPrimitive(const TItemRecord& item, int index, void (*draw)()) {
+    if (item.HasTexture) {
         // The id is the one InitTexturesAndObjects wrote; a view drawn before that has none.
-        WorldState.CurrentTexture = item.Has("texture/bitmapid") ? item.Int("texture/bitmapid") : 0;
-        WorldState.TextureScale = {1.0f, 1.0f, 1.0f};
-        item.FloatIf("texture/scale/x", WorldState.TextureScale[0]);
-        item.FloatIf("texture/scale/y", WorldState.TextureScale[1]);
-        item.FloatIf("texture/scale/z", WorldState.TextureScale[2]);
+        WorldState.CurrentTexture = RequireBitmapId(item, index);
+        WorldState.TextureScale = RequireTextureScale(item, index);
     }
     draw();
     WorldState.CurrentTexture = 0;
@@ -99,8 +95,8 @@ void DrawWireBox(const TVector3f& lo, const TVector3f& hi) {
     glEnd();
 }
 
-void DrawMeshItem(const TElementReader& item) {
-    const std::string name = item.Text("meshname");
+void DrawMeshItem(const TItemRecord& item, int index) {
+    const std::string& name = RequireMeshName(item, index);
     const TAll3DSMesh* model = CachedMesh(name);
     if (!model) return;
     // The item's own colour, untextured: what the model's faces without a material show,
@@ -124,22 +120,15 @@ void ApplyMaterial() {
     glDisable(GL_TEXTURE_2D);
     const TXMLNode* world = WorldState.World;
     const int index = WorldState.CurrentItem;
-    if (world && index >= 0 && index < world->ChildCount() &&
-        world->ChildAt(index)->FindChild("color")) {
-        const TElementReader item = WorldItem(index);
-        auto channel = [&item](const char* part, const char* name) {
-            return static_cast<float>(item.Int(std::string("color/") + part + "/" + name)) / 255.0f;
-        };
-        SetMaterial(GL_AMBIENT, channel("ambient", "red"), channel("ambient", "green"),
-                    channel("ambient", "blue"), 1.0f);
-        SetMaterial(GL_DIFFUSE, channel("diffuse", "red"), channel("diffuse", "green"),
-                    channel("diffuse", "blue"), channel("diffuse", "alpha"));
-        SetMaterial(GL_SPECULAR, channel("specular", "red"), channel("specular", "green"),
-                    channel("specular", "blue"), 1.0f);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS,
-                    static_cast<float>(item.Int("color/shininess")) / 255.0f);
-        SetMaterial(GL_EMISSION, channel("emission", "red"), channel("emission", "green"),
-                    channel("emission", "blue"), 1.0f);
+    const TItemRecord* item =
+        world && index >= 0 && index < world->ChildCount() ? &ItemRecord(index) : nullptr;
+    if (item && item->HasColor) {
+        const TItemMaterial& m = RequireMaterial(*item, index);
+        SetMaterial(GL_AMBIENT, m.Ambient[0], m.Ambient[1], m.Ambient[2], 1.0f);
+        SetMaterial(GL_DIFFUSE, m.Diffuse[0], m.Diffuse[1], m.Diffuse[2], m.Diffuse[3]);
+        SetMaterial(GL_SPECULAR, m.Specular[0], m.Specular[1], m.Specular[2], 1.0f);
+        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.Shininess);
+        SetMaterial(GL_EMISSION, m.Emission[0], m.Emission[1], m.Emission[2], 1.0f);
     } else {
         SetMaterial(GL_AMBIENT, 1.0f, 1.0f, 1.0f, 1.0f);
         SetMaterial(GL_DIFFUSE, 1.0f, 1.0f, 1.0f, 1.0f);
@@ -206,39 +195,34 @@ void DrawScene() {
     int drawn = 0;
     for (const int32_t index : WorldState.DrawOrder) {
         WorldState.CurrentItem = index;
-        const TElementReader item = WorldItem(index);
-        std::string sound;
+        const TItemRecord& item = ItemRecord(index);
         // A hidden item's sound still follows its document.
-        if (item.TextIf("sound/name", sound) && sound != "none.wav") FollowItemSound(item);
+        if (item.HasSound) FollowItemSound(item, index);
 
-        const std::string type = item.Text("type");
-        std::string visible;
-        if ((item.TextIf("visible", visible) && visible == "false") || type == "light") continue;
-        const float x = item.Float("position/x");
-        const float y = item.Float("position/y");
-        const float z = item.Float("position/z");
+        const TItemType type = RequireType(item, index);
+        if (item.Hidden || type == TItemType::Light) continue;
+        const std::array<float, 3>& p = RequirePosition(item, index);
         const float radius = static_cast<size_t>(index) < WorldState.Bounds.size()
                                  ? WorldState.Bounds[static_cast<size_t>(index)].Radius
                                  : 1.0f;
-        if (!WorldState.Frustum->SphereInFrustum(radius, x, y, z)) continue;
+        if (!WorldState.Frustum->SphereInFrustum(radius, p[0], p[1], p[2])) continue;
 
         glPushMatrix();
-        if (WorldState.Selecting) glLoadName(static_cast<GLuint>(item.Int("id")));
-        ApplyItemTransform(item, x, y, z);
-        if (type == "Plane")
-            DrawTexturedPrimitive(item, DrawPlane);
-        else if (type == "Cube")
-            DrawTexturedPrimitive(item, DrawCube);
-        else if (type == "Pyramid")
-            DrawTexturedPrimitive(item, DrawPyramid);
-        else if (type == "Cylinder")
-            DrawTexturedPrimitive(item, DrawCylinder);
+        if (WorldState.Selecting) glLoadName(static_cast<GLuint>(RequireId(item, index)));
+        ApplyItemTransform(item, index);
+        switch (type) {
+        case TItemType::Plane: DrawTexturedPrimitive(item, index, DrawPlane); break;
+        case TItemType::Cube: DrawTexturedPrimitive(item, index, DrawCube); break;
+        case TItemType::Pyramid: DrawTexturedPrimitive(item, index, DrawPyramid); break;
+        case TItemType::Cylinder: DrawTexturedPrimitive(item, index, DrawCylinder); break;
         // A trigger is an invisible box for collision; only the editor shows it.
-        else if (type == "Trigger" && WorldState.EditorViewMode)
-            DrawTexturedPrimitive(item, DrawCube);
-        else if (type == "Mesh3ds")
-            DrawMeshItem(item);
-        WorldState.StatusText = WorldState.GameDescription;
+        case TItemType::Trigger:
+            if (WorldState.EditorViewMode) DrawTexturedPrimitive(item, index, DrawCube);
+            break;
+        case TItemType::Mesh: DrawMeshItem(item, index); break;
+        default: break;
+        }
+        if (drawn == 0) WorldState.StatusText = WorldState.GameDescription;
         glPopMatrix();
         if (WorldState.EditorViewMode) DrawCube();
         ++drawn;

@@ -201,9 +201,8 @@ void PickItem() {
     if (!NearestHit(name)) return;
     TXMLNode& world = *WorldState.World;
     for (int i = 0; i < world.ChildCount(); ++i) {
-        const TElementReader item = WorldItem(i);
-        if (static_cast<uint32_t>(item.Int("id")) != name) continue;
-        WorldState.PickedItemName = item.Text("name");
+        if (static_cast<uint32_t>(RequireId(ItemRecord(i), i)) != name) continue;
+        WorldState.PickedItemName = WorldItem(i).Text("name");
         WorldState.SubjectName = WorldState.PickedItemName;
         WorldState.SubjectId = static_cast<int32_t>(name);
         Log("picked " + WorldState.SubjectName + " (id " + std::to_string(WorldState.SubjectId) +
