@@ -6,6 +6,7 @@
 //   scene_bench                      every scene, one table
 //   scene_bench --scene NAME         one scene, one line (--package PATH: play that package,
 //                                    written before, instead of writing one)
+//   scene_bench --scene NAME --write PATH   only write the scene's package (for the player)
 //   options: --frames F (frames measured, default 200), --growth G (frames drawn more to see
 //   whether memory grows while drawing, default 0)
 //
@@ -229,7 +230,7 @@ const TSceneCase* FindCase(const std::string& name) {
 } // namespace
 
 int main(int argc, char** argv) {
-    std::string scene, package;
+    std::string scene, package, write;
     int frames = 200;
     int growth = 0;
     for (int i = 1; i + 1 < argc; i += 2) {
@@ -238,6 +239,8 @@ int main(int argc, char** argv) {
             scene = argv[i + 1];
         else if (option == "--package")
             package = argv[i + 1];
+        else if (option == "--write")
+            write = argv[i + 1];
         else if (option == "--frames")
             frames = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--growth")
@@ -248,6 +251,10 @@ int main(int argc, char** argv) {
         if (!c) {
             std::fprintf(stderr, "no scene \"%s\"\n", scene.c_str());
             return 2;
+        }
+        if (!write.empty()) {
+            WriteScenePackage(*c, write);
+            return 0;
         }
         if (!package.empty()) return RunScene(*c, package, frames, growth);
         TTempDir dir;

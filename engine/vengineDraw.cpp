@@ -14,6 +14,43 @@ namespace {
 
 constexpr float H = 0.5f; // half the edge of every unit primitive
 
+// What DrawScene knows about the GL state during its pass over the items, so that the items
+// do not repeat state changes that change nothing in the picture: for the software
+// rasteriser every such change costs about as much as drawing the item.
+struct TScenePass {
+    bool Active = false;
+    // Whether front faces are told from back faces at all (culling, two-sided lighting,
+    // polygon modes that differ); without that, the cube's winding changes nothing.
+    bool FacingMatters = true;
+    // The material last set by ApplyMaterial in this pass.
+    bool MaterialKnown = false;
+    TItemMaterial Material;
+};
+TScenePass Pass;
+
+bool FacingMatters() {
+    GLboolean twoSided = GL_FALSE;
+    glGetBooleanv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+    GLint modes[2] = {GL_FILL, GL_FILL};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    return glIsEnabled(GL_CULL_FACE) || twoSided || modes[0] != modes[1];
+}
+
+// Ends the pass however DrawScene is left.
+struct TScenePassScope {
+    TScenePassScope() {
+        Pass = TScenePass();
+        Pass.FacingMatters = FacingMatters();
+        Pass.Active = true;
+    }
+    ~TScenePassScope() { Pass = TScenePass(); }
+    TScenePassScope(const TScenePassScope&) = delete;
+    TScenePassScope& operator=(const TScenePassScope&) = delete;
+};
+
+// White, as an item without colour is drawn.
+const TItemMaterial Plain = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 1.0f};
+
 // Normals equal the positions and are not normalised (GL_NORMALIZE stays off), so lighting
 // sees them as they are; texture coordinates follow x and y times the texture scale.
 void Vertex(float x, float y, float z) {
@@ -28,9 +65,17 @@ void Fan(const float (&v)[4][3]) {
     glEnd();
 }
 
-void SetMaterial(GLenum which, float r, float g, float b, float a) {
-    const GLfloat value[4] = {r, g, b, a};
-    glMaterialfv(GL_FRONT_AND_BACK, which, value);
+void SetMaterial(const TItemMaterial& m) {
+    if (Pass.Active) {
+        if (Pass.MaterialKnown && Pass.Material == m) return;
+        Pass.Material = m;
+        Pass.MaterialKnown = true;
+    }
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.Ambient.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.Diffuse.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.Specular.data());
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.Shininess);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.Emission.data());
 }
 
 void CylinderCap(float z) {
@@ -104,6 +149,8 @@ void DrawMeshItem(const TItemRecord& item, int index) {
     ApplyMaterial();
     if (WorldState.EditorViewMode) DrawWireBox(model->BoxMin, model->BoxMax);
     DrawItemMesh(name);
+    // The model's own materials are in place now.
+    Pass.MaterialKnown = false;
 }
 
 } // namespace
@@ -122,20 +169,7 @@ void ApplyMaterial() {
     const int index = WorldState.CurrentItem;
     const TItemRecord* item =
         world && index >= 0 && index < world->ChildCount() ? &ItemRecord(index) : nullptr;
-    if (item && item->HasColor) {
-        const TItemMaterial& m = RequireMaterial(*item, index);
-        SetMaterial(GL_AMBIENT, m.Ambient[0], m.Ambient[1], m.Ambient[2], 1.0f);
-        SetMaterial(GL_DIFFUSE, m.Diffuse[0], m.Diffuse[1], m.Diffuse[2], m.Diffuse[3]);
-        SetMaterial(GL_SPECULAR, m.Specular[0], m.Specular[1], m.Specular[2], 1.0f);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.Shininess);
-        SetMaterial(GL_EMISSION, m.Emission[0], m.Emission[1], m.Emission[2], 1.0f);
-    } else {
-        SetMaterial(GL_AMBIENT, 1.0f, 1.0f, 1.0f, 1.0f);
-        SetMaterial(GL_DIFFUSE, 1.0f, 1.0f, 1.0f, 1.0f);
-        SetMaterial(GL_SPECULAR, 0.0f, 0.0f, 0.0f, 1.0f);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 1.0f);
-        SetMaterial(GL_EMISSION, 0.0f, 0.0f, 0.0f, 1.0f);
-    }
+    SetMaterial(item && item->HasColor ? RequireMaterial(*item, index) : Plain);
     if (WorldState.CurrentTexture != 0) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(WorldState.CurrentTexture));
@@ -152,14 +186,15 @@ void DrawPlane() {
 void DrawCube() {
     ApplyMaterial();
     // The cube's fans are listed counter-clockwise from outside, unlike the rest of the scene.
-    glFrontFace(GL_CCW);
+    const bool turn = !Pass.Active || Pass.FacingMatters;
+    if (turn) glFrontFace(GL_CCW);
     Fan({{H, H, H}, {-H, H, H}, {-H, -H, H}, {H, -H, H}});
     Fan({{H, H, -H}, {H, -H, -H}, {-H, -H, -H}, {-H, H, -H}});
     Fan({{-H, H, H}, {-H, H, -H}, {-H, -H, -H}, {-H, -H, H}});
     Fan({{H, H, H}, {H, -H, H}, {H, -H, -H}, {H, H, -H}});
     Fan({{-H, H, -H}, {-H, H, H}, {H, H, H}, {H, H, -H}});
     Fan({{-H, -H, -H}, {H, -H, -H}, {H, -H, H}, {-H, -H, H}});
-    glFrontFace(GL_CW);
+    if (turn) glFrontFace(GL_CW);
 }
 
 void DrawPyramid() {
@@ -192,6 +227,7 @@ void DrawScene() {
     PlaceSoundListener();
     if (!WorldState.Frustum) WorldState.Frustum = std::make_unique<TFrustum>();
     WorldState.Frustum->Update();
+    const TScenePassScope pass;
     int drawn = 0;
     for (const int32_t index : WorldState.DrawOrder) {
         WorldState.CurrentItem = index;
