@@ -12,9 +12,10 @@
 //
 // Figures: "work" is the main thread's processor time per frame (what the player's loop
 // spends, llvmpipe's rasteriser threads aside), "wall" the time per frame until the picture
-// is finished; first frame is from LoadGame to the end of the first DrawFrame; the clicks are
-// two PickItem calls at the middle of the picture; RSS is the resident memory after the
-// measured frames and its peak.
+// is finished; first frame is the wall time from LoadGame to the end of the first DrawFrame;
+// the clicks are the main thread's processor time of two PickItem calls at the middle of the
+// picture; RSS is the resident memory after the measured frames and its peak; KB/frame how
+// much RSS grew per frame over the --growth frames.
 #include "engine/vengine.h"
 #include "interface/gui.h"
 #include "logic/vlogic.h"
@@ -155,12 +156,14 @@ void Finish() {
     glFinish();
 }
 
+// The main thread's processor time of one click at the middle of the picture: on a machine
+// shared with other work the wall time of a click mostly measures the others.
 double TimedClick() {
     WorldState.Mouse.X = WorldState.WindowWidth / 2;
     WorldState.Mouse.Y = WorldState.WindowHeight / 2;
-    const double start = NowMs();
+    const double start = ThreadCpuMs();
     PickItem();
-    const double ms = NowMs() - start;
+    const double ms = ThreadCpuMs() - start;
     CloseVerbMenu();
     return ms;
 }

@@ -14,11 +14,27 @@ namespace {
 
 constexpr float H = 0.5f; // half the edge of every unit primitive
 
+// An item's placement done on the processor, so that items follow each other without a
+// matrix change (the software rasteriser draws what it has and starts anew at every
+// change): position A (s v) + t, normal A (v / s). That is what the matrix stack does with
+// the same translation, rotations and scale, normals staying unnormalised.
+struct TPlacement {
+    std::array<float, 9> A{1, 0, 0, 0, 1, 0, 0, 0, 1}; // rotation, rows
+    std::array<float, 3> S{1, 1, 1};
+    std::array<float, 3> T{0, 0, 0};
+};
+
 // What DrawScene knows about the GL state during its pass over the items, so that the items
 // do not repeat state changes that change nothing in the picture: for the software
 // rasteriser every such change costs about as much as drawing the item.
 struct TScenePass {
     bool Active = false;
+    // The item being drawn when it is placed on the processor.
+    const TPlacement* Placement = nullptr;
+    // Texturing on and the texture bound, as ApplyMaterial last left them in this pass.
+    bool TextureKnown = false;
+    bool TextureOn = false;
+    int32_t BoundTexture = -1; // -1: not known
     // Whether front faces are told from back faces at all (culling, two-sided lighting,
     // polygon modes that differ); without that, the cube's winding changes nothing.
     bool FacingMatters = true;
@@ -51,12 +67,28 @@ struct TScenePassScope {
 // White, as an item without colour is drawn.
 const TItemMaterial Plain = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 1.0f};
 
+void Corner(float nx, float ny, float nz, float s, float t, float x, float y, float z) {
+    const TPlacement* p = Pass.Placement;
+    if (!p) {
+        glNormal3f(nx, ny, nz);
+        glTexCoord2f(s, t);
+        glVertex3f(x, y, z);
+        return;
+    }
+    const std::array<float, 9>& a = p->A;
+    nx /= p->S[0], ny /= p->S[1], nz /= p->S[2];
+    glNormal3f(a[0] * nx + a[1] * ny + a[2] * nz, a[3] * nx + a[4] * ny + a[5] * nz,
+               a[6] * nx + a[7] * ny + a[8] * nz);
+    glTexCoord2f(s, t);
+    x *= p->S[0], y *= p->S[1], z *= p->S[2];
+    glVertex3f(a[0] * x + a[1] * y + a[2] * z + p->T[0], a[3] * x + a[4] * y + a[5] * z + p->T[1],
+               a[6] * x + a[7] * y + a[8] * z + p->T[2]);
+}
+
 // Normals equal the positions and are not normalised (GL_NORMALIZE stays off), so lighting
 // sees them as they are; texture coordinates follow x and y times the texture scale.
 void Vertex(float x, float y, float z) {
-    glNormal3f(x, y, z);
-    glTexCoord2f(x * WorldState.TextureScale[0], y * WorldState.TextureScale[1]);
-    glVertex3f(x, y, z);
+    Corner(x, y, z, x * WorldState.TextureScale[0], y * WorldState.TextureScale[1], x, y, z);
 }
 
 void Fan(const float (&v)[4][3]) {
@@ -80,14 +112,50 @@ void SetMaterial(const TItemMaterial& m) {
 
 void CylinderCap(float z) {
     glBegin(GL_TRIANGLE_FAN);
-    glNormal3f(0.0f, 0.0f, z);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(0.0f, 0.0f, z);
+    Corner(0.0f, 0.0f, z, 0.0f, 0.0f, 0.0f, 0.0f, z);
     for (int i = 0; i <= CircleSegments; ++i) {
         const int k = i % CircleSegments;
         Vertex(WorldState.CircleX[k], WorldState.CircleY[k], z);
     }
     glEnd();
+}
+
+// Product of rows-matrices a b.
+std::array<float, 9> Times(const std::array<float, 9>& a, const std::array<float, 9>& b) {
+    std::array<float, 9> m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r * 3 + c] = a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
+    return m;
+}
+
+// A rotation by degrees about axis 0 (x), 1 (y) or 2 (z), as glRotatef builds it.
+std::array<float, 9> Rotation(float degrees, int axis) {
+    const double radians = degrees * 3.14159265358979323846 / 180.0;
+    const auto s = static_cast<float>(std::sin(radians));
+    const auto c = static_cast<float>(std::cos(radians));
+    if (axis == 0) return {1, 0, 0, 0, c, -s, 0, s, c};
+    if (axis == 1) return {c, 0, s, 0, 1, 0, -s, 0, c};
+    return {c, -s, 0, s, c, 0, 0, 0, 1};
+}
+
+// The same transform as ApplyItemTransform, for placing the item on the processor.
+TPlacement ItemPlacement(const TItemRecord& item, int index) {
+    TPlacement p;
+    p.T = item.Position;
+    if (item.HasRotate) {
+        const std::array<float, 3>& r = RequireRotate(item, index);
+        if (r[2] != 0.0f) p.A = Times(p.A, Rotation(r[2], 2));
+        if (r[0] != 0.0f) p.A = Times(p.A, Rotation(r[0], 0));
+        if (r[1] != 0.0f) p.A = Times(p.A, Rotation(r[1], 1));
+    }
+    if (item.HasScale) {
+        p.S = RequireScale(item, index);
+        for (float& v : p.S) {
+            if (v == 0.0f) v = 1.0f;
+        }
+    }
+    return p;
 }
 
 // Rotation z, then x, then y; components of exactly 0 issue no call.
@@ -149,8 +217,10 @@ void DrawMeshItem(const TItemRecord& item, int index) {
     ApplyMaterial();
     if (WorldState.EditorViewMode) DrawWireBox(model->BoxMin, model->BoxMax);
     DrawItemMesh(name);
-    // The model's own materials are in place now.
+    // The model's own materials and textures are in place now.
     Pass.MaterialKnown = false;
+    Pass.TextureKnown = false;
+    Pass.BoundTexture = -1;
 }
 
 } // namespace
@@ -163,19 +233,33 @@ void BuildCircleTable() {
     }
 }
 
+// Texturing off, or on with the texture bound and repeating.
+void SetTexture(int32_t id) {
+    const bool on = id != 0;
+    if (!Pass.Active || !Pass.TextureKnown || Pass.TextureOn != on) {
+        if (on)
+            glEnable(GL_TEXTURE_2D);
+        else
+            glDisable(GL_TEXTURE_2D);
+    }
+    if (on && (!Pass.Active || Pass.BoundTexture != id)) {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
+    }
+    if (!Pass.Active) return;
+    Pass.TextureKnown = true;
+    Pass.TextureOn = on;
+    if (on) Pass.BoundTexture = id;
+}
+
 void ApplyMaterial() {
-    glDisable(GL_TEXTURE_2D);
     const TXMLNode* world = WorldState.World;
     const int index = WorldState.CurrentItem;
     const TItemRecord* item =
         world && index >= 0 && index < world->ChildCount() ? &ItemRecord(index) : nullptr;
     SetMaterial(item && item->HasColor ? RequireMaterial(*item, index) : Plain);
-    if (WorldState.CurrentTexture != 0) {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(WorldState.CurrentTexture));
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
-    }
+    SetTexture(WorldState.CurrentTexture);
 }
 
 void DrawPlane() {
@@ -243,9 +327,18 @@ void DrawScene() {
                                  : 1.0f;
         if (!WorldState.Frustum->SphereInFrustum(radius, p[0], p[1], p[2])) continue;
 
-        glPushMatrix();
-        if (WorldState.Selecting) glLoadName(static_cast<GLuint>(RequireId(item, index)));
-        ApplyItemTransform(item, index);
+        // Selection needs a name per item, which ends the batch anyway; meshes draw with the
+        // matrix stack.
+        const bool placed = !WorldState.Selecting && type != TItemType::Mesh;
+        TPlacement placement;
+        if (placed) {
+            placement = ItemPlacement(item, index);
+            Pass.Placement = &placement;
+        } else {
+            glPushMatrix();
+            if (WorldState.Selecting) glLoadName(static_cast<GLuint>(RequireId(item, index)));
+            ApplyItemTransform(item, index);
+        }
         switch (type) {
         case TItemType::Plane: DrawTexturedPrimitive(item, index, DrawPlane); break;
         case TItemType::Cube: DrawTexturedPrimitive(item, index, DrawCube); break;
@@ -259,7 +352,10 @@ void DrawScene() {
         default: break;
         }
         if (drawn == 0) WorldState.StatusText = WorldState.GameDescription;
-        glPopMatrix();
+        if (placed)
+            Pass.Placement = nullptr;
+        else
+            glPopMatrix();
         if (WorldState.EditorViewMode) DrawCube();
         ++drawn;
     }

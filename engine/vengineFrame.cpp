@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -44,6 +45,26 @@ bool NearestHit(uint32_t& name) {
         }
     }
     return found;
+}
+
+// The GL's selection mode costs tens of milliseconds the first time it is used (the
+// software rasteriser builds its selection path then): spend them while the scene loads,
+// not on the player's first click. One cube is drawn in selection mode and its hit thrown
+// away; nothing of the world state changes.
+void WarmUpPicking() {
+    std::array<GLuint, 4> buffer{};
+    glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
+    glRenderMode(GL_SELECT);
+    glInitNames();
+    glPushName(1);
+    glPushMatrix();
+    glTranslatef(0.0f, 0.0f, -5.0f);
+    const int32_t texture = WorldState.CurrentTexture;
+    WorldState.CurrentTexture = 0;
+    DrawCube();
+    WorldState.CurrentTexture = texture;
+    glPopMatrix();
+    glRenderMode(GL_RENDER);
 }
 
 } // namespace
@@ -103,6 +124,7 @@ void StartGame() {
     WorldState.MessageText.clear();
     WorldState.ObjectsDrawnText = "? Objects drawn.";
     BuildCircleTable();
+    WarmUpPicking();
 
     if (!WorldState.EditorViewMode) {
         const TElementReader scenes(*WorldState.Scenes, "xml", "scenes.xml");
