@@ -12,7 +12,8 @@
 //
 // Figures: "work" is the main thread's processor time per frame (what the player's loop
 // spends, llvmpipe's rasteriser threads aside), "wall" the time per frame until the picture
-// is finished; first frame is the wall time from LoadGame to the end of the first DrawFrame;
+// is finished; first frame is the time from LoadGame to the end of the first DrawFrame (wall,
+// and the main thread's processor time);
 // the clicks are the main thread's processor time of two PickItem calls at the middle of the
 // picture; RSS is the resident memory after the measured frames and its peak; KB/frame how
 // much RSS grew per frame over the --growth frames.
@@ -147,7 +148,7 @@ void WriteScenePackage(const TSceneCase& c, const std::string& path) {
 }
 
 struct TFigures {
-    double WorkMs = 0, WallMs = 0, FirstFrameMs = 0, FirstClickMs = 0, SecondClickMs = 0;
+    double WorkMs = 0, WallMs = 0, FirstFrameMs = 0, FirstFrameCpuMs = 0, FirstClickMs = 0, SecondClickMs = 0;
     double RssMb = 0, PeakMb = 0, GrowthKbPerFrame = 0;
     int Drawn = 0;
 };
@@ -184,12 +185,14 @@ int RunScene(const TSceneCase& c, const std::string& package, int frames, int gr
 
     TFigures f;
     const double start = NowMs();
+    const double startCpu = ThreadCpuMs();
     LoadGame();
     LoadScene(WorldState.StartSceneId);
     StartGame();
     DrawFrame();
     Finish();
     f.FirstFrameMs = NowMs() - start;
+    f.FirstFrameCpuMs = ThreadCpuMs() - startCpu;
     f.FirstClickMs = TimedClick();
     f.SecondClickMs = TimedClick();
 
@@ -211,16 +214,17 @@ int RunScene(const TSceneCase& c, const std::string& package, int frames, int gr
     f.Drawn = std::atoi(WorldState.ObjectsDrawnText.c_str());
     FreeGame();
 
-    std::printf("%-15s %6d %9.2f %9.2f %10.1f %9.2f %9.2f %8.1f %8.1f", c.Name, f.Drawn, f.WorkMs,
-                f.WallMs, f.FirstFrameMs, f.FirstClickMs, f.SecondClickMs, f.RssMb, f.PeakMb);
+    std::printf("%-15s %6d %9.2f %9.2f %9.1f %9.1f %9.2f %9.2f %8.1f %8.1f", c.Name, f.Drawn,
+                f.WorkMs, f.WallMs, f.FirstFrameMs, f.FirstFrameCpuMs, f.FirstClickMs,
+                f.SecondClickMs, f.RssMb, f.PeakMb);
     if (growthFrames > 0) std::printf(" %9.2f", f.GrowthKbPerFrame);
     std::printf("\n");
     return 0;
 }
 
 void Header(bool growth) {
-    std::printf("%-15s %6s %9s %9s %10s %9s %9s %8s %8s%s\n", "scene", "drawn", "work ms",
-                "wall ms", "first ms", "click1 ms", "click2 ms", "RSS MB", "peak MB",
+    std::printf("%-15s %6s %9s %9s %9s %9s %9s %9s %8s %8s%s\n", "scene", "drawn", "work ms",
+                "wall ms", "first ms", "first cpu", "click1 ms", "click2 ms", "RSS MB", "peak MB",
                 growth ? " KB/frame" : "");
 }
 

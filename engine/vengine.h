@@ -143,6 +143,8 @@ struct TWorldState {
     std::array<float, CircleSegments> CircleX{};
     std::array<float, CircleSegments> CircleY{};
     bool Selecting = false;
+    // DrawScene is only warming the selection path up: no sound follows, no model animates.
+    bool PickWarmUp = false;
     int32_t PickX = 0;
     int32_t PickY = 0;
     std::array<uint32_t, SelectBufferSize> SelectBuffer{};

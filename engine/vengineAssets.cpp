@@ -79,7 +79,7 @@ bool MeshExtents(const std::string& meshName, float sizes[3]) {
 void DrawItemMesh(const std::string& meshName) {
     TAll3DSMesh* model = CachedMesh(meshName);
     if (!model) return;
-    model->AdvanceAnimation();
+    if (!WorldState.PickWarmUp) model->AdvanceAnimation();
     model->DrawModel();
 }
 

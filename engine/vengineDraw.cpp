@@ -317,7 +317,7 @@ void DrawScene() {
         WorldState.CurrentItem = index;
         const TItemRecord& item = ItemRecord(index);
         // A hidden item's sound still follows its document.
-        if (item.HasSound) FollowItemSound(item, index);
+        if (item.HasSound && !WorldState.PickWarmUp) FollowItemSound(item, index);
 
         const TItemType type = RequireType(item, index);
         if (item.Hidden || type == TItemType::Light) continue;

@@ -47,24 +47,46 @@ bool NearestHit(uint32_t& name) {
     return found;
 }
 
-// The GL's selection mode costs tens of milliseconds the first time it is used (the
-// software rasteriser builds its selection path then): spend them while the scene loads,
-// not on the player's first click. One cube is drawn in selection mode and its hit thrown
-// away; nothing of the world state changes.
+// The GL's selection path costs tens of milliseconds the first time it draws the scene's
+// kinds of items in the state a frame leaves behind (the software rasteriser compiles its
+// code for them then): spend them while the scene loads, not on the player's first click.
+// The scene and the interface are drawn as in a frame (into the back buffer, which the first
+// frame clears), then a pass picks at the middle of the picture and throws the hits away;
+// sounds, animations and the texts are left alone.
 void WarmUpPicking() {
-    std::array<GLuint, 4> buffer{};
+    const std::string status = WorldState.StatusText;
+    const std::string drawnText = WorldState.ObjectsDrawnText;
+    WorldState.PickWarmUp = true;
+    try {
+        DrawScene();
+    } catch (...) {
+        // A damaged item is reported by the first frame, with its name.
+    }
+    DrawInterface();
+    const int32_t pickX = WorldState.PickX, pickY = WorldState.PickY;
+    std::array<GLuint, SelectBufferSize> buffer{};
     glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
     glRenderMode(GL_SELECT);
     glInitNames();
     glPushName(1);
-    glPushMatrix();
-    glTranslatef(0.0f, 0.0f, -5.0f);
-    const int32_t texture = WorldState.CurrentTexture;
-    WorldState.CurrentTexture = 0;
-    DrawCube();
-    WorldState.CurrentTexture = texture;
-    glPopMatrix();
+    WorldState.Selecting = true;
+    WorldState.PickX = WorldState.ScreenWidth / 2;
+    WorldState.PickY = WorldState.ScreenHeight / 2;
+    try {
+        WorldState.Camera->Apply();
+        DrawScene();
+    } catch (...) {
+        // A damaged item is reported by the first frame, with its name.
+    }
     glRenderMode(GL_RENDER);
+    WorldState.Selecting = false;
+    WorldState.PickWarmUp = false;
+    WorldState.PickX = pickX;
+    WorldState.PickY = pickY;
+    WorldState.Camera->Apply();
+    glFrontFace(GL_CW);
+    WorldState.StatusText = status;
+    WorldState.ObjectsDrawnText = drawnText;
 }
 
 } // namespace
@@ -124,7 +146,7 @@ void StartGame() {
     WorldState.MessageText.clear();
     WorldState.ObjectsDrawnText = "? Objects drawn.";
     BuildCircleTable();
-    WarmUpPicking();
+    if (!WorldState.EditorViewMode) WarmUpPicking();
 
     if (!WorldState.EditorViewMode) {
         const TElementReader scenes(*WorldState.Scenes, "xml", "scenes.xml");
