@@ -143,7 +143,9 @@ struct TWorldState {
     std::array<float, CircleSegments> CircleX{};
     std::array<float, CircleSegments> CircleY{};
     bool Selecting = false;
-    // DrawScene is only warming the selection path up: no sound follows, no model animates.
+    // The first frame after StartGame warms the selection path up (vengineFrame.cpp); while
+    // it does, DrawScene lets no sound follow and no model animate.
+    bool PickWarmUpPending = false;
     bool PickWarmUp = false;
     int32_t PickX = 0;
     int32_t PickY = 0;

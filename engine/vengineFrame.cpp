@@ -48,43 +48,49 @@ bool NearestHit(uint32_t& name) {
 }
 
 // The GL's selection path costs tens of milliseconds the first time it draws the scene's
-// kinds of items in the state a frame leaves behind (the software rasteriser compiles its
-// code for them then): spend them while the scene loads, not on the player's first click.
-// The scene and the interface are drawn as in a frame (into the back buffer, which the first
-// frame clears), then a pass picks at the middle of the picture and throws the hits away;
-// sounds, animations and the texts are left alone.
+// items in the state a frame leaves behind (the software rasteriser compiles its code for
+// them then). The player pays that right after the first frame, before it reads any input,
+// not on the first click: a pick at the middle of the picture whose hits are thrown away.
+// Sounds, animations, the texts and the GL state the frame left stay as they were.
 void WarmUpPicking() {
     const std::string status = WorldState.StatusText;
     const std::string drawnText = WorldState.ObjectsDrawnText;
-    WorldState.PickWarmUp = true;
-    try {
-        DrawScene();
-    } catch (...) {
-        // A damaged item is reported by the first frame, with its name.
-    }
-    DrawInterface();
     const int32_t pickX = WorldState.PickX, pickY = WorldState.PickY;
+    GLint frontFace = GL_CW;
+    glGetIntegerv(GL_FRONT_FACE, &frontFace);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
     std::array<GLuint, SelectBufferSize> buffer{};
-    glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
-    glRenderMode(GL_SELECT);
-    glInitNames();
-    glPushName(1);
-    WorldState.Selecting = true;
+    WorldState.PickWarmUp = true;
     WorldState.PickX = WorldState.ScreenWidth / 2;
     WorldState.PickY = WorldState.ScreenHeight / 2;
-    try {
-        WorldState.Camera->Apply();
-        DrawScene();
-    } catch (...) {
-        // A damaged item is reported by the first frame, with its name.
+    // Twice: measured with llvmpipe, a click after one such pass still paid most of the cost
+    // in some scenes; after two it never did.
+    for (int pass = 0; pass < 2; ++pass) {
+        glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
+        glRenderMode(GL_SELECT);
+        // As a click does: a clear in selection mode takes a path of its own.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glInitNames();
+        glPushName(1);
+        WorldState.Selecting = true;
+        try {
+            WorldState.Camera->Apply();
+            DrawScene();
+        } catch (...) {
+            // The frame just drawn read the same items; a click reports what is wrong.
+        }
+        glRenderMode(GL_RENDER);
+        WorldState.Selecting = false;
     }
-    glRenderMode(GL_RENDER);
-    WorldState.Selecting = false;
     WorldState.PickWarmUp = false;
     WorldState.PickX = pickX;
     WorldState.PickY = pickY;
-    WorldState.Camera->Apply();
-    glFrontFace(GL_CW);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glFrontFace(static_cast<GLenum>(frontFace));
     WorldState.StatusText = status;
     WorldState.ObjectsDrawnText = drawnText;
 }
@@ -146,7 +152,7 @@ void StartGame() {
     WorldState.MessageText.clear();
     WorldState.ObjectsDrawnText = "? Objects drawn.";
     BuildCircleTable();
-    if (!WorldState.EditorViewMode) WarmUpPicking();
+    WorldState.PickWarmUpPending = !WorldState.EditorViewMode;
 
     if (!WorldState.EditorViewMode) {
         const TElementReader scenes(*WorldState.Scenes, "xml", "scenes.xml");
@@ -211,6 +217,10 @@ void DrawFrame() {
     if (!WorldState.EditorViewMode) {
         DrawInterface();
         SwapGameBuffers();
+    }
+    if (WorldState.PickWarmUpPending) {
+        WorldState.PickWarmUpPending = false;
+        WarmUpPicking();
     }
 }
 
