@@ -12,7 +12,7 @@
 //
 // Figures: "work" is the main thread's processor time per frame (what the player's loop
 // spends, llvmpipe's rasteriser threads aside), "wall" the time per frame until the picture
-// is finished; first frame is the time from LoadGame to the end of the first DrawFrame (wall,
+// is finished; first frame is the time from LoadGame to the swap of the first frame (wall,
 // and the main thread's processor time);
 // the clicks are the main thread's processor time of two PickItem calls at the middle of the
 // picture; RSS is the resident memory after the measured frames and its peak; KB/frame how
@@ -180,19 +180,24 @@ int RunScene(const TSceneCase& c, const std::string& package, int frames, int gr
     ResetWorldState();
     WorldState.PackageFileName = package;
     WorldState.InterfaceOn = true;
-    // What the window's swap does to the pipeline: the frame's commands go to the rasteriser.
-    WorldState.SwapBuffers = [] { glFinish(); };
 
     TFigures f;
     const double start = NowMs();
     const double startCpu = ThreadCpuMs();
+    int swaps = 0;
+    // What the window's swap does to the pipeline: the frame's commands go to the rasteriser.
+    // The first frame is on the screen at the second swap (the loading screen is the first).
+    WorldState.SwapBuffers = [&] {
+        glFinish();
+        if (++swaps != 2) return;
+        f.FirstFrameMs = NowMs() - start;
+        f.FirstFrameCpuMs = ThreadCpuMs() - startCpu;
+    };
     LoadGame();
     LoadScene(WorldState.StartSceneId);
     StartGame();
     DrawFrame();
     Finish();
-    f.FirstFrameMs = NowMs() - start;
-    f.FirstFrameCpuMs = ThreadCpuMs() - startCpu;
     f.FirstClickMs = TimedClick();
     f.SecondClickMs = TimedClick();
 
@@ -213,6 +218,7 @@ int RunScene(const TSceneCase& c, const std::string& package, int frames, int gr
     f.PeakMb = MemoryMb("VmHWM:");
     f.Drawn = std::atoi(WorldState.ObjectsDrawnText.c_str());
     FreeGame();
+    WorldState.SwapBuffers = nullptr;
 
     std::printf("%-15s %6d %9.2f %9.2f %9.1f %9.1f %9.2f %9.2f %8.1f %8.1f", c.Name, f.Drawn,
                 f.WorkMs, f.WallMs, f.FirstFrameMs, f.FirstFrameCpuMs, f.FirstClickMs,
