@@ -189,7 +189,7 @@ int StartSceneIndex() {
 
 std::string StartSceneValue(int index) {
     const TXMLNode* id = Scenes().ChildAt(index)->FindChild("id");
-    return id ? id->Value : IntToStr(index + 1);
+    return id ? std::string(id->Value) : IntToStr(index + 1);
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include "common/Errors.h"
 #include "engine/Camera.h"
 #include "engine/Frustum.h"
+#include "engine/vengineItems.h"
 #include "interface/gui.h"
 #include "sound/oooal.h"
 
@@ -117,6 +118,8 @@ struct TWorldState {
     std::string CurrentWorldEntry;
 
     // Scene runtime data.
+    // The items of World as drawing, collision and picking read them (vengineItems.h).
+    TItemRecords ItemRecords;
     std::vector<int32_t> DrawOrder;
     std::vector<ItemBounds> Bounds;
     // The items' sounds, one object per sound entry name, kept until FreeGame.
@@ -140,6 +143,10 @@ struct TWorldState {
     std::array<float, CircleSegments> CircleX{};
     std::array<float, CircleSegments> CircleY{};
     bool Selecting = false;
+    // The first frame after StartGame warms the selection path up (vengineFrame.cpp); while
+    // it does, DrawScene lets no sound follow and no model animate.
+    bool PickWarmUpPending = false;
+    bool PickWarmUp = false;
     int32_t PickX = 0;
     int32_t PickY = 0;
     std::array<uint32_t, SelectBufferSize> SelectBuffer{};

@@ -79,7 +79,7 @@ bool MeshExtents(const std::string& meshName, float sizes[3]) {
 void DrawItemMesh(const std::string& meshName) {
     TAll3DSMesh* model = CachedMesh(meshName);
     if (!model) return;
-    model->AdvanceAnimation();
+    if (!WorldState.PickWarmUp) model->AdvanceAnimation();
     model->DrawModel();
 }
 
@@ -109,14 +109,14 @@ void LoadItemSound(const TElementReader& item) {
     WorldState.Sounds.push_back(std::move(sound));
 }
 
-void FollowItemSound(const TElementReader& item) {
+void FollowItemSound(const TItemRecord& item, int index) {
     // An item whose sound did not load has no object and stays silent.
-    TAlObject* sound = FindSound(WorldState.Sounds, item.Text("sound/name"));
+    TAlObject* sound = FindSound(WorldState.Sounds, item.SoundName);
     if (!sound) return;
-    const std::string playing = item.Text("sound/playing");
-    if (playing == "true" && !sound->Playing())
+    const TSoundState playing = RequireSoundState(item, index);
+    if (playing == TSoundState::Playing && !sound->Playing())
         sound->Play();
-    else if (playing == "false" && sound->Playing())
+    else if (playing == TSoundState::Stopped && sound->Playing())
         sound->Stop();
 }
 

@@ -7,6 +7,7 @@
 
 class TAll3DSMesh;
 class TElementReader;
+struct TItemRecord;
 
 // Loads the item's texture and returns the new texture object id (0: none).
 int32_t LoadItemTexture(const TElementReader& item);
@@ -24,7 +25,7 @@ void DrawItemMesh(const std::string& meshName);
 // Loads the item's sound into the sound list unless a sound of its name is there already.
 void LoadItemSound(const TElementReader& item);
 // Starts or stops the item's sound as its sound/playing says.
-void FollowItemSound(const TElementReader& item);
+void FollowItemSound(const TItemRecord& item, int index);
 // Puts the listener at the camera.
 void PlaceSoundListener();
 void FreeSounds();

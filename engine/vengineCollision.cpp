@@ -19,14 +19,15 @@ constexpr float Clearance = 1.7f;
 constexpr float FallStepDefault = 0.1f;
 constexpr double DegToRad = std::numbers::pi / 180.0;
 
-TOffset IntoItemFrame(const TElementReader& item, TOffset d) {
-    if (!item.Has("rotate")) return d;
-    return OffsetInItemFrame(item.Float("rotate/x"), item.Float("rotate/y"), item.Float("rotate/z"),
-                             d);
+TOffset IntoItemFrame(const TItemRecord& item, int index, TOffset d) {
+    if (!item.HasRotate) return d;
+    const std::array<float, 3>& r = RequireRotate(item, index);
+    return OffsetInItemFrame(r[0], r[1], r[2], d);
 }
 
 // Runs the item's collide event with the item as the subject, and puts the subject back.
-void FireCollideEvent(const TElementReader& item) {
+void FireCollideEvent(int index) {
+    const TElementReader item = WorldItem(index);
     const std::string savedName = WorldState.SubjectName;
     const int32_t savedId = WorldState.SubjectId;
     WorldState.SubjectName = item.Text("name");
@@ -63,35 +64,34 @@ void CheckCollisions() {
 
     int counted = 0;
     for (const int32_t index : w.DrawOrder) {
-        const TElementReader item = WorldItem(index);
-        const std::string type = item.Text("type");
-        std::string visible;
-        if ((item.TextIf("visible", visible) && visible == "false") || type == "light") continue;
+        const TItemRecord& item = ItemRecord(index);
+        const TItemType type = RequireType(item, index);
+        if (item.Hidden || type == TItemType::Light) continue;
         const ItemBounds& bounds = w.Bounds.at(static_cast<size_t>(index));
         float sizes[3] = {bounds.SizeX, bounds.SizeY, bounds.SizeZ};
-        const float x = item.Float("position/x");
-        const float y = item.Float("position/y");
-        const float z = item.Float("position/z");
+        const std::array<float, 3>& p = RequirePosition(item, index);
+        const float x = p[0], y = p[1], z = p[2];
         // Only items in view take part.
         if (!w.Frustum->SphereInFrustum(bounds.Radius, x, y, z)) continue;
         // A mesh collides with its model's box, unscaled; a mesh that is not loaded does not.
-        if (type == "Mesh3ds" && !MeshExtents(item.Text("meshname"), sizes)) continue;
+        if (type == TItemType::Mesh && !MeshExtents(RequireMeshName(item, index), sizes))
+            continue;
 
-        const TOffset d =
-            IntoItemFrame(item, {x - camera.Position.X, y - camera.Position.Y + EyeHeight,
-                                 z - camera.Position.Z});
-        std::string flag;
-        if (!w.EditorViewMode && item.TextIf("collideable", flag) && flag == "1") {
+        const TOffset d = IntoItemFrame(item, index,
+                                        {x - camera.Position.X, y - camera.Position.Y + EyeHeight,
+                                         z - camera.Position.Z});
+        if (!w.EditorViewMode && item.Collideable) {
             w.WorkingPosition = camera.Position;
             const bool contact = sizes[2] / 2 + Clearance > std::fabs(d.Z) &&
                                  sizes[0] / 2 + Clearance > std::fabs(d.X) &&
                                  sizes[1] / 2 + Clearance > std::fabs(d.Y);
             if (contact) {
-                FireCollideEvent(item);
+                // The event may change the world; what this item needs is read already.
+                const bool walkable = item.Walkable;
+                FireCollideEvent(index);
                 w.FallStep = FallStepDefault;
                 // The whole move of this frame, walk and fall, is undone.
                 w.WorkingPosition = w.PreviousPosition;
-                const bool walkable = item.TextIf("walkable", flag) && flag == "1";
                 if (walkable) w.OnWalkable = true;
                 if (walkable && sizes[1] / 2 > std::fabs(d.Y)) {
                     w.WorkingPosition.Y += w.FallStep;

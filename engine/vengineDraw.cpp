@@ -14,12 +14,81 @@ namespace {
 
 constexpr float H = 0.5f; // half the edge of every unit primitive
 
+// An item's placement done on the processor, so that items follow each other without a
+// matrix change (the software rasteriser draws what it has and starts anew at every
+// change): position A (s v) + t, normal A (v / s). That is what the matrix stack does with
+// the same translation, rotations and scale, normals staying unnormalised.
+struct TPlacement {
+    std::array<float, 9> A{1, 0, 0, 0, 1, 0, 0, 0, 1}; // rotation, rows
+    std::array<float, 3> S{1, 1, 1};
+    std::array<float, 3> T{0, 0, 0};
+};
+
+// What DrawScene knows about the GL state during its pass over the items, so that the items
+// do not repeat state changes that change nothing in the picture: for the software
+// rasteriser every such change costs about as much as drawing the item.
+struct TScenePass {
+    bool Active = false;
+    // The item being drawn when it is placed on the processor.
+    const TPlacement* Placement = nullptr;
+    // Texturing on and the texture bound, as ApplyMaterial last left them in this pass.
+    bool TextureKnown = false;
+    bool TextureOn = false;
+    int32_t BoundTexture = -1; // -1: not known
+    // Whether front faces are told from back faces at all (culling, two-sided lighting,
+    // polygon modes that differ); without that, the cube's winding changes nothing.
+    bool FacingMatters = true;
+    // The material last set by ApplyMaterial in this pass.
+    bool MaterialKnown = false;
+    TItemMaterial Material;
+};
+TScenePass Pass;
+
+bool FacingMatters() {
+    GLboolean twoSided = GL_FALSE;
+    glGetBooleanv(GL_LIGHT_MODEL_TWO_SIDE, &twoSided);
+    GLint modes[2] = {GL_FILL, GL_FILL};
+    glGetIntegerv(GL_POLYGON_MODE, modes);
+    return glIsEnabled(GL_CULL_FACE) || twoSided || modes[0] != modes[1];
+}
+
+// Ends the pass however DrawScene is left.
+struct TScenePassScope {
+    TScenePassScope() {
+        Pass = TScenePass();
+        Pass.FacingMatters = FacingMatters();
+        Pass.Active = true;
+    }
+    ~TScenePassScope() { Pass = TScenePass(); }
+    TScenePassScope(const TScenePassScope&) = delete;
+    TScenePassScope& operator=(const TScenePassScope&) = delete;
+};
+
+// White, as an item without colour is drawn.
+const TItemMaterial Plain = {{1, 1, 1, 1}, {1, 1, 1, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, 1.0f};
+
+void Corner(float nx, float ny, float nz, float s, float t, float x, float y, float z) {
+    const TPlacement* p = Pass.Placement;
+    if (!p) {
+        glNormal3f(nx, ny, nz);
+        glTexCoord2f(s, t);
+        glVertex3f(x, y, z);
+        return;
+    }
+    const std::array<float, 9>& a = p->A;
+    nx /= p->S[0], ny /= p->S[1], nz /= p->S[2];
+    glNormal3f(a[0] * nx + a[1] * ny + a[2] * nz, a[3] * nx + a[4] * ny + a[5] * nz,
+               a[6] * nx + a[7] * ny + a[8] * nz);
+    glTexCoord2f(s, t);
+    x *= p->S[0], y *= p->S[1], z *= p->S[2];
+    glVertex3f(a[0] * x + a[1] * y + a[2] * z + p->T[0], a[3] * x + a[4] * y + a[5] * z + p->T[1],
+               a[6] * x + a[7] * y + a[8] * z + p->T[2]);
+}
+
 // Normals equal the positions and are not normalised (GL_NORMALIZE stays off), so lighting
 // sees them as they are; texture coordinates follow x and y times the texture scale.
 void Vertex(float x, float y, float z) {
-    glNormal3f(x, y, z);
-    glTexCoord2f(x * WorldState.TextureScale[0], y * WorldState.TextureScale[1]);
-    glVertex3f(x, y, z);
+    Corner(x, y, z, x * WorldState.TextureScale[0], y * WorldState.TextureScale[1], x, y, z);
 }
 
 void Fan(const float (&v)[4][3]) {
@@ -28,16 +97,22 @@ void Fan(const float (&v)[4][3]) {
     glEnd();
 }
 
-void SetMaterial(GLenum which, float r, float g, float b, float a) {
-    const GLfloat value[4] = {r, g, b, a};
-    glMaterialfv(GL_FRONT_AND_BACK, which, value);
+void SetMaterial(const TItemMaterial& m) {
+    if (Pass.Active) {
+        if (Pass.MaterialKnown && Pass.Material == m) return;
+        Pass.Material = m;
+        Pass.MaterialKnown = true;
+    }
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.Ambient.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, m.Diffuse.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.Specular.data());
+    glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.Shininess);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.Emission.data());
 }
 
 void CylinderCap(float z) {
     glBegin(GL_TRIANGLE_FAN);
-    glNormal3f(0.0f, 0.0f, z);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex3f(0.0f, 0.0f, z);
+    Corner(0.0f, 0.0f, z, 0.0f, 0.0f, 0.0f, 0.0f, z);
     for (int i = 0; i <= CircleSegments; ++i) {
         const int k = i % CircleSegments;
         Vertex(WorldState.CircleX[k], WorldState.CircleY[k], z);
@@ -45,19 +120,56 @@ void CylinderCap(float z) {
     glEnd();
 }
 
-// Rotation z, then x, then y; components of exactly 0 issue no call.
-void ApplyItemTransform(const TElementReader& item, float x, float y, float z) {
-    glTranslatef(x, y, z);
-    if (item.Has("rotate")) {
-        const float rx = item.Float("rotate/x");
-        const float ry = item.Float("rotate/y");
-        const float rz = item.Float("rotate/z");
-        if (rz != 0.0f) glRotatef(rz, 0.0f, 0.0f, 1.0f);
-        if (rx != 0.0f) glRotatef(rx, 1.0f, 0.0f, 0.0f);
-        if (ry != 0.0f) glRotatef(ry, 0.0f, 1.0f, 0.0f);
+// Product of rows-matrices a b.
+std::array<float, 9> Times(const std::array<float, 9>& a, const std::array<float, 9>& b) {
+    std::array<float, 9> m{};
+    for (int r = 0; r < 3; ++r)
+        for (int c = 0; c < 3; ++c)
+            m[r * 3 + c] = a[r * 3] * b[c] + a[r * 3 + 1] * b[3 + c] + a[r * 3 + 2] * b[6 + c];
+    return m;
+}
+
+// A rotation by degrees about axis 0 (x), 1 (y) or 2 (z), as glRotatef builds it.
+std::array<float, 9> Rotation(float degrees, int axis) {
+    const double radians = degrees * 3.14159265358979323846 / 180.0;
+    const auto s = static_cast<float>(std::sin(radians));
+    const auto c = static_cast<float>(std::cos(radians));
+    if (axis == 0) return {1, 0, 0, 0, c, -s, 0, s, c};
+    if (axis == 1) return {c, 0, s, 0, 1, 0, -s, 0, c};
+    return {c, -s, 0, s, c, 0, 0, 0, 1};
+}
+
+// The same transform as ApplyItemTransform, for placing the item on the processor.
+TPlacement ItemPlacement(const TItemRecord& item, int index) {
+    TPlacement p;
+    p.T = item.Position;
+    if (item.HasRotate) {
+        const std::array<float, 3>& r = RequireRotate(item, index);
+        if (r[2] != 0.0f) p.A = Times(p.A, Rotation(r[2], 2));
+        if (r[0] != 0.0f) p.A = Times(p.A, Rotation(r[0], 0));
+        if (r[1] != 0.0f) p.A = Times(p.A, Rotation(r[1], 1));
     }
-    if (item.Has("scale")) {
-        float s[3] = {item.Float("scale/x"), item.Float("scale/y"), item.Float("scale/z")};
+    if (item.HasScale) {
+        p.S = RequireScale(item, index);
+        for (float& v : p.S) {
+            if (v == 0.0f) v = 1.0f;
+        }
+    }
+    return p;
+}
+
+// Rotation z, then x, then y; components of exactly 0 issue no call.
+void ApplyItemTransform(const TItemRecord& item, int index) {
+    const std::array<float, 3>& p = item.Position;
+    glTranslatef(p[0], p[1], p[2]);
+    if (item.HasRotate) {
+        const std::array<float, 3>& r = RequireRotate(item, index);
+        if (r[2] != 0.0f) glRotatef(r[2], 0.0f, 0.0f, 1.0f);
+        if (r[0] != 0.0f) glRotatef(r[0], 1.0f, 0.0f, 0.0f);
+        if (r[1] != 0.0f) glRotatef(r[1], 0.0f, 1.0f, 0.0f);
+    }
+    if (item.HasScale) {
+        std::array<float, 3> s = RequireScale(item, index);
         for (float& v : s) {
             if (v == 0.0f) v = 1.0f;
         }
@@ -65,14 +177,11 @@ void ApplyItemTransform(const TElementReader& item, float x, float y, float z) {
     }
 }
 
-void DrawTexturedPrimitive(const TElementReader& item, void (*draw)()) {
-    if (item.Has("texture")) {
+void DrawTexturedPrimitive(const TItemRecord& item, int index, void (*draw)()) {
+    if (item.HasTexture) {
         // The id is the one InitTexturesAndObjects wrote; a view drawn before that has none.
-        WorldState.CurrentTexture = item.Has("texture/bitmapid") ? item.Int("texture/bitmapid") : 0;
-        WorldState.TextureScale = {1.0f, 1.0f, 1.0f};
-        item.FloatIf("texture/scale/x", WorldState.TextureScale[0]);
-        item.FloatIf("texture/scale/y", WorldState.TextureScale[1]);
-        item.FloatIf("texture/scale/z", WorldState.TextureScale[2]);
+        WorldState.CurrentTexture = RequireBitmapId(item, index);
+        WorldState.TextureScale = RequireTextureScale(item, index);
     }
     draw();
     WorldState.CurrentTexture = 0;
@@ -99,8 +208,8 @@ void DrawWireBox(const TVector3f& lo, const TVector3f& hi) {
     glEnd();
 }
 
-void DrawMeshItem(const TElementReader& item) {
-    const std::string name = item.Text("meshname");
+void DrawMeshItem(const TItemRecord& item, int index) {
+    const std::string& name = RequireMeshName(item, index);
     const TAll3DSMesh* model = CachedMesh(name);
     if (!model) return;
     // The item's own colour, untextured: what the model's faces without a material show,
@@ -108,6 +217,10 @@ void DrawMeshItem(const TElementReader& item) {
     ApplyMaterial();
     if (WorldState.EditorViewMode) DrawWireBox(model->BoxMin, model->BoxMax);
     DrawItemMesh(name);
+    // The model's own materials and textures are in place now.
+    Pass.MaterialKnown = false;
+    Pass.TextureKnown = false;
+    Pass.BoundTexture = -1;
 }
 
 } // namespace
@@ -120,39 +233,33 @@ void BuildCircleTable() {
     }
 }
 
-void ApplyMaterial() {
-    glDisable(GL_TEXTURE_2D);
-    const TXMLNode* world = WorldState.World;
-    const int index = WorldState.CurrentItem;
-    if (world && index >= 0 && index < world->ChildCount() &&
-        world->ChildAt(index)->FindChild("color")) {
-        const TElementReader item = WorldItem(index);
-        auto channel = [&item](const char* part, const char* name) {
-            return static_cast<float>(item.Int(std::string("color/") + part + "/" + name)) / 255.0f;
-        };
-        SetMaterial(GL_AMBIENT, channel("ambient", "red"), channel("ambient", "green"),
-                    channel("ambient", "blue"), 1.0f);
-        SetMaterial(GL_DIFFUSE, channel("diffuse", "red"), channel("diffuse", "green"),
-                    channel("diffuse", "blue"), channel("diffuse", "alpha"));
-        SetMaterial(GL_SPECULAR, channel("specular", "red"), channel("specular", "green"),
-                    channel("specular", "blue"), 1.0f);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS,
-                    static_cast<float>(item.Int("color/shininess")) / 255.0f);
-        SetMaterial(GL_EMISSION, channel("emission", "red"), channel("emission", "green"),
-                    channel("emission", "blue"), 1.0f);
-    } else {
-        SetMaterial(GL_AMBIENT, 1.0f, 1.0f, 1.0f, 1.0f);
-        SetMaterial(GL_DIFFUSE, 1.0f, 1.0f, 1.0f, 1.0f);
-        SetMaterial(GL_SPECULAR, 0.0f, 0.0f, 0.0f, 1.0f);
-        glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 1.0f);
-        SetMaterial(GL_EMISSION, 0.0f, 0.0f, 0.0f, 1.0f);
+// Texturing off, or on with the texture bound and repeating.
+void SetTexture(int32_t id) {
+    const bool on = id != 0;
+    if (!Pass.Active || !Pass.TextureKnown || Pass.TextureOn != on) {
+        if (on)
+            glEnable(GL_TEXTURE_2D);
+        else
+            glDisable(GL_TEXTURE_2D);
     }
-    if (WorldState.CurrentTexture != 0) {
-        glEnable(GL_TEXTURE_2D);
-        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(WorldState.CurrentTexture));
+    if (on && (!Pass.Active || Pass.BoundTexture != id)) {
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(id));
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_REPEAT);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     }
+    if (!Pass.Active) return;
+    Pass.TextureKnown = true;
+    Pass.TextureOn = on;
+    if (on) Pass.BoundTexture = id;
+}
+
+void ApplyMaterial() {
+    const TXMLNode* world = WorldState.World;
+    const int index = WorldState.CurrentItem;
+    const TItemRecord* item =
+        world && index >= 0 && index < world->ChildCount() ? &ItemRecord(index) : nullptr;
+    SetMaterial(item && item->HasColor ? RequireMaterial(*item, index) : Plain);
+    SetTexture(WorldState.CurrentTexture);
 }
 
 void DrawPlane() {
@@ -163,14 +270,15 @@ void DrawPlane() {
 void DrawCube() {
     ApplyMaterial();
     // The cube's fans are listed counter-clockwise from outside, unlike the rest of the scene.
-    glFrontFace(GL_CCW);
+    const bool turn = !Pass.Active || Pass.FacingMatters;
+    if (turn) glFrontFace(GL_CCW);
     Fan({{H, H, H}, {-H, H, H}, {-H, -H, H}, {H, -H, H}});
     Fan({{H, H, -H}, {H, -H, -H}, {-H, -H, -H}, {-H, H, -H}});
     Fan({{-H, H, H}, {-H, H, -H}, {-H, -H, -H}, {-H, -H, H}});
     Fan({{H, H, H}, {H, -H, H}, {H, -H, -H}, {H, H, -H}});
     Fan({{-H, H, -H}, {-H, H, H}, {H, H, H}, {H, H, -H}});
     Fan({{-H, -H, -H}, {H, -H, -H}, {H, -H, H}, {-H, -H, H}});
-    glFrontFace(GL_CW);
+    if (turn) glFrontFace(GL_CW);
 }
 
 void DrawPyramid() {
@@ -203,43 +311,51 @@ void DrawScene() {
     PlaceSoundListener();
     if (!WorldState.Frustum) WorldState.Frustum = std::make_unique<TFrustum>();
     WorldState.Frustum->Update();
+    const TScenePassScope pass;
     int drawn = 0;
     for (const int32_t index : WorldState.DrawOrder) {
         WorldState.CurrentItem = index;
-        const TElementReader item = WorldItem(index);
-        std::string sound;
+        const TItemRecord& item = ItemRecord(index);
         // A hidden item's sound still follows its document.
-        if (item.TextIf("sound/name", sound) && sound != "none.wav") FollowItemSound(item);
+        if (item.HasSound && !WorldState.PickWarmUp) FollowItemSound(item, index);
 
-        const std::string type = item.Text("type");
-        std::string visible;
-        if ((item.TextIf("visible", visible) && visible == "false") || type == "light") continue;
-        const float x = item.Float("position/x");
-        const float y = item.Float("position/y");
-        const float z = item.Float("position/z");
+        const TItemType type = RequireType(item, index);
+        if (item.Hidden || type == TItemType::Light) continue;
+        const std::array<float, 3>& p = RequirePosition(item, index);
         const float radius = static_cast<size_t>(index) < WorldState.Bounds.size()
                                  ? WorldState.Bounds[static_cast<size_t>(index)].Radius
                                  : 1.0f;
-        if (!WorldState.Frustum->SphereInFrustum(radius, x, y, z)) continue;
+        if (!WorldState.Frustum->SphereInFrustum(radius, p[0], p[1], p[2])) continue;
 
-        glPushMatrix();
-        if (WorldState.Selecting) glLoadName(static_cast<GLuint>(item.Int("id")));
-        ApplyItemTransform(item, x, y, z);
-        if (type == "Plane")
-            DrawTexturedPrimitive(item, DrawPlane);
-        else if (type == "Cube")
-            DrawTexturedPrimitive(item, DrawCube);
-        else if (type == "Pyramid")
-            DrawTexturedPrimitive(item, DrawPyramid);
-        else if (type == "Cylinder")
-            DrawTexturedPrimitive(item, DrawCylinder);
+        // Selection needs a name per item, which ends the batch anyway; meshes draw with the
+        // matrix stack.
+        const bool placed = !WorldState.Selecting && type != TItemType::Mesh;
+        TPlacement placement;
+        if (placed) {
+            placement = ItemPlacement(item, index);
+            Pass.Placement = &placement;
+        } else {
+            glPushMatrix();
+            if (WorldState.Selecting) glLoadName(static_cast<GLuint>(RequireId(item, index)));
+            ApplyItemTransform(item, index);
+        }
+        switch (type) {
+        case TItemType::Plane: DrawTexturedPrimitive(item, index, DrawPlane); break;
+        case TItemType::Cube: DrawTexturedPrimitive(item, index, DrawCube); break;
+        case TItemType::Pyramid: DrawTexturedPrimitive(item, index, DrawPyramid); break;
+        case TItemType::Cylinder: DrawTexturedPrimitive(item, index, DrawCylinder); break;
         // A trigger is an invisible box for collision; only the editor shows it.
-        else if (type == "Trigger" && WorldState.EditorViewMode)
-            DrawTexturedPrimitive(item, DrawCube);
-        else if (type == "Mesh3ds")
-            DrawMeshItem(item);
-        WorldState.StatusText = WorldState.GameDescription;
-        glPopMatrix();
+        case TItemType::Trigger:
+            if (WorldState.EditorViewMode) DrawTexturedPrimitive(item, index, DrawCube);
+            break;
+        case TItemType::Mesh: DrawMeshItem(item, index); break;
+        default: break;
+        }
+        if (drawn == 0) WorldState.StatusText = WorldState.GameDescription;
+        if (placed)
+            Pass.Placement = nullptr;
+        else
+            glPopMatrix();
         if (WorldState.EditorViewMode) DrawCube();
         ++drawn;
     }

@@ -9,6 +9,7 @@
 
 #include <GL/gl.h>
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -44,6 +45,54 @@ bool NearestHit(uint32_t& name) {
         }
     }
     return found;
+}
+
+// The GL's selection path costs tens of milliseconds the first time it draws the scene's
+// items in the state a frame leaves behind (the software rasteriser compiles its code for
+// them then). The player pays that right after the first frame, before it reads any input,
+// not on the first click: a pick at the middle of the picture whose hits are thrown away.
+// Sounds, animations, the texts and the GL state the frame left stay as they were.
+void WarmUpPicking() {
+    const std::string status = WorldState.StatusText;
+    const std::string drawnText = WorldState.ObjectsDrawnText;
+    const int32_t pickX = WorldState.PickX, pickY = WorldState.PickY;
+    GLint frontFace = GL_CW;
+    glGetIntegerv(GL_FRONT_FACE, &frontFace);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    std::array<GLuint, SelectBufferSize> buffer{};
+    WorldState.PickWarmUp = true;
+    WorldState.PickX = WorldState.ScreenWidth / 2;
+    WorldState.PickY = WorldState.ScreenHeight / 2;
+    // Twice: measured with llvmpipe, a click after one such pass still paid most of the cost
+    // in some scenes; after two it never did.
+    for (int pass = 0; pass < 2; ++pass) {
+        glSelectBuffer(static_cast<GLsizei>(buffer.size()), buffer.data());
+        glRenderMode(GL_SELECT);
+        // As a click does: a clear in selection mode takes a path of its own.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glInitNames();
+        glPushName(1);
+        WorldState.Selecting = true;
+        try {
+            WorldState.Camera->Apply();
+            DrawScene();
+        } catch (...) {
+            // The frame just drawn read the same items; a click reports what is wrong.
+        }
+        glRenderMode(GL_RENDER);
+        WorldState.Selecting = false;
+    }
+    WorldState.PickWarmUp = false;
+    WorldState.PickX = pickX;
+    WorldState.PickY = pickY;
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glFrontFace(static_cast<GLenum>(frontFace));
+    WorldState.StatusText = status;
+    WorldState.ObjectsDrawnText = drawnText;
 }
 
 } // namespace
@@ -103,6 +152,7 @@ void StartGame() {
     WorldState.MessageText.clear();
     WorldState.ObjectsDrawnText = "? Objects drawn.";
     BuildCircleTable();
+    WorldState.PickWarmUpPending = !WorldState.EditorViewMode;
 
     if (!WorldState.EditorViewMode) {
         const TElementReader scenes(*WorldState.Scenes, "xml", "scenes.xml");
@@ -168,6 +218,10 @@ void DrawFrame() {
         DrawInterface();
         SwapGameBuffers();
     }
+    if (WorldState.PickWarmUpPending) {
+        WorldState.PickWarmUpPending = false;
+        WarmUpPicking();
+    }
 }
 
 void PickItem() {
@@ -201,9 +255,8 @@ void PickItem() {
     if (!NearestHit(name)) return;
     TXMLNode& world = *WorldState.World;
     for (int i = 0; i < world.ChildCount(); ++i) {
-        const TElementReader item = WorldItem(i);
-        if (static_cast<uint32_t>(item.Int("id")) != name) continue;
-        WorldState.PickedItemName = item.Text("name");
+        if (static_cast<uint32_t>(RequireId(ItemRecord(i), i)) != name) continue;
+        WorldState.PickedItemName = WorldItem(i).Text("name");
         WorldState.SubjectName = WorldState.PickedItemName;
         WorldState.SubjectId = static_cast<int32_t>(name);
         Log("picked " + WorldState.SubjectName + " (id " + std::to_string(WorldState.SubjectId) +

@@ -8,6 +8,7 @@
 #include "xml/xml.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
@@ -81,6 +82,10 @@ void InitTexturesAndObjects() {
     // to the light of the world prepared before it.
     WorldState.LightDefined = false;
     BuildDrawOrder();
+    // Items that name the same image share its texture object: an image is read, decoded and
+    // uploaded once per scene however many items show it. Entry names match without regard
+    // to letter case, as the package matches them.
+    std::unordered_map<std::string, int32_t> textures;
     TXMLNode& world = *WorldState.World;
     for (int i = 0; i < world.ChildCount(); ++i) {
         WorldState.CurrentItem = i;
@@ -103,10 +108,13 @@ void InitTexturesAndObjects() {
                                         item.Float("position/z"), 0.0f};
             WorldState.LightDefined = true;
         }
-        // Each textured item loads its own texture object; a stored id is never trusted.
+        // A stored id is never trusted.
         if (type != "Mesh3ds" && item.Has("texture")) {
             WorldState.CurrentTexture = 0;
-            const int32_t id = LoadItemTexture(item);
+            const auto [loaded, added] =
+                textures.try_emplace(LowerCase(item.Text("texture/bitmap")), 0);
+            if (added) loaded->second = LoadItemTexture(item);
+            const int32_t id = loaded->second;
             world.ChildAt(i)->SetChildValue("texture/bitmapid", IntToStr(id));
             WorldState.CurrentTexture = 0;
         }

@@ -27,10 +27,48 @@ void WriteChildren(TXMLWriter& writer, const TXMLNode& node) {
     }
 }
 
+// One counter for all trees: a stamp is never handed out twice, so a node made where a
+// freed one lived never looks like the old one. One thread uses documents.
+uint64_t LastStamp = 0;
+
+uint64_t NewStamp() {
+    return ++LastStamp;
+}
+
+// The steps of a path: the parts between the "/"s, empty ones included.
+template <class TStep> bool ForEachStep(std::string_view path, TStep step) {
+    for (;;) {
+        const size_t slash = path.find('/');
+        if (!step(path.substr(0, slash))) return false;
+        if (slash == std::string_view::npos) return true;
+        path.remove_prefix(slash + 1);
+    }
+}
+
 } // namespace
 
+TXMLText& TXMLText::Changed() {
+    if (FOwner) FOwner->Touch();
+    return *this;
+}
+
+TXMLNode::TXMLNode() : FStamp(NewStamp()) {}
+
 TXMLNode::TXMLNode(std::string name, std::string value, TXMLNodeKind kind)
-    : Value(std::move(value)), Name(std::move(name)), Kind(kind) {}
+    : Value(this, std::move(value)), Name(this, std::move(name)), Kind(kind),
+      FStamp(NewStamp()) {}
+
+void TXMLNode::Touch() {
+    const uint64_t stamp = NewStamp();
+    for (TXMLNode* node = this; node; node = node->FParent) node->FStamp = stamp;
+}
+
+TXMLNode& TXMLNode::Adopt(std::unique_ptr<TXMLNode> node) {
+    node->FParent = this;
+    FChildren.push_back(std::move(node));
+    Touch();
+    return *FChildren.back();
+}
 
 TXMLNode::~TXMLNode() {
     // Children go first, in list order, each with its subtree.
@@ -39,7 +77,7 @@ TXMLNode::~TXMLNode() {
 
 int TXMLNode::AddChild(std::unique_ptr<TXMLNode> node) {
     if (!node) throw EInvalidOperation("Cannot add a missing node");
-    FChildren.push_back(std::move(node));
+    Adopt(std::move(node));
     return ChildCount() - 1;
 }
 
@@ -68,6 +106,7 @@ bool TXMLNode::DeleteChild(const TXMLNode* node) {
     for (auto it = FChildren.begin(); it != FChildren.end(); ++it) {
         if (it->get() == node) {
             FChildren.erase(it);
+            Touch();
             return true;
         }
     }
@@ -83,6 +122,8 @@ std::unique_ptr<TXMLNode> TXMLNode::ExtractChildAt(int index) {
     auto it = FChildren.begin() + index;
     std::unique_ptr<TXMLNode> node = std::move(*it);
     FChildren.erase(it);
+    node->FParent = nullptr;
+    Touch();
     return node;
 }
 
@@ -95,11 +136,12 @@ void TXMLNode::SaveToStream(TStream& stream) const {
 }
 
 TXMLNode* TXMLNode::FindPath(std::string_view path) {
+    // Drawing looks paths up for every item of every frame: no allocation here.
     TXMLNode* node = this;
-    for (const std::string& step : SplitString(path, '/')) {
+    ForEachStep(path, [&node](std::string_view step) {
         node = node->FindChild(step);
-        if (!node) return nullptr;
-    }
+        return node != nullptr;
+    });
     return node;
 }
 
@@ -109,20 +151,20 @@ const TXMLNode* TXMLNode::FindPath(std::string_view path) const {
 
 std::string TXMLNode::ChildValue(std::string_view path, std::string_view defaultValue) const {
     const TXMLNode* node = FindPath(path);
-    return node ? node->Value : std::string(defaultValue);
+    return node ? static_cast<const std::string&>(node->Value) : std::string(defaultValue);
 }
 
 TXMLNode& TXMLNode::SetChildValue(std::string_view path, std::string value) {
     TXMLNode* node = this;
-    for (const std::string& step : SplitString(path, '/')) {
+    ForEachStep(path, [&node](std::string_view step) {
         TXMLNode* next = node->FindChild(step);
-        node = next ? next : &node->AddNewChild(step);
-    }
+        node = next ? next : &node->AddNewChild(std::string(step));
+        return true;
+    });
     node->Value = std::move(value);
     return *node;
 }
 
 TXMLNode& TXMLNode::AddNewChild(std::string name, std::string value) {
-    FChildren.push_back(std::make_unique<TXMLNode>(std::move(name), std::move(value)));
-    return *FChildren.back();
+    return Adopt(std::make_unique<TXMLNode>(std::move(name), std::move(value)));
 }

@@ -8,6 +8,79 @@
 #include <vector>
 
 class TStream;
+class TXMLNode;
+
+// A node's name or value: a string that tells its node whenever it is written through its own
+// operations, so that the node's stamp (below) changes. Text written through a std::string&
+// taken from it is not seen; only the reader does that, on a tree it is still building.
+class TXMLText : public std::string {
+public:
+    explicit TXMLText(TXMLNode* owner, std::string text = {})
+        : std::string(std::move(text)), FOwner(owner) {}
+    // A copy, or a text made from a literal (so that "node ? node->Value : \"\"" reads as it
+    // does for a string), is a plain text that belongs to no node.
+    TXMLText(const TXMLText& other) : std::string(other) {}
+    TXMLText(const char* text) : std::string(text) {}
+    TXMLText& operator=(const TXMLText& other) { return Set(std::string(other)); }
+    TXMLText& operator=(std::string text) { return Set(std::move(text)); }
+    TXMLText& operator=(std::string_view text) { return Set(std::string(text)); }
+    TXMLText& operator=(const char* text) { return Set(std::string(text)); }
+    TXMLText& operator=(char c) { return Set(std::string(1, c)); }
+    template <class T> TXMLText& operator+=(const T& more) {
+        std::string::operator+=(more);
+        return Changed();
+    }
+    template <class... A> TXMLText& append(A&&... a) {
+        std::string::append(std::forward<A>(a)...);
+        return Changed();
+    }
+    template <class... A> TXMLText& assign(A&&... a) {
+        std::string::assign(std::forward<A>(a)...);
+        return Changed();
+    }
+    template <class... A> TXMLText& insert(A&&... a) {
+        std::string::insert(std::forward<A>(a)...);
+        return Changed();
+    }
+    template <class... A> TXMLText& erase(A&&... a) {
+        std::string::erase(std::forward<A>(a)...);
+        return Changed();
+    }
+    template <class... A> TXMLText& replace(A&&... a) {
+        std::string::replace(std::forward<A>(a)...);
+        return Changed();
+    }
+    template <class... A> void resize(A&&... a) {
+        std::string::resize(std::forward<A>(a)...);
+        Changed();
+    }
+    void push_back(char c) {
+        std::string::push_back(c);
+        Changed();
+    }
+    void pop_back() {
+        std::string::pop_back();
+        Changed();
+    }
+    void clear() {
+        std::string::clear();
+        Changed();
+    }
+    void swap(std::string& other) {
+        std::string::swap(other);
+        Changed();
+    }
+    // Only read access by index: a write through it would not be seen.
+    const char& operator[](size_t i) const { return std::string::operator[](i); }
+
+private:
+    TXMLNode* FOwner = nullptr;
+    TXMLText& Set(std::string text) {
+        std::string::operator=(std::move(text));
+        return Changed();
+    }
+    TXMLText& Changed();
+};
 
 // Where a node came from. Nothing branches on it; program code never sets it, so every node
 // that code creates is a Document node.
@@ -21,11 +94,11 @@ enum class TXMLNodeKind : uint8_t {
 
 class TXMLNode {
 public:
-    std::string Value;
-    std::string Name;
+    TXMLText Value{this};
+    TXMLText Name{this};
     TXMLNodeKind Kind = TXMLNodeKind::Document;
 
-    TXMLNode() = default;
+    TXMLNode();
     explicit TXMLNode(std::string name, std::string value = {},
                       TXMLNodeKind kind = TXMLNodeKind::Document);
     ~TXMLNode();
@@ -69,6 +142,19 @@ public:
     // Appends a new node with that name and value and returns it.
     TXMLNode& AddNewChild(std::string name, std::string value = {});
 
+    // Changes whenever this node or anything below it changes (a value or name written, a
+    // child added, removed or taken out), and no two nodes ever share one, so that code that
+    // keeps what it read from a tree sees by one comparison per node whether the tree has
+    // moved on: the world's items are read once and again only when they change.
+    uint64_t Stamp() const { return FStamp; }
+    // The node whose child list holds this one; nullptr for a root or a node taken out.
+    const TXMLNode* Parent() const { return FParent; }
+    // Gives this node and all that hold it a new stamp.
+    void Touch();
+
 private:
     std::vector<std::unique_ptr<TXMLNode>> FChildren;
+    TXMLNode* FParent = nullptr;
+    uint64_t FStamp;
+    TXMLNode& Adopt(std::unique_ptr<TXMLNode> node);
 };

@@ -262,6 +262,51 @@ TEST_F(SceneTest, StatusTextWaitsForSomethingToBeDrawn) {
     EXPECT_EQ(WorldState.ObjectsDrawnText, "0 Objects drawn.");
 }
 
+// The world document is the live store: whatever the node API changes between two frames
+// (as events and the editor do) shows in the second one, with nothing else told.
+TEST_F(SceneTest, ChangesThroughTheNodeApiShowInTheNextFrame) {
+    const TRGBA green = {0, 255, 0, 255};
+    Draw(ItemXml(1, "Cube", 0, 0, -10, Glowing({255, 0, 0})) +
+         ItemXml(2, "Cube", 2, 0, -10, Glowing({0, 255, 0})) +
+         ItemXml(3, "Cube", -2, 0, -10, Glowing({0, 0, 255})));
+    ASSERT_EQ(At(0, 0), Red);
+    ASSERT_EQ(At(2, 0), green);
+    auto redraw = [] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        WorldState.Camera->Apply();
+        DrawScene();
+    };
+    TXMLNode& world = *WorldState.World;
+    world.ChildAt(0)->SetChildValue("visible", "false");
+    world.ChildAt(1)->FindPath("position/y")->Value = "2";
+    world.ChildAt(2)->FindPath("color/emission/red")->Value = "255";
+    redraw();
+    EXPECT_EQ(At(0, 0), Background) << "hidden";
+    EXPECT_EQ(At(2, 0), Background) << "moved away";
+    EXPECT_EQ(At(2, 2), green) << "moved here";
+    EXPECT_EQ(At(-2, 0), (TRGBA{255, 0, 255, 255})) << "recoloured";
+    EXPECT_EQ(WorldState.ObjectsDrawnText, "2 Objects drawn.");
+
+    TXMLNode& first = *world.ChildAt(0);
+    first.DeleteChild(first.FindChild("visible"));
+    redraw();
+    EXPECT_EQ(At(0, 0), Red) << "shown again";
+}
+
+// A value that an edit made unreadable stops the frame with the element's name, as reading
+// the document there always did.
+TEST_F(SceneTest, AValueMadeUnreadableBetweenFramesIsReportedByName) {
+    Draw(ItemXml(1, "Cube", 0, 0, -10, Glowing({255, 0, 0})));
+    WorldState.World->ChildAt(0)->FindPath("position/y")->Value = "up";
+    try {
+        DrawScene();
+        FAIL() << "no error";
+    } catch (const EGameDataError& e) {
+        EXPECT_NE(std::string(e.what()).find("world/object[0]/position/y"), std::string::npos)
+            << e.what();
+    }
+}
+
 struct TTransformCase {
     const char* Name;
     std::string Extra;

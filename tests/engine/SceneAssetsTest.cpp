@@ -46,23 +46,70 @@ protected:
 
 } // namespace
 
-TEST_F(SceneAssetsTest, EachTexturedItemLoadsItsOwnTextureAndTheIdIsWritten) {
+TEST_F(SceneAssetsTest, ItemsNamingOneImageShareItsTextureAndTheIdIsWritten) {
     Package.Set("textures", "red.bmp", Bitmap({255, 0, 0}));
     Package.Set("textures", "green.tga", Targa({0, 255, 0}));
     Start(ItemXml(1, "Cube", 0, 0, -5, Texture("red.bmp", "<bitmapid>77</bitmapid>")) +
           ItemXml(2, "Plane", 2, 0, -5, Texture("GREEN.TGA")) +
           ItemXml(3, "Cube", -2, 0, -5, Texture("red.bmp")) +
-          ItemXml(4, "Cube", -2, 0, -5, Texture("missing.bmp")));
-    std::set<std::string> ids;
-    for (int i = 0; i < 3; ++i) {
+          ItemXml(4, "Cube", -2, 0, -5, Texture("Red.BMP")) +
+          ItemXml(5, "Cube", -2, 0, -5, Texture("missing.bmp")) +
+          ItemXml(6, "Cube", -2, 0, -5, Texture("missing.bmp")));
+    for (int i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
-        ids.insert(BitmapId(i));
         EXPECT_TRUE(glIsTexture(static_cast<GLuint>(std::stoul(BitmapId(i)))));
     }
-    EXPECT_EQ(ids.size(), 3u) << "no sharing, and the stored 77 is not kept";
-    EXPECT_EQ(ids.count("77"), 0u);
-    EXPECT_EQ(BitmapId(3), "0") << "a missing image leaves the item untextured";
+    EXPECT_NE(BitmapId(0), "77") << "a stored id is not kept";
+    EXPECT_EQ(BitmapId(2), BitmapId(0)) << "one texture per image";
+    EXPECT_EQ(BitmapId(3), BitmapId(0)) << "entry names match without regard to case";
+    EXPECT_NE(BitmapId(1), BitmapId(0));
+    EXPECT_EQ(BitmapId(4), "0") << "a missing image leaves the item untextured";
+    EXPECT_EQ(BitmapId(5), "0");
     EXPECT_EQ(WorldState.CurrentTexture, 0);
+}
+
+// Sharing changes no pixel: a scene whose items name one image each (each loads its own
+// texture, as every item once did) looks exactly like the same scene naming one image for all.
+TEST_F(SceneAssetsTest, SharedTexturesDrawTheSamePixelsAsTexturesOfTheirOwn) {
+    const std::string checker = TargaBytes(8, 8, [](int x, int y) {
+        return (x + y) % 2 ? TRGB{250, 200, 40} : TRGB{30, 60, 200};
+    });
+    auto scene = [](bool shared) {
+        std::string items;
+        for (int i = 0; i < 6; ++i) {
+            const std::string image = shared ? "checker.tga" : "checker" + std::to_string(i) + ".tga";
+            const auto f = static_cast<float>(i);
+            items += ItemXml(i + 1, i % 2 ? "Plane" : "Cube", -2.5f + f, 2, -6,
+                             ColorXml({120, 120, 120}, {200, 180, 160}, {30, 30, 30}) +
+                                 Triple("rotate", 10 * f, 25 * f, 0) +
+                                 Texture(image, Triple("scale", 1 + f, 2, 1)));
+        }
+        return items;
+    };
+    auto picture = [this] {
+        std::vector<uint8_t> pixels(static_cast<size_t>(GL->Width() * GL->Height() * 4));
+        glReadPixels(0, 0, GL->Width(), GL->Height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    for (int i = 0; i < 6; ++i) Package.Set("textures", "checker" + std::to_string(i) + ".tga", checker);
+    Package.Set("textures", "checker.tga", checker);
+
+    Start(scene(false));
+    Frames(1);
+    const std::vector<uint8_t> own = picture();
+    ASSERT_GT(GL->CountPixels([](const TRGBA& c) { return c.R > 100; }), 2000)
+        << "the textured items are in the picture";
+    std::set<std::string> ownIds;
+    for (int i = 0; i < 6; ++i) ownIds.insert(BitmapId(i));
+    ASSERT_EQ(ownIds.size(), 6u);
+    FreeGame();
+
+    Start(scene(true));
+    Frames(1);
+    std::set<std::string> sharedIds;
+    for (int i = 0; i < 6; ++i) sharedIds.insert(BitmapId(i));
+    EXPECT_EQ(sharedIds.size(), 1u);
+    EXPECT_TRUE(picture() == own) << "the shared texture changed the picture";
 }
 
 TEST_F(SceneAssetsTest, ATexturedItemShowsItsTextureModulatedByItsColour) {

@@ -124,3 +124,65 @@ TEST_F(XMLNodeTest, PathHelpersWalkFirstChildren) {
 }
 
 } // namespace
+
+// Code that keeps what it read from a tree (the runtime's item records) compares stamps to
+// see whether anything below a node changed. Every kind of change must move the stamps of
+// the changed node and all that hold it, and nothing else.
+TEST(XMLNodeStampTest, EveryChangeMovesTheStampsUpToTheRoot) {
+    struct Case {
+        const char* Name;
+        void (*Change)(TXMLNode& x);
+    };
+    const Case cases[] = {
+        {"value assigned", [](TXMLNode& x) { x.Value = "2"; }},
+        {"value appended", [](TXMLNode& x) { x.Value += "5"; }},
+        {"value cleared", [](TXMLNode& x) { x.Value.clear(); }},
+        {"name assigned", [](TXMLNode& x) { x.Name = "y"; }},
+        {"child added", [](TXMLNode& x) { x.AddChild(std::make_unique<TXMLNode>("a")); }},
+        {"new child", [](TXMLNode& x) { x.AddNewChild("a", "1"); }},
+        {"child value set by path", [](TXMLNode& x) { x.SetChildValue("a/b", "1"); }},
+        {"child deleted", [](TXMLNode& x) { x.DeleteChildAt(0); }},
+        {"child taken out", [](TXMLNode& x) { x.ExtractChildAt(0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TXMLNode root;
+        TXMLNode& item = root.AddNewChild("item");
+        TXMLNode& position = item.AddNewChild("position");
+        TXMLNode& x = position.AddNewChild("x", "1.5");
+        x.AddNewChild("unit", "m");
+        const TXMLNode& sibling = item.AddNewChild("name", "lamp");
+        const uint64_t before[] = {root.Stamp(), item.Stamp(), position.Stamp(), x.Stamp()};
+        const uint64_t siblingBefore = sibling.Stamp();
+
+        // Reading changes nothing.
+        EXPECT_EQ(root.ChildValue("item/position/x"), "1.5");
+        EXPECT_NE(root.FindPath("item/name"), nullptr);
+        EXPECT_EQ(root.Stamp(), before[0]);
+
+        c.Change(x);
+        const uint64_t after[] = {root.Stamp(), item.Stamp(), position.Stamp(), x.Stamp()};
+        for (int k = 0; k < 4; ++k) EXPECT_NE(after[k], before[k]) << "level " << k;
+        EXPECT_EQ(sibling.Stamp(), siblingBefore);
+    }
+}
+
+// A stamp is never handed out twice, so a node made where a freed one lived never looks like
+// the old one; and a node taken out of its parent no longer moves the parent's stamp.
+TEST(XMLNodeStampTest, StampsAreNeverReusedAndTakenOutNodesLeaveTheirParent) {
+    TXMLNode root;
+    root.AddNewChild("a");
+    const uint64_t old = root.ChildAt(0)->Stamp();
+    root.DeleteChildAt(0);
+    EXPECT_NE(root.AddNewChild("a").Stamp(), old);
+
+    std::unique_ptr<TXMLNode> taken = root.ExtractChildAt(0);
+    EXPECT_EQ(taken->Parent(), nullptr);
+    const uint64_t rootStamp = root.Stamp();
+    taken->Value = "changed";
+    EXPECT_EQ(root.Stamp(), rootStamp);
+
+    TXMLNode other;
+    other.AddChild(std::move(taken));
+    EXPECT_EQ(other.ChildAt(0)->Parent(), &other);
+}
