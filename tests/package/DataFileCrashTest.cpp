@@ -49,6 +49,8 @@ void Write(TDataFile& package, const std::string& name, int version) {
             for (const auto& name : StableNames) Write(package, name, version);
             package.DeleteEntry("xml", VolatileName);
             Write(package, VolatileName, version);
+            // Replacing the entry that is already last changes only the end of the file.
+            Write(package, VolatileName, version + 500);
         }
     } catch (const EVrwError&) {
         _exit(3);

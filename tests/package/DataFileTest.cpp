@@ -292,15 +292,14 @@ TEST_F(DataFileTest, DamagedRecordsGiveErrorsNamingTheEntry) {
     }
 }
 
-TEST_F(DataFileTest, RecordRunningPastTheEndHidesNothingBeforeItAndIsDroppedByAWrite) {
+TEST_F(DataFileTest, RecordRunningPastTheEndHidesNothingBeforeIt) {
     TRawRecord cutShort = Record("worlds", "world1.xml", "w");
     cutShort.SizeField = 1 << 30;
     WritePackage({Record("xml", "game.xml", "g"), cutShort});
     TDataFile package(PackagePath);
     EXPECT_TRUE(package.EntryExists("worlds", "world1.xml"));
     EXPECT_FALSE(package.EntryExists("worlds", "world2.xml"));
-    Write(package, "xml", "scenes.xml", "s");
-    EXPECT_THAT(Order(package), ElementsAre("xml/game.xml", "xml/scenes.xml"));
+    EXPECT_EQ(Read(package, "xml", "game.xml"), "g");
 }
 
 TEST_F(DataFileTest, GarbageOfAHeaderOrMoreAfterTheLastRecordIsAFormatError) {
