@@ -442,7 +442,7 @@ int32_t TDataFile::ReadPayload(const TEntryHeader& header, int64_t offset, TStre
     ReadAt(File->Handle(), offset + EntryHeaderSize, payload.data(), header.Size);
     std::vector<uint8_t> content;
     try {
-        content = LhaDecompress(payload.data(), payload.size());
+        content = LhaDecompress(payload.data(), payload.size(), limit);
     } catch (const EDamagedData& e) {
         throw EDamagedData("Damaged package: entry " + where + ": " + e.what());
     }

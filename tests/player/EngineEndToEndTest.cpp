@@ -258,6 +258,20 @@ TEST(EngineProgramTest, NoDisplayEndsWithTheWindowMessage) {
     EXPECT_THAT(ReadText(dir.Path() / "out"), HasSubstr("Failed to register the window class!"));
 }
 
+// No display at all: SDL would fall back to drawing off screen and the game would run unseen.
+TEST(EngineProgramTest, NoDisplayAndNoDriverAskedForFailsClearly) {
+    TTempDir dir;
+    const fs::path program = dir.Path() / "engine";
+    fs::copy_file(ENGINE_PROGRAM, program);
+    TGamePackage().Write(dir / "engine.VRW");
+    TChild engine;
+    engine.Start({program.string()}, dir.Path(),
+                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, dir.Path() / "out");
+    ASSERT_TRUE(engine.Wait());
+    EXPECT_EQ(engine.ExitCode(), 1);
+    EXPECT_THAT(ReadText(dir.Path() / "out"), HasSubstr("No display available"));
+}
+
 TEST(EngineProgramTest, HelpAndVersion) {
     TTempDir dir;
     for (const auto& [option, expected] : {std::pair{"--help", "Usage:"}, {"--version", "0.1.0"}}) {

@@ -43,6 +43,24 @@ TEST(XMLHostileInputTest, NestingIsLimited) {
     EXPECT_THROW(ParseText(Repeat("<a b='1'>", 100000)), EVrwError);
 }
 
+TEST(XMLHostileInputTest, NodesAreBudgeted) {
+    // The budget counts every node the reader makes: root element, children, attributes.
+    const std::string atBudget =
+        "<r>" + Repeat("<a/>", XMLMaxNodes - 3) + "<b c='1'/></r>";
+    EXPECT_EQ(ParseText(atBudget)->ChildAt(0)->ChildCount(), XMLMaxNodes - 2);
+    for (const std::string& over :
+         {"<r>" + Repeat("<a/>", XMLMaxNodes) + "</r>",
+          "<r>" + Repeat("<?p x?>", XMLMaxNodes) + "</r>",
+          "<r " + Repeat("a='1' ", XMLMaxNodes) + "/>"}) {
+        try {
+            ParseText(over);
+            ADD_FAILURE() << "parsed";
+        } catch (const EVrwError& e) {
+            EXPECT_STREQ(e.what(), "Document holds too many nodes");
+        }
+    }
+}
+
 // Each document is about a megabyte of one construct; each must be read in one pass (the
 // suite would time out on quadratic work) and give the stated result.
 TEST(XMLHostileInputTest, MegabyteDocumentsAreReadInLinearTime) {
