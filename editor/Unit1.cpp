@@ -6,6 +6,7 @@
 #include "editor/PageExits.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
+#include "package/DataFile.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -21,6 +22,7 @@
 
 #include <clocale>
 #include <exception>
+#include <new>
 
 QString QText(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -141,6 +143,9 @@ bool TForm1::Guarded(const std::function<void()>& action) {
     try {
         action();
         return true;
+    } catch (const std::bad_alloc&) {
+        ShowError(OutOfMemoryMessage());
+        return false;
     } catch (const std::exception& e) {
         ShowError(e.what());
         return false;

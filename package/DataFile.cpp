@@ -131,6 +131,11 @@ const std::string& EntryBeingRead() {
     return ProgramEntryBeingRead;
 }
 
+std::string OutOfMemoryMessage() {
+    if (ProgramEntryBeingRead.empty()) return "Out of memory.";
+    return "Out of memory while reading package entry \"" + ProgramEntryBeingRead + "\".";
+}
+
 // Folder and entry names are 8-bit text compared without regard to case; the letters of
 // Latin-1 fold as well as ASCII's.
 std::string FoldEntryName(std::string name) {

@@ -55,6 +55,9 @@ int64_t MaxEntrySize();
 // The entry the last read of any store in this program was for ("folder/name"), so that a
 // program that runs out of memory while parsing can say what it was reading.
 const std::string& EntryBeingRead();
+// What a program entry says when memory ran out: "Out of memory while reading package entry
+// "worlds/world1.xml"." (or just "Out of memory." before any entry was read).
+std::string OutOfMemoryMessage();
 
 // One entry of a package built in one pass: its content before compression.
 struct TPackageEntry {

@@ -226,21 +226,31 @@ TEST_F(EngineEndToEndTest, PlaysTheDemoGame) {
     EXPECT_EQ(Engine.ExitCode(), 0) << Log() << ReadText(Dir.Path() / "engine.out");
 }
 
-// No display is needed to find out that there is no game: a beep, one line, status 1.
+// No display is needed to find out that there is no game: a beep, one line, status 1. The
+// name counts as the program was started, also through a link to a program of another name.
 TEST(EngineProgramTest, MissingPackageBeepsAndFails) {
-    TTempDir dir;
-    const fs::path program = dir.Path() / "mygame";
-    fs::copy_file(ENGINE_PROGRAM, program);
-    std::ofstream(dir / "engine.VRW") << "not this one";
-    TChild engine;
-    engine.Start({program.string()}, dir.Path(), {"DISPLAY="}, dir.Path() / "out");
-    ASSERT_TRUE(engine.Wait());
-    EXPECT_EQ(engine.ExitCode(), 1);
-    const std::string out = ReadText(dir.Path() / "out");
-    EXPECT_EQ(out.front(), '\a');
-    EXPECT_THAT(out, HasSubstr("mygame.VRW"));
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_THAT(ReadText(dir.Path() / "mygame.log"), HasSubstr("mygame.VRW"));
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "through a link" : "a copy");
+        TTempDir dir;
+        const fs::path program = dir.Path() / "mygame";
+        if (link) {
+            fs::create_directories(dir.Path() / "bin");
+            fs::copy_file(ENGINE_PROGRAM, dir.Path() / "bin/engine");
+            fs::create_symlink("bin/engine", program);
+        } else {
+            fs::copy_file(ENGINE_PROGRAM, program);
+        }
+        std::ofstream(dir / "engine.VRW") << "not this one";
+        TChild engine;
+        engine.Start({program.string()}, dir.Path(), {"DISPLAY="}, dir.Path() / "out");
+        ASSERT_TRUE(engine.Wait());
+        EXPECT_EQ(engine.ExitCode(), 1);
+        const std::string out = ReadText(dir.Path() / "out");
+        EXPECT_EQ(out.front(), '\a');
+        EXPECT_THAT(out, HasSubstr("mygame.VRW"));
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_THAT(ReadText(dir.Path() / "mygame.log"), HasSubstr("mygame.VRW"));
+    }
 }
 
 // Without a display the window cannot be made: the message goes to standard error (no box

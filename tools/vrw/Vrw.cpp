@@ -426,9 +426,7 @@ int RunVrw(const std::vector<std::string>& args, std::istream& in, std::ostream&
         err << "vrw: " << e.what() << "\n";
         return VrwSystemError;
     } catch (const std::bad_alloc&) {
-        err << "vrw: out of memory";
-        if (!EntryBeingRead().empty()) err << " (last entry read: \"" << EntryBeingRead() << "\")";
-        err << "\n";
+        err << "vrw: " << OutOfMemoryMessage() << "\n";
         return VrwBadInput;
     }
 }
