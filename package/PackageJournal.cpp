@@ -120,8 +120,11 @@ void LockPackage(int fd, int op, const std::string& path) {
     auto pause = std::chrono::milliseconds(1);
     while (::flock(fd, op | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
-        if (errno != EWOULDBLOCK)
+        if (errno != EWOULDBLOCK) {
+            // Some file systems keep no locks: reading goes on without, writing does not.
+            if (!(op & LOCK_EX)) return;
             throw EStreamError("Cannot lock package \"" + path + "\". " + SystemReason());
+        }
         if (Clock::now() >= giveUp)
             throw EStreamError("Package \"" + path + "\" is being written by another program; " +
                                "gave up after " + std::to_string(PackageLockSeconds) + " s.");

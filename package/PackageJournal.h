@@ -20,7 +20,8 @@ void SyncFolder(const std::string& folder);
 constexpr int PackageLockSeconds = 30;
 
 // Takes flock(op) on fd, waiting up to PackageLockSeconds; raises EStreamError naming the
-// package when another program holds it longer.
+// package when another program holds it longer. Where the file system keeps no locks, a
+// shared lock is done without.
 void LockPackage(int fd, int op, const std::string& path);
 
 // Before the store changes a package in place from offset Start on, it saves the bytes from
