@@ -4,6 +4,7 @@
 // of 1 GB: no input of any size may take more.
 #include "assets/TexturesDecode.h"
 #include "common/Errors.h"
+#include "fuzz/FuzzScratch.h"
 #include "fuzz/MeshFuzzCheck.h"
 #include "package/DataFile.h"
 #include "sound/soundWav.h"
@@ -18,10 +19,7 @@
 namespace {
 
 std::string ScratchPath() {
-    static const std::string path = [] {
-        std::string dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-        return dir + "/vrwloadfuzz-" + std::to_string(getpid()) + ".vrw";
-    }();
+    static const std::string path = FuzzScratchPath("vrwloadfuzz");
     return path;
 }
 

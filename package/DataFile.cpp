@@ -523,7 +523,8 @@ void TDataFile::Change(const std::string& folder, const std::string& name,
         journal.Commit();
         Length = WholeEnd = end;
     }
-    const bool sameKeyLast = old && record && oldIndex + 1 == Records.size();
+    // A named match has the new record's key; an empty name may have matched another.
+    const bool sameKeyLast = old && record && !name.empty() && oldIndex + 1 == Records.size();
     if (old) {
         Records.erase(Records.begin() + static_cast<ptrdiff_t>(oldIndex));
         for (size_t i = oldIndex; i < Records.size(); ++i) Records[i].Offset -= removed;

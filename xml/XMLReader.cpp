@@ -43,7 +43,7 @@ std::unique_ptr<TXMLNode> TXMLReader::Parse() {
 }
 
 void TXMLReader::CountNode() {
-    if (++FNodes > XMLMaxNodes) Raise("Document holds too many nodes");
+    if (++FNodes > NodeBudget) Raise("Document holds too many nodes");
 }
 
 void TXMLReader::Advance() {

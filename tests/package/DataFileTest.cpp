@@ -145,6 +145,12 @@ TEST_F(DataFileTest, WriteRawEntryWithAnEmptyNameReplacesTheFoldersFirstEntry) {
     package.WriteRawEntry("gui", "", static_cast<int32_t>(payload.size()), payload.data());
     EXPECT_THAT(Order(package), ElementsAre("gui/font.tga", "gui/"));
     EXPECT_EQ(Read(package, "gui", ""), "font");
+    // The folder's first entry is now the last one of the file: replaced there, its old name
+    // is gone.
+    package.DeleteEntry("gui", "");
+    package.WriteRawEntry("gui", "", static_cast<int32_t>(payload.size()), payload.data());
+    EXPECT_THAT(Order(package), ElementsAre("gui/"));
+    EXPECT_FALSE(package.EntryExists("gui", "font.tga"));
 }
 
 TEST_F(DataFileTest, DuplicatesAreFoundReadAndDeletedFirstAndAWriteReplacesTheFirst) {

@@ -253,33 +253,28 @@ TEST(EngineProgramTest, MissingPackageBeepsAndFails) {
     }
 }
 
-// Without a display the window cannot be made: the message goes to standard error (no box
-// can be shown either) and the program fails.
-TEST(EngineProgramTest, NoDisplayEndsWithTheWindowMessage) {
-    TTempDir dir;
-    const fs::path program = dir.Path() / "engine";
-    fs::copy_file(ENGINE_PROGRAM, program);
-    TGamePackage().Write(dir / "engine.VRW");
-    TChild engine;
-    engine.Start({program.string()}, dir.Path(),
-                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, dir.Path() / "out");
-    ASSERT_TRUE(engine.Wait());
-    EXPECT_EQ(engine.ExitCode(), 1);
-    EXPECT_THAT(ReadText(dir.Path() / "out"), HasSubstr("Failed to register the window class!"));
-}
-
-// No display at all: SDL would fall back to drawing off screen and the game would run unseen.
-TEST(EngineProgramTest, NoDisplayAndNoDriverAskedForFailsClearly) {
-    TTempDir dir;
-    const fs::path program = dir.Path() / "engine";
-    fs::copy_file(ENGINE_PROGRAM, program);
-    TGamePackage().Write(dir / "engine.VRW");
-    TChild engine;
-    engine.Start({program.string()}, dir.Path(),
-                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, dir.Path() / "out");
-    ASSERT_TRUE(engine.Wait());
-    EXPECT_EQ(engine.ExitCode(), 1);
-    EXPECT_THAT(ReadText(dir.Path() / "out"), HasSubstr("No display available"));
+// Without a display no window can be made: the message goes to standard error (no box can be
+// shown either) and the program fails. With no driver asked for by name, SDL would fall back
+// to drawing off screen and the game would run unseen.
+TEST(EngineProgramTest, NoDisplayEndsWithAClearMessage) {
+    const struct {
+        const char* Driver;
+        const char* Message;
+    } cases[] = {{"SDL_VIDEODRIVER=x11", "Failed to register the window class!"},
+                 {"SDL_VIDEODRIVER=", "No display available"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Driver);
+        TTempDir dir;
+        const fs::path program = dir.Path() / "engine";
+        fs::copy_file(ENGINE_PROGRAM, program);
+        TGamePackage().Write(dir / "engine.VRW");
+        TChild engine;
+        engine.Start({program.string()}, dir.Path(), {"DISPLAY=", "WAYLAND_DISPLAY=", c.Driver},
+                     dir.Path() / "out");
+        ASSERT_TRUE(engine.Wait());
+        EXPECT_EQ(engine.ExitCode(), 1);
+        EXPECT_THAT(ReadText(dir.Path() / "out"), HasSubstr(c.Message));
+    }
 }
 
 TEST(EngineProgramTest, HelpAndVersion) {

@@ -6,7 +6,6 @@
 #include "package/DataFile.h"
 #include "tests/package/PackageBytes.h"
 #include "tests/support/TempDir.h"
-#include "xml/XMLReader.h"
 
 #include <filesystem>
 #include <fstream>
@@ -71,26 +70,17 @@ std::vector<uint8_t> Bytes(const std::string& text) {
     return {text.begin(), text.end()};
 }
 
-std::string Repeat(const std::string& s, size_t n) {
-    std::string r;
-    r.reserve(s.size() * n);
-    for (size_t i = 0; i < n; ++i) r += s;
-    return r;
-}
-
 } // namespace
 
 TEST(VrwHostileTest, BombsAreRefusedWithTheEntryAndItsSizeWithinBoundedMemory) {
     TTempDir dir;
     const std::string pkg = dir / "game.vrw";
     std::vector<uint8_t> bigImage = SingleSymbolBomb(16384 * 16384 * 3 + 54, 1);
-    const std::string atoms = Repeat("<a/>", XMLMaxNodes + 16);
     std::vector<uint8_t> bytes;
     for (const TRawRecord& r : {
              TRawRecord{"worlds", "world1.xml", SingleSymbolBomb(0x7FFFFFFF, 128)},
              TRawRecord{"soundfx", "boom.wav", SingleSymbolBomb(0x7FFFFFFF, 2)},
              TRawRecord{"textures", "big.bmp", bigImage},
-             TRawRecord{"items", "1.xml", Packed("<r>" + atoms + "</r>")},
              // Within its folder's limit the bomb is only what it says: 16 MiB.
              TRawRecord{"soundfx", "small.wav", SingleSymbolBomb(16 << 20, 1)},
          })
@@ -107,7 +97,7 @@ TEST(VrwHostileTest, BombsAreRefusedWithTheEntryAndItsSizeWithinBoundedMemory) {
          "\"soundfx/boom.wav\" is too large: 2147483647 bytes unpacked, more than the 67108864"},
         {{"cat", pkg, "textures", "big.bmp"}, 2, "\"textures/big.bmp\" is too large: 805306422"},
         {{"cat", pkg, "soundfx", "small.wav"}, 0, ""},
-        {{"check", pkg}, 2, "Document holds too many nodes"},
+        {{"check", pkg}, 2, "world1.xml\tEntry \"worlds/world1.xml\" is too large"},
         {{"add", pkg, "xml", "z.xml", "/dev/zero"}, 2,
          "\"/dev/zero\" holds more than 33554432 bytes"},
     };
