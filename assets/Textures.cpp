@@ -44,7 +44,10 @@ void LoadBMP(TStream& stream, uint32_t& textureId) {
 void LoadTGA(TStream& stream, uint32_t& textureId) {
     Log("start load tga", LogSource);
     TImageDecode d = DecodeTGA(RestOfStream(stream));
-    if (!d.Ok) return;
+    if (!d.Ok) {
+        Log(d.Detail, LogSource);
+        return;
+    }
     textureId = CreateTexture(d.Image);
     Log("done load tga", LogSource);
 }

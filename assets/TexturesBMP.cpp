@@ -40,6 +40,8 @@ uint32_t U32(std::span<const uint8_t> b, size_t at) {
     return GetLE32(b.data() + at);
 }
 
+int32_t SideLimit = MaxImageSide;
+
 TImageDecode Refuse(const char* message, const std::string& detail) {
     TImageDecode result;
     result.Message = message;
@@ -144,6 +146,14 @@ void Decode24(std::span<const uint8_t> b, const TLayout& l, TImage& image) {
 
 } // namespace
 
+int32_t ImageSideLimit() {
+    return SideLimit;
+}
+
+void SetImageSideLimit(int32_t side) {
+    SideLimit = side >= 1 && side <= MaxImageSide ? side : MaxImageSide;
+}
+
 TImageDecode DecodeBMP(std::span<const uint8_t> b) {
     const size_t size = b.size();
     if (size < FileHeaderSize + InfoHeaderSize)
@@ -160,8 +170,8 @@ TImageDecode DecodeBMP(std::span<const uint8_t> b) {
     if (infoSize < InfoHeaderSize || infoSize > size - FileHeaderSize)
         return Refuse(BmpDataError, "information header of " + Num(infoSize) +
                                         " bytes at offset 14 in " + Num(size) + " bytes");
-    if (width <= 0 || width > MaxImageSide || height == 0 || height < -MaxImageSide ||
-        height > MaxImageSide)
+    if (width <= 0 || width > ImageSideLimit() || height == 0 || height < -ImageSideLimit() ||
+        height > ImageSideLimit())
         return Refuse(BmpDataError, "size " + std::to_string(width) + " x " +
                                         std::to_string(height) + " at offset 18");
     if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32)

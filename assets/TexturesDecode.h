@@ -18,8 +18,15 @@ constexpr int PixelSize(TPixelFormat format) {
 }
 
 // Neither side of an image may exceed this, so that no header can make a reader allocate
-// more than 16384 x 16384 x 4 bytes (1 GiB), and then only when the data could fill it.
-constexpr int32_t MaxImageSide = 16384;
+// more than 8192 x 8192 x 4 bytes (256 MiB), and then only when the data could fill it.
+// Larger images are beyond what most OpenGL implementations take as a texture anyway.
+constexpr int32_t MaxImageSide = 8192;
+
+// The side limit the readers apply: MaxImageSide, or less where the OpenGL implementation
+// takes smaller textures (the program sets it from GL_MAX_TEXTURE_SIZE once its rendering
+// context is up). Values outside 1..MaxImageSide set MaxImageSide.
+int32_t ImageSideLimit();
+void SetImageSideLimit(int32_t side);
 
 struct TImage {
     int32_t Width = 0;

@@ -93,7 +93,7 @@ TImageDecode DecodeTGA(std::span<const uint8_t> b) {
     const int32_t height = b[HeightField] | b[HeightField + 1] << 8;
     const int depth = b[DepthField];
     const uint8_t descriptor = b[DescriptorField];
-    if (width == 0 || height == 0 || width > MaxImageSide || height > MaxImageSide)
+    if (width == 0 || height == 0 || width > ImageSideLimit() || height > ImageSideLimit())
         return Fail("size " + Num(width) + " x " + Num(height) + " at offset 12");
     if (depth != 24 && depth != 32) return Fail(Num(depth) + " bits per pixel at offset 16");
 

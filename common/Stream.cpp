@@ -60,6 +60,15 @@ void TMemoryStream::SetSize(int64_t size) {
     Pos = std::min(Pos, size);
 }
 
+void TMemoryStream::WriteOwned(std::vector<uint8_t>&& bytes) {
+    if (!Bytes.empty() || Pos != 0) {
+        Write(bytes.data(), static_cast<int64_t>(bytes.size()));
+        return;
+    }
+    Bytes = std::move(bytes);
+    Pos = static_cast<int64_t>(Bytes.size());
+}
+
 void TMemoryStream::Clear() {
     Bytes.clear();
     Bytes.shrink_to_fit();
@@ -77,6 +86,9 @@ TFileStream::TFileStream(const std::string& path, TFileMode mode) : Path(path) {
         break;
     case TFileMode::Create:
         flags |= O_RDWR | O_CREAT | O_TRUNC;
+        break;
+    case TFileMode::OpenOrCreate:
+        flags |= O_RDWR | O_CREAT;
         break;
     }
     Fd = ::open(path.c_str(), flags, 0666);

@@ -41,6 +41,8 @@ public:
     void SetSize(int64_t size) override;
 
     void Clear();
+    // Writes bytes at the position as Write does, taking them over when the stream is empty.
+    void WriteOwned(std::vector<uint8_t>&& bytes);
     const uint8_t* Memory() const { return Bytes.data(); }
     const std::vector<uint8_t>& Data() const { return Bytes; }
     std::vector<uint8_t>& Data() { return Bytes; }
@@ -56,6 +58,7 @@ enum class TFileMode {
     OpenReadWrite, // an existing file, for reading and writing
     OpenRead,      // an existing file, for reading only
     Create,        // a new or emptied file, for reading and writing
+    OpenOrCreate,  // an existing file as it is, or a new empty one, for reading and writing
 };
 
 // A file on disk, unbuffered: every Write is handed to the system at once.

@@ -7,6 +7,7 @@
 #include "editor/PageExits.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
+#include "package/DataFile.h"
 #include "sound/oooal.h"
 
 #include <QAction>
@@ -23,6 +24,7 @@
 
 #include <clocale>
 #include <exception>
+#include <new>
 
 QString QText(const std::string& text) {
     return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
@@ -147,6 +149,9 @@ bool TForm1::Guarded(const std::function<void()>& action) {
     try {
         action();
         return true;
+    } catch (const std::bad_alloc&) {
+        ShowError(OutOfMemoryMessage());
+        return false;
     } catch (const std::exception& e) {
         ShowError(e.what());
         return false;

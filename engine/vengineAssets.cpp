@@ -91,7 +91,15 @@ void LoadItemSound(const TElementReader& item) {
     TMemoryStream content;
     if (!ReadAsset("soundfx", name, content, item)) return;
     Log("create soundfx alobject", "init");
-    auto sound = std::make_unique<TAlObject>();
+    std::unique_ptr<TAlObject> sound;
+    try {
+        sound = std::make_unique<TAlObject>();
+    } catch (const ESoundError& e) {
+        // The device has no source left: this item stays silent and the game goes on.
+        Log("soundfx \"" + name + "\" left silent: " + e.what() + " (no more sound sources)",
+            "init");
+        return;
+    }
     Log("load soundfx into alobject", "init");
     try {
         sound->LoadFromStream(content);

@@ -4,6 +4,9 @@
 #include "xml/Strlib.h"
 #include "xml/xml.h"
 
+#include <cmath>
+#include <limits>
+
 TElementReader::TElementReader(const TXMLNode& node, std::string_view folder,
                                std::string_view entry)
     : FNode(node), FFolder(folder), FEntry(entry) {}
@@ -43,7 +46,8 @@ bool TElementReader::FloatIf(std::string_view path, float& value) const {
     const TXMLNode* node = Find(path);
     if (!node) return false;
     double d = 0.0;
-    if (!TryStrToFloat(node->Value, d))
+    // A number beyond the float range would become infinity and carry on unseen.
+    if (!TryStrToFloat(node->Value, d) || std::fabs(d) > std::numeric_limits<float>::max())
         Fail(path, "holds \"" + node->Value + "\", which is not a number");
     value = static_cast<float>(d);
     return true;

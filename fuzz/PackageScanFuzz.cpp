@@ -1,6 +1,7 @@
 // Treats the input as a package file: every scan, read, write and delete must either work or
 // raise one of the kit's errors, and a write must leave a package whose entries still read.
 #include "common/Errors.h"
+#include "fuzz/FuzzScratch.h"
 #include "package/DataFile.h"
 
 #include <cstdint>
@@ -13,10 +14,7 @@
 namespace {
 
 std::string ScratchPath() {
-    static const std::string path = [] {
-        std::string dir = std::filesystem::exists("/dev/shm") ? "/dev/shm" : "/tmp";
-        return dir + "/vrwfuzz-" + std::to_string(getpid()) + ".vrw";
-    }();
+    static const std::string path = FuzzScratchPath("vrwfuzz");
     return path;
 }
 

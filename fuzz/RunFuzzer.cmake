@@ -6,7 +6,7 @@ if(seeds)
   file(COPY ${seeds} DESTINATION ${WORK})
 endif()
 execute_process(
-  COMMAND ${FUZZER} -max_total_time=${SECONDS} -rss_limit_mb=2048 -timeout=10
+  COMMAND ${FUZZER} -max_total_time=${SECONDS} -rss_limit_mb=${RSS_MB} -timeout=10
           -print_final_stats=1 -artifact_prefix=${WORK}.crash- ${WORK}
   RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)

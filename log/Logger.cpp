@@ -90,9 +90,31 @@ TLogger::~TLogger() {
     }
 }
 
+namespace {
+// Text from documents reaches the log: a line break in it would forge a line of its own, so
+// control characters are written as escapes ("\x0D").
+std::string Escaped(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c == 0x7F) {
+            static const char hex[] = "0123456789ABCDEF";
+            out += "\\x";
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += ch;
+        }
+    }
+    return out;
+}
+} // namespace
+
 std::string TLogger::FormatLine(const std::string& time, const std::string& message,
                                 const std::string& source) {
-    return "STATUS INFO : @ " + time + " MSG : " + message + " IN : " + source + "\r\n";
+    return "STATUS INFO : @ " + time + " MSG : " + Escaped(message) + " IN : " + Escaped(source) +
+           "\r\n";
 }
 
 void TLogger::Log(const std::string& message, const std::string& source) {
@@ -129,8 +151,27 @@ TLogSession::~TLogSession() {
 std::string ExecutablePath(const char* argv0) {
     std::error_code ec;
     fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec && !self.empty()) return self.string();
-    if (!argv0) return "program";
-    fs::path given = fs::absolute(argv0, ec);
-    return ec ? std::string(argv0) : given.string();
+    if (ec) self.clear();
+    if (!argv0 || !*argv0) return self.empty() ? "program" : self.string();
+    // The name the program was started by counts, not the file a link leads to: a link named
+    // mygame plays mygame.VRW and writes mygame.log beside the link.
+    const fs::path given(argv0);
+    if (given.has_parent_path()) {
+        fs::path absolute = fs::absolute(given, ec);
+        return ec ? given.string() : absolute.lexically_normal().string();
+    }
+    // Found on the search path: the first folder there that holds that name.
+    if (const char* path = std::getenv("PATH")) {
+        std::string folders = path;
+        for (size_t start = 0; start <= folders.size();) {
+            size_t end = folders.find(':', start);
+            if (end == std::string::npos) end = folders.size();
+            const fs::path candidate =
+                fs::path(end > start ? folders.substr(start, end - start) : ".") / given;
+            if (::access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate, ec))
+                return fs::absolute(candidate, ec).lexically_normal().string();
+            start = end + 1;
+        }
+    }
+    return self.empty() ? given.string() : (self.parent_path() / given).string();
 }

@@ -50,6 +50,6 @@ public:
     TLogSession& operator=(const TLogSession&) = delete;
 };
 
-// The running executable's absolute path (argv0 is the fallback when the system does not
-// say).
+// The absolute path the program was started by (argv0, looked up on PATH when it names no
+// folder), not the file a link to it leads to; the system's answer when argv0 is missing.
 std::string ExecutablePath(const char* argv0);

@@ -4,9 +4,11 @@
 #include "common/Stream.h"
 
 #include <cstdint>
-#include <functional>
 #include <memory>
+#include <set>
 #include <string>
+#include <sys/stat.h>
+#include <unordered_map>
 #include <vector>
 
 constexpr int32_t EntryMagic = 274;
@@ -41,6 +43,22 @@ bool SameEntryName(const std::string& a, const std::string& b);
 void WriteEntryRecord(TStream& out, const std::string& folder, const std::string& name,
                       int32_t size, const void* buffer);
 
+// The most an entry of a folder may hold unpacked. The store refuses to read (and to write)
+// anything larger before allocating for it, so that a few hostile bytes cannot ask for
+// gigabytes. Documents: 32 MiB, over ten times a world of 10,000 items; images: a 32-bit image
+// at the largest texture side (8192) with room for its headers; meshes, sounds and anything
+// else: 64 MiB (over six minutes of CD-quality stereo sound).
+int64_t EntrySizeLimit(const std::string& folder);
+// The largest of those limits: the most any entry can hold.
+int64_t MaxEntrySize();
+
+// The entry the last read of any store in this program was for ("folder/name"), so that a
+// program that runs out of memory while parsing can say what it was reading.
+const std::string& EntryBeingRead();
+// What a program entry says when memory ran out: "Out of memory while reading package entry
+// "worlds/world1.xml"." (or just "Out of memory." before any entry was read).
+std::string OutOfMemoryMessage();
+
 // One entry of a package built in one pass: its content before compression.
 struct TPackageEntry {
     std::string Folder;
@@ -48,21 +66,50 @@ struct TPackageEntry {
     std::vector<uint8_t> Data;
 };
 
-// A whole new package, entries compressed and stored in the order given. Raises
-// EInvalidOperation for a name the format cannot hold (empty, over 36 characters) or two
-// entries that are one to the store (same folder and name, letter case ignored), of which only
-// the first could ever be read.
+// Builds a whole new package one entry at a time, so that only one entry's content is held
+// in memory. Entries are compressed and stored in the order given. Raises EInvalidOperation for
+// a name the format cannot hold (empty, over 36 characters), content over the folder's limit,
+// or two entries that are one to the store (same folder and name, letter case ignored), of
+// which only the first could ever be read.
+class TPackageBuilder {
+public:
+    // Writes into out; with a path, into a file beside it that Commit renames into place.
+    explicit TPackageBuilder(TStream& out);
+    explicit TPackageBuilder(const std::string& path);
+    ~TPackageBuilder();
+    TPackageBuilder(const TPackageBuilder&) = delete;
+    TPackageBuilder& operator=(const TPackageBuilder&) = delete;
+
+    void Add(const std::string& folder, const std::string& name, const std::vector<uint8_t>& data);
+    void Commit();
+
+private:
+    class TFileTarget;
+    std::unique_ptr<TFileTarget> File;
+    TStream* Out;
+    std::set<std::string> Seen;
+};
+
+// A whole new package in memory, built as TPackageBuilder does.
 std::vector<uint8_t> BuildPackage(const std::vector<TPackageEntry>& entries);
-// Writes BuildPackage's bytes beside path and renames them into place.
+// Writes the package beside path and renames it into place.
 void WritePackageFile(const std::string& path, const std::vector<TPackageEntry>& entries);
 
-// Every write and delete builds the new package beside the old one and renames it into place,
-// so that a crash at any moment leaves a package whose every entry holds its old or its new
-// content. The file is reopened after each such change.
+// Every write and delete changes the package in place, from the first changed record to the
+// end, after saving those bytes in an undo journal beside it: a crash at any moment leaves a
+// package whose every entry holds its old or its new content, and replacing the last entry
+// (as the editor does on every save after the first) costs time in proportion to that entry.
+// The file itself is never replaced, so links, owner and mode stay as they were.
+//
+// An advisory lock (flock) on the package covers every operation: shared for reading,
+// exclusive for writing, so that two writers (the editor and vrw, say) never lose each
+// other's updates and a reader never sees a write half done. A second writer waits up to
+// PackageLockSeconds. The store keeps an index of the records for as long as the file is
+// unchanged and rebuilds it when it changes.
 class TDataFile {
 public:
     // Opens the package at path for reading and writing, or creates it empty when no file of
-    // that name exists. Never reads the file.
+    // that name exists.
     explicit TDataFile(const std::string& path);
     ~TDataFile();
     TDataFile(const TDataFile&) = delete;
@@ -85,23 +132,57 @@ public:
     // Same result and errors as ReadEntry.
     int32_t ReadRecord(const TEntryInfo& entry, TStream& destination);
 
+    // Drops what stops every write: a last record cut short, or bytes from the first one that
+    // is not a record to the end. Returns one line per thing dropped (none when the package
+    // is whole).
+    std::vector<std::string> Repair();
+
 private:
-    struct TEntryLocation {
-        int64_t Offset = 0; // of the header
+    struct TRecord {
         TEntryHeader Header;
+        int64_t Offset = 0; // of the header
+        int64_t End() const { return Offset + EntryHeaderSize + int64_t(Header.Size); }
     };
-    void Reopen();
+    class TLock;
+    struct TNewRecord {
+        uint8_t Header[EntryHeaderSize];
+        std::string Folder;
+        std::string Name;
+        const void* Payload = nullptr;
+        int32_t Size = 0;
+    };
+
+    void Open();
+    // Locks the package, follows a replaced file, rolls back a dead writer's change and
+    // brings the index up to date.
+    void Prepare(bool write);
+    void BuildIndex();
+    // The first record that matches, as the scan in file order finds it; raises the error
+    // that stopped the index when the scan would have met it first.
+    const TRecord* Find(const std::string& folder, const std::string& name);
+    void RaiseStop() const;
+    void CheckWritable();
     int32_t ReadPayload(const TEntryHeader& header, int64_t offset, TStream& destination);
-    // Walks the headers from the start of the file. With list, collects the names of the
-    // folder's entries; otherwise stops at the first match.
-    bool Scan(const std::string& folder, const std::string& name, TEntryLocation& found,
-              std::vector<std::string>* list);
-    // Calls visit for each header in file order until it returns true.
-    bool Walk(const std::function<bool(const TEntryHeader&, int64_t offset)>& visit);
-    // Replaces the file by a copy without the first match of (folder, name) and with the
-    // record append (when given) at its end.
-    void Rewrite(const std::string& folder, const std::string& name, const TMemoryStream* append);
+    // Removes the first match of (folder, name) and appends record (when given), in place.
+    void Change(const std::string& folder, const std::string& name, const TNewRecord* record);
 
     std::string Path;
+    std::string RealPath; // the file itself, where Path is a link
+    std::string JournalPath;
     std::unique_ptr<TFileStream> File;
+    bool Writable = false;
+    std::string OpenProblem; // why the file could only be opened for reading
+    int LockDepth = 0;
+
+    std::vector<TRecord> Records;
+    std::unordered_map<std::string, size_t> FirstByKey;    // folded folder + 0 + folded name
+    std::unordered_map<std::string, size_t> FirstByFolder; // folded folder
+    int64_t Length = 0;       // of the file when indexed
+    int64_t WholeEnd = 0;     // end of the last record that is wholly present
+    bool LastCutShort = false;
+    int64_t StopOffset = -1;  // a header that is not a record, or -1
+    bool StopIsFormat = true; // bad magic; otherwise a negative size
+    std::string StopMessage;
+    struct stat Seen {};
+    bool Indexed = false;
 };

@@ -415,7 +415,8 @@ std::vector<uint8_t> TDecoder::Run(size_t n) {
     return out;
 }
 
-std::vector<uint8_t> Decompress(const uint8_t* payload, size_t size, size_t& used) {
+std::vector<uint8_t> Decompress(const uint8_t* payload, size_t size, size_t& used,
+                                int64_t limit = INT32_MAX) {
     if (size < LengthPrefixSize)
         throw EDamagedData("Compressed data ends early: no length prefix (" + std::to_string(size) +
                            " bytes)");
@@ -423,6 +424,9 @@ std::vector<uint8_t> Decompress(const uint8_t* payload, size_t size, size_t& use
                    uint32_t(payload[3]) << 24;
     auto n = static_cast<int32_t>(raw);
     if (n < 0) throw EDamagedData("Damaged compressed data: negative length " + std::to_string(n));
+    if (n > limit)
+        throw EDamagedData("Compressed data announces " + std::to_string(n) +
+                           " bytes, more than the limit of " + std::to_string(limit));
     TDecoder decoder(payload + LengthPrefixSize, size - LengthPrefixSize);
     std::vector<uint8_t> out = decoder.Run(static_cast<size_t>(n));
     used = LengthPrefixSize + (n == 0 ? 0 : decoder.BytesUsed());
@@ -438,9 +442,9 @@ std::vector<uint8_t> ReadRest(TStream& source) {
 
 } // namespace
 
-std::vector<uint8_t> LhaDecompress(const uint8_t* payload, size_t size) {
+std::vector<uint8_t> LhaDecompress(const uint8_t* payload, size_t size, int64_t limit) {
     size_t used;
-    return Decompress(payload, size, used);
+    return Decompress(payload, size, used, limit);
 }
 
 void CompressStream(TStream& source, TStream& destination) {

@@ -28,4 +28,6 @@ void DecompressStream(TStream& source, TStream& destination);
 
 // The same on memory blocks, for the package store, the tools and the benchmarks.
 std::vector<uint8_t> LhaCompress(const uint8_t* data, size_t size);
-std::vector<uint8_t> LhaDecompress(const uint8_t* payload, size_t size);
+// A stream announcing more than limit bytes raises EDamagedData before anything is allocated.
+std::vector<uint8_t> LhaDecompress(const uint8_t* payload, size_t size,
+                                   int64_t limit = INT32_MAX);

@@ -3,11 +3,13 @@
 #include "assets/Textures.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
+#include "package/DataFile.h"
 #include "player/win.h"
 #include "xml/Strlib.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -147,6 +149,11 @@ int PlayerMain(int argc, char** argv) {
     try {
         exitCode = RunMainLoop();
         if (GameWindowFailed()) exitCode = 1;
+    } catch (const std::bad_alloc&) {
+        // Name the entry that asked for too much, so the author knows where to look.
+        Log(OutOfMemoryMessage(), "engine");
+        ShowErrorBox(OutOfMemoryMessage());
+        exitCode = 1;
     } catch (const std::exception& e) {
         Log(e.what(), "engine");
         ShowErrorBox(e.what());

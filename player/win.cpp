@@ -15,6 +15,9 @@
 #include <thread>
 #include <utility>
 
+// From assets/TexturesDecode.h, whose pixel formats would clash with the window's.
+void SetImageSideLimit(int32_t side);
+
 namespace {
 
 struct TWindowState {
@@ -119,6 +122,14 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
     Win.Failed = false;
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return Fail("Failed to register the window class!");
     Win.VideoUp = true;
+    // Without a display SDL falls back to drawing off screen, and the game would run unseen
+    // until killed. Only a driver asked for by name (as the tests do) may be such a one.
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if ((!asked || !*asked) && driver &&
+        (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0))
+        return Fail("No display available: set DISPLAY (or WAYLAND_DISPLAY) to the display the "
+                    "game should show on.");
 
     SDL_DisplayMode mode{};
     if (fullscreen) {
@@ -160,6 +171,11 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
         glKillWnd(fullscreen);
         return Fail("Unable to activate OpenGL rendering context");
     }
+    // Images larger than the implementation takes as a texture are refused like other bad
+    // images, not handed to OpenGL to fail there.
+    GLint largestTexture = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &largestTexture);
+    SetImageSideLimit(largestTexture);
     // The loop paces itself; a swap that waits for the display would pace it twice.
     SDL_GL_SetSwapInterval(0);
 

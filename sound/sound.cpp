@@ -15,7 +15,11 @@ void OpenSoundDevice() {
         Log("No sound device could be opened; the game goes on without sound", LogSource);
         return;
     }
-    ALCcontext* context = alcCreateContext(device, nullptr);
+    // One source per sound effect of the scene: ask for more than any game holds (OpenAL Soft
+    // gives 256 by default); a device that cannot give them is asked for its default.
+    const ALCint attributes[] = {ALC_MONO_SOURCES, SoundSourcesWanted, 0};
+    ALCcontext* context = alcCreateContext(device, attributes);
+    if (!context) context = alcCreateContext(device, nullptr);
     if (!context || alcMakeContextCurrent(context) == ALC_FALSE) {
         if (context) alcDestroyContext(context);
         alcCloseDevice(device);

@@ -3,8 +3,11 @@
 // freed, and the WAV reader (soundWav.h).
 #include "sound/soundWav.h"
 
-// Opens the default device, creates a context on it with no attributes and makes it
-// current. When no device or context can be had it logs one line and leaves sound off:
+// The sources a context is asked for: one per sound effect a scene may hold.
+constexpr int SoundSourcesWanted = 4096;
+
+// Opens the default device, creates a context on it with SoundSourcesWanted sources (or the
+// device's default where it refuses that) and makes it current. When no device or context can be had it logs one line and leaves sound off:
 // every sound object is then silent and the game goes on without sound.
 void OpenSoundDevice();
 // Destroys the current context and closes its device; nothing when sound is off.

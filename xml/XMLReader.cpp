@@ -42,6 +42,10 @@ std::unique_ptr<TXMLNode> TXMLReader::Parse() {
     return root;
 }
 
+void TXMLReader::CountNode() {
+    if (++FNodes > NodeBudget) Raise("Document holds too many nodes");
+}
+
 void TXMLReader::Advance() {
     if (AtEnd()) Raise("Unexpected end of data");
     NextChar();
@@ -117,6 +121,7 @@ bool TXMLReader::ParseElement(TXMLNode& parent) {
         if (!named) return false;
     }
     if (FDepth >= XMLMaxDepth) Raise("Elements nested too deeply");
+    CountNode();
 
     auto owned = std::make_unique<TXMLNode>(std::move(name), std::string(), TXMLNodeKind::Element);
     TXMLNode* node = owned.get();
@@ -165,6 +170,7 @@ bool TXMLReader::ParseAttribute(TXMLNode& node) {
     std::string value = ParseAttValue();
     // Attributes become children so that lookups treat them like child elements; repeated
     // names are all kept.
+    CountNode();
     node.AddChild(
         std::make_unique<TXMLNode>(std::move(name), std::move(value), TXMLNodeKind::Attribute));
     return true;
@@ -262,6 +268,7 @@ bool TXMLReader::ParsePI(TXMLNode& parent) {
         NextChar();
     }
     text.resize(text.size() - 2);
+    CountNode();
     parent.AddChild(std::make_unique<TXMLNode>(std::move(name), std::move(text),
                                                TXMLNodeKind::ProcessingInstruction));
     return true;

@@ -12,6 +12,11 @@
 // Elements may nest this deep; one more raises "Elements nested too deeply". The reader
 // recurses once per level, so damaged input must not be able to exhaust the stack.
 constexpr int XMLMaxDepth = 256;
+// A document may hold this many nodes (elements, attributes, processing instructions); one more
+// raises "Document holds too many nodes" (TXMLReader::NodeBudget). A node costs some 40 times its text, so without a
+// budget a few hundred KB of packed "<a/>" would take gigabytes. A world of 10,000 items holds
+// about 400,000.
+constexpr int XMLMaxNodes = 1000000;
 
 // A saved reading position, for the one-step look-ahead at "<".
 class TXMLReaderState {
@@ -33,6 +38,9 @@ public:
     virtual void RestoreState(const TXMLReaderState& state) = 0;
     virtual std::unique_ptr<TXMLReaderState> SaveState() = 0;
 
+    // The most nodes this reader makes for one document; a caller may ask for fewer.
+    int NodeBudget = XMLMaxNodes;
+
     // Reads the whole document and returns its root: a Document node with an empty name
     // whose children are the document element and the processing instructions around it.
     // One reader serves one parse.
@@ -40,6 +48,10 @@ public:
 
 private:
     int FDepth = 0;
+    int FNodes = 0;
+
+    // Counts one more node against the budget.
+    void CountNode();
 
     void Advance();
     bool MatchLiteral(std::string_view text);

@@ -1,6 +1,7 @@
 // The readers on images built byte by byte: the headers that must be refused, each with the
 // reason it gives, and the unusual but valid ones with the pixels they must give.
 #include "assets/TexturesDecode.h"
+#include "tests/support/ImageBytes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -107,11 +108,11 @@ TEST(BmpReaderTest, RefusesWhatItCannotReadWithTheMessageAndTheReason) {
         {"width past the limit",
          {.Width = MaxImageSide + 1, .DataBytes = 0},
          Data,
-         "size 16385 x 2"},
+         "size 8193 x 2"},
         {"top-down height past the limit",
          {.Height = -MaxImageSide - 1, .DataBytes = 0},
          Data,
-         "size 2 x -16385"},
+         "size 2 x -8193"},
         {"2 bits per pixel", {.Bits = 2}, Data, "2 bits per pixel"},
         {"0 bits per pixel", {.Bits = 0}, Data, "0 bits per pixel"},
         {"run-length 8 bits", {.Bits = 8, .Compression = 1}, Data, "compression 1 with 8 bits"},
@@ -142,7 +143,7 @@ TEST(BmpReaderTest, RefusesWhatItCannotReadWithTheMessageAndTheReason) {
         {"the largest image with almost no data",
          {.Width = MaxImageSide, .Height = MaxImageSide, .DataBytes = 100},
          Data,
-         "16384 rows of 49152 bytes at offset 54 need 805306368 bytes"},
+         "8192 rows of 24576 bytes at offset 54 need 201326592 bytes"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -295,13 +296,13 @@ TEST(TgaReaderTest, RefusesWhatItCannotReadWithTheReason) {
         {"8 bits", {.Depth = 8, .Data = TBytes(4)}, "8 bits per pixel"},
         {"width 0", {.Width = 0}, "size 0 x 2"},
         {"height 0", {.Height = 0}, "size 2 x 0"},
-        {"width past the limit", {.Width = MaxImageSide + 1}, "size 16385 x 2"},
+        {"width past the limit", {.Width = MaxImageSide + 1}, "size 8193 x 2"},
         {"one byte short",
          {.Data = Pixels3(4), .CutTo = 18 + 11},
          "4 pixels need 12 bytes at offset 18, 11 left"},
         {"the largest image with almost no data",
          {.Width = MaxImageSide, .Height = MaxImageSide, .Data = TBytes(100)},
-         "268435456 pixels need 805306368 bytes"},
+         "67108864 pixels need 201326592 bytes"},
         // Run-length: 4 pixels wanted.
         {"raw packet overruns by one",
          {.Type = 10, .Data = Cat({{4}, Pixels3(5)})},
@@ -328,7 +329,7 @@ TEST(TgaReaderTest, RefusesWhatItCannotReadWithTheReason) {
           .Height = MaxImageSide,
           .Depth = 32,
           .Data = TBytes(100, 0xFF)},
-         "268435456 pixels cannot come from the 100 bytes at offset 18"},
+         "67108864 pixels cannot come from the 100 bytes at offset 18"},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -386,3 +387,24 @@ TEST(TgaReaderTest, ReadsPacketsAndOriginsToBottomFirstRows) {
 }
 
 } // namespace
+
+// Where the OpenGL implementation takes smaller textures, the program lowers the limit and
+// larger images are refused like other bad ones.
+TEST(ImageSideLimitTest, AProgramsLowerLimitRefusesLargerImages) {
+    const auto grey = [](int, int) { return TRGB{9, 9, 9}; };
+    const std::string bmp = BitmapBytes(65, 2, grey);
+    const std::string tga = TargaBytes(2, 65, grey);
+    const auto bytes = [](const std::string& s) {
+        return std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    };
+    SetImageSideLimit(64);
+    TImageDecode b = DecodeBMP(bytes(bmp));
+    TImageDecode t = DecodeTGA(bytes(tga));
+    SetImageSideLimit(0);
+    EXPECT_FALSE(b.Ok);
+    EXPECT_THAT(b.Detail, HasSubstr("size 65 x 2"));
+    EXPECT_FALSE(t.Ok);
+    EXPECT_THAT(t.Detail, HasSubstr("size 2 x 65"));
+    EXPECT_EQ(ImageSideLimit(), MaxImageSide);
+    EXPECT_TRUE(DecodeBMP(bytes(bmp)).Ok);
+}

@@ -47,6 +47,10 @@ TEST(LoggerTest, LineFormatIsExact) {
     EXPECT_EQ(TLogger::FormatLine("14:03:27", "Starting Application", "Initialization"),
               "STATUS INFO : @ 14:03:27 MSG : Starting Application IN : Initialization\r\n");
     EXPECT_EQ(TLogger::FormatLine("1", "", ""), "STATUS INFO : @ 1 MSG :  IN : \r\n");
+    // A value from a document cannot forge a line of its own.
+    EXPECT_EQ(TLogger::FormatLine("1", "x\r\nSTATUS INFO : @ 2 MSG : forged\\", "a\tb\x7f"),
+              "STATUS INFO : @ 1 MSG : x\\x0D\\x0ASTATUS INFO : @ 2 MSG : forged\\ IN : "
+              "a\\x09b\\x7F\r\n");
 }
 
 TEST(LoggerTest, RunWritesFirstLinesAndLastLineBesideTheProgram) {

@@ -3,10 +3,12 @@
 #include "package/DataFile.h"
 
 #include "common/Errors.h"
+#include "tests/package/PackageBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <random>
@@ -24,7 +26,7 @@ std::string Content(const std::string& name, int version) {
     std::mt19937 rng(static_cast<unsigned>(std::hash<std::string>()(name)) * 31u +
                      static_cast<unsigned>(version));
     std::string text = name + ":" + std::to_string(version) + ":";
-    size_t size = 30000 + rng() % 50000;
+    size_t size = 6000 + rng() % 10000;
     while (text.size() < size) text.push_back(static_cast<char>('a' + rng() % 20));
     return text;
 }
@@ -42,13 +44,39 @@ void Write(TDataFile& package, const std::string& name, int version) {
     package.WriteEntry("xml", name, source);
 }
 
-[[noreturn]] void WriteForever(const std::string& path, int firstVersion) {
+// The packed contents of every entry at the versions one writer cycles through, made before
+// the writer starts: the writer then spends its time in the store, where the kills must land.
+using TPayloads = std::map<std::pair<std::string, int>, std::vector<uint8_t>>;
+
+TPayloads PayloadsFor(int firstVersion) {
+    TPayloads payloads;
+    auto add = [&](const std::string& name, int version) {
+        payloads[{name, version}] = Packed(Content(name, version));
+    };
+    for (int version : {firstVersion, firstVersion + 1}) {
+        for (const auto& name : StableNames) add(name, version);
+        add(VolatileName, version);
+        add(VolatileName, version + 500);
+    }
+    return payloads;
+}
+
+void WriteRaw(TDataFile& package, const TPayloads& payloads, const std::string& name, int version) {
+    const std::vector<uint8_t>& packed = payloads.at({name, version});
+    package.WriteRawEntry("xml", name, static_cast<int32_t>(packed.size()), packed.data());
+}
+
+[[noreturn]] void WriteForever(const std::string& path, int firstVersion,
+                               const TPayloads& payloads) {
     try {
         TDataFile package(path);
-        for (int version = firstVersion;; ++version) {
-            for (const auto& name : StableNames) Write(package, name, version);
+        for (int i = 0;; ++i) {
+            const int version = firstVersion + i % 2;
+            for (const auto& name : StableNames) WriteRaw(package, payloads, name, version);
             package.DeleteEntry("xml", VolatileName);
-            Write(package, VolatileName, version);
+            WriteRaw(package, payloads, VolatileName, version);
+            // Replacing the entry that is already last changes only the end of the file.
+            WriteRaw(package, payloads, VolatileName, version + 500);
         }
     } catch (const EVrwError&) {
         _exit(3);
@@ -58,7 +86,11 @@ void Write(TDataFile& package, const std::string& name, int version) {
 } // namespace
 
 TEST(DataFileCrashTest, KillingAWriterAtRandomMomentsNeverTearsAnEntry) {
-    TTempDir dir;
+    // In memory where the system has a folder there: syncing costs nothing, so the kills
+    // land mostly while records are moved and written, not while the disk catches up.
+    std::error_code ec;
+    TTempDir dir(std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm"
+                                                              : std::filesystem::temp_directory_path());
     const std::string path = dir / "game.vrw";
     {
         TDataFile package(path);
@@ -69,9 +101,10 @@ TEST(DataFileCrashTest, KillingAWriterAtRandomMomentsNeverTearsAnEntry) {
     int version = 1;
     for (int round = 0; round < 40; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
+        const TPayloads payloads = PayloadsFor(version);
         pid_t child = fork();
         ASSERT_GE(child, 0);
-        if (child == 0) WriteForever(path, version);
+        if (child == 0) WriteForever(path, version, payloads);
         std::this_thread::sleep_for(std::chrono::microseconds(500 + rng() % 40000));
         kill(child, SIGKILL);
         int status = 0;

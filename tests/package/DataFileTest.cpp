@@ -145,6 +145,12 @@ TEST_F(DataFileTest, WriteRawEntryWithAnEmptyNameReplacesTheFoldersFirstEntry) {
     package.WriteRawEntry("gui", "", static_cast<int32_t>(payload.size()), payload.data());
     EXPECT_THAT(Order(package), ElementsAre("gui/font.tga", "gui/"));
     EXPECT_EQ(Read(package, "gui", ""), "font");
+    // The folder's first entry is now the last one of the file: replaced there, its old name
+    // is gone.
+    package.DeleteEntry("gui", "");
+    package.WriteRawEntry("gui", "", static_cast<int32_t>(payload.size()), payload.data());
+    EXPECT_THAT(Order(package), ElementsAre("gui/"));
+    EXPECT_FALSE(package.EntryExists("gui", "font.tga"));
 }
 
 TEST_F(DataFileTest, DuplicatesAreFoundReadAndDeletedFirstAndAWriteReplacesTheFirst) {
@@ -292,15 +298,14 @@ TEST_F(DataFileTest, DamagedRecordsGiveErrorsNamingTheEntry) {
     }
 }
 
-TEST_F(DataFileTest, RecordRunningPastTheEndHidesNothingBeforeItAndIsDroppedByAWrite) {
+TEST_F(DataFileTest, RecordRunningPastTheEndHidesNothingBeforeIt) {
     TRawRecord cutShort = Record("worlds", "world1.xml", "w");
     cutShort.SizeField = 1 << 30;
     WritePackage({Record("xml", "game.xml", "g"), cutShort});
     TDataFile package(PackagePath);
     EXPECT_TRUE(package.EntryExists("worlds", "world1.xml"));
     EXPECT_FALSE(package.EntryExists("worlds", "world2.xml"));
-    Write(package, "xml", "scenes.xml", "s");
-    EXPECT_THAT(Order(package), ElementsAre("xml/game.xml", "xml/scenes.xml"));
+    EXPECT_EQ(Read(package, "xml", "game.xml"), "g");
 }
 
 TEST_F(DataFileTest, GarbageOfAHeaderOrMoreAfterTheLastRecordIsAFormatError) {

@@ -226,36 +226,55 @@ TEST_F(EngineEndToEndTest, PlaysTheDemoGame) {
     EXPECT_EQ(Engine.ExitCode(), 0) << Log() << ReadText(Dir.Path() / "engine.out");
 }
 
-// No display is needed to find out that there is no game: a beep, one line, status 1.
+// No display is needed to find out that there is no game: a beep, one line, status 1. The
+// name counts as the program was started, also through a link to a program of another name.
 TEST(EngineProgramTest, MissingPackageBeepsAndFails) {
-    TTempDir dir;
-    const fs::path program = dir.Path() / "mygame";
-    fs::copy_file(ENGINE_PROGRAM, program);
-    std::ofstream(dir / "engine.VRW") << "not this one";
-    TChild engine;
-    engine.Start({program.string()}, dir.Path(), {"DISPLAY="}, dir.Path() / "out");
-    ASSERT_TRUE(engine.Wait());
-    EXPECT_EQ(engine.ExitCode(), 1);
-    const std::string out = ReadText(dir.Path() / "out");
-    EXPECT_EQ(out.front(), '\a');
-    EXPECT_THAT(out, HasSubstr("mygame.VRW"));
-    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
-    EXPECT_THAT(ReadText(dir.Path() / "mygame.log"), HasSubstr("mygame.VRW"));
+    for (bool link : {false, true}) {
+        SCOPED_TRACE(link ? "through a link" : "a copy");
+        TTempDir dir;
+        const fs::path program = dir.Path() / "mygame";
+        if (link) {
+            fs::create_directories(dir.Path() / "bin");
+            fs::copy_file(ENGINE_PROGRAM, dir.Path() / "bin/engine");
+            fs::create_symlink("bin/engine", program);
+        } else {
+            fs::copy_file(ENGINE_PROGRAM, program);
+        }
+        std::ofstream(dir / "engine.VRW") << "not this one";
+        TChild engine;
+        engine.Start({program.string()}, dir.Path(), {"DISPLAY="}, dir.Path() / "out");
+        ASSERT_TRUE(engine.Wait());
+        EXPECT_EQ(engine.ExitCode(), 1);
+        const std::string out = ReadText(dir.Path() / "out");
+        EXPECT_EQ(out.front(), '\a');
+        EXPECT_THAT(out, HasSubstr("mygame.VRW"));
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+        EXPECT_THAT(ReadText(dir.Path() / "mygame.log"), HasSubstr("mygame.VRW"));
+    }
 }
 
-// Without a display the window cannot be made: the message goes to standard error (no box
-// can be shown either) and the program fails.
-TEST(EngineProgramTest, NoDisplayEndsWithTheWindowMessage) {
-    TTempDir dir;
-    const fs::path program = dir.Path() / "engine";
-    fs::copy_file(ENGINE_PROGRAM, program);
-    TGamePackage().Write(dir / "engine.VRW");
-    TChild engine;
-    engine.Start({program.string()}, dir.Path(),
-                 {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=x11"}, dir.Path() / "out");
-    ASSERT_TRUE(engine.Wait());
-    EXPECT_EQ(engine.ExitCode(), 1);
-    EXPECT_THAT(ReadText(dir.Path() / "out"), HasSubstr("Failed to register the window class!"));
+// Without a display no window can be made: the message goes to standard error (no box can be
+// shown either) and the program fails. With no driver asked for by name, SDL would fall back
+// to drawing off screen and the game would run unseen.
+TEST(EngineProgramTest, NoDisplayEndsWithAClearMessage) {
+    const struct {
+        const char* Driver;
+        const char* Message;
+    } cases[] = {{"SDL_VIDEODRIVER=x11", "Failed to register the window class!"},
+                 {"SDL_VIDEODRIVER=", "No display available"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Driver);
+        TTempDir dir;
+        const fs::path program = dir.Path() / "engine";
+        fs::copy_file(ENGINE_PROGRAM, program);
+        TGamePackage().Write(dir / "engine.VRW");
+        TChild engine;
+        engine.Start({program.string()}, dir.Path(), {"DISPLAY=", "WAYLAND_DISPLAY=", c.Driver},
+                     dir.Path() / "out");
+        ASSERT_TRUE(engine.Wait());
+        EXPECT_EQ(engine.ExitCode(), 1);
+        EXPECT_THAT(ReadText(dir.Path() / "out"), HasSubstr(c.Message));
+    }
 }
 
 TEST(EngineProgramTest, HelpAndVersion) {

@@ -180,6 +180,21 @@ TEST(SilentSoundTest, ObjectsWithoutADeviceKeepTheirStateAndRefuseBadFiles) {
     CloseSoundDevice();
 }
 
+// A scene of 300 distinct sounds needs more sources than OpenAL Soft gives by default.
+TEST(SoundDeviceTest, TheDeviceGivesASourceForEachOfManySounds) {
+    setenv("ALSOFT_CONF", VRW_SOURCE_DIR "/tests/support/openal-null.conf", 1);
+    OpenSoundDevice();
+    if (!SoundDeviceOpen()) GTEST_SKIP() << "no sound device";
+    {
+        TSoundList sounds;
+        for (int i = 0; i < 300; ++i) {
+            sounds.push_back(std::make_unique<TAlObject>());
+            EXPECT_FALSE(sounds.back()->Silent());
+        }
+    }
+    CloseSoundDevice();
+}
+
 TEST(SilentSoundTest, FindSoundTakesTheFirstExactName) {
     TSoundList list;
     for (const char* name : {"door.wav", "wind.wav", "door.wav"}) {

@@ -5,8 +5,9 @@
 
 class TTempDir {
 public:
-    TTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "vrwtest-XXXXXX").string();
+    // In parent when given (a folder in memory, say), else in the system's temporary folder.
+    explicit TTempDir(const std::filesystem::path& parent = std::filesystem::temp_directory_path()) {
+        std::string pattern = (parent / "vrwtest-XXXXXX").string();
         Dir = mkdtemp(pattern.data());
     }
     ~TTempDir() {

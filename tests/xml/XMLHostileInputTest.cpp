@@ -43,6 +43,29 @@ TEST(XMLHostileInputTest, NestingIsLimited) {
     EXPECT_THROW(ParseText(Repeat("<a b='1'>", 100000)), EVrwError);
 }
 
+TEST(XMLHostileInputTest, NodesAreBudgeted) {
+    const auto parse = [](const std::string& text, int budget) {
+        TXMLStringReader reader(text);
+        reader.NodeBudget = budget;
+        return reader.Parse();
+    };
+    // The budget counts every node the reader makes: root element, children, attributes.
+    EXPECT_EQ(parse("<r>" + Repeat("<a/>", 997) + "<b c='1'/></r>", 1000)->ChildAt(0)->ChildCount(),
+              998);
+    for (const std::string& over : {"<r>" + Repeat("<a/>", 1000) + "</r>",
+                                    "<r>" + Repeat("<?p x?>", 1000) + "</r>",
+                                    "<r " + Repeat("a='1' ", 1000) + "/>"}) {
+        try {
+            parse(over, 1000);
+            ADD_FAILURE() << "parsed";
+        } catch (const EVrwError& e) {
+            EXPECT_STREQ(e.what(), "Document holds too many nodes");
+        }
+    }
+    // Unless asked otherwise, a reader keeps to the kit's budget.
+    EXPECT_EQ(TXMLStringReader("<r/>").NodeBudget, XMLMaxNodes);
+}
+
 // Each document is about a megabyte of one construct; each must be read in one pass (the
 // suite would time out on quadratic work) and give the stated result.
 TEST(XMLHostileInputTest, MegabyteDocumentsAreReadInLinearTime) {

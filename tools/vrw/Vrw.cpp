@@ -15,6 +15,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <new>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -32,6 +33,8 @@ const char* const Usage =
     "  cat PKG FOLDER NAME        an entry's unpacked bytes to standard output\n"
     "  add PKG FOLDER NAME FILE   store FILE (- reads standard input) as an entry\n"
     "  delete PKG FOLDER NAME     remove an entry\n"
+    "  repair PKG                 drop a last entry cut short, or bytes after the last\n"
+    "                             entry that are not one, and say what was dropped\n"
     "  unpack PKG DIR             write every entry to DIR/FOLDER/NAME\n"
     "  pack DIR PKG               build PKG from the files DIR/FOLDER/NAME\n"
     "  new PKG                    write a starter game (one scene, skin and font) to begin from\n"
@@ -85,9 +88,38 @@ void RequirePackage(const std::string& path) {
     if (!fs::is_regular_file(path, ec)) throw EUsage("no package file \"" + path + "\"");
 }
 
-std::vector<uint8_t> ReadInput(const std::string& path, std::istream& in) {
-    if (path != "-") return ReadFileBytes(path);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+// Reads a file (- is standard input) of at most limit bytes; a longer one (/dev/zero, say) is
+// refused once limit bytes have been read.
+std::vector<uint8_t> ReadInput(const std::string& path, std::istream& in,
+                               int64_t limit = MaxEntrySize()) {
+    std::unique_ptr<TFileStream> file;
+    if (path != "-") file = std::make_unique<TFileStream>(path, TFileMode::OpenRead);
+    std::vector<uint8_t> bytes;
+    std::vector<char> chunk(1 << 16);
+    for (;;) {
+        int64_t n = 0;
+        if (file) {
+            n = file->Read(chunk.data(), static_cast<int64_t>(chunk.size()));
+        } else {
+            in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+            n = in.gcount();
+        }
+        if (n <= 0) break;
+        if (static_cast<int64_t>(bytes.size()) + n > limit)
+            throw EInvalidOperation("\"" + path + "\" holds more than " + std::to_string(limit) +
+                                    " bytes, the most an entry can hold here");
+        bytes.insert(bytes.end(), chunk.data(), chunk.data() + n);
+    }
+    return bytes;
+}
+
+// An entry named by a command must be one that unpack could write back: an empty name would
+// stand for the folder's first entry, whatever its name.
+void RequireEntryName(const std::string& folder, const std::string& name) {
+    if (!IsSafeEntryFileName(folder) || !IsSafeEntryFileName(name))
+        throw EUsage("entry " + Quoted(folder, name) +
+                     ": folder and name must each be 1 to 36 characters without '/', '\\', "
+                     "zero bytes, \".\" or \"..\"");
 }
 
 void WriteOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::ostream& out) {
@@ -114,6 +146,7 @@ int List(TContext& c) {
 
 int Cat(TContext& c) {
     RequirePackage(c.Args[1]);
+    RequireEntryName(c.Args[2], c.Args[3]);
     TDataFile package(c.Args[1]);
     TMemoryStream content;
     if (package.ReadEntry(c.Args[2], c.Args[3], content) < 0)
@@ -123,7 +156,8 @@ int Cat(TContext& c) {
 }
 
 int Add(TContext& c) {
-    TMemoryStream content(ReadInput(c.Args[4], c.In));
+    RequireEntryName(c.Args[2], c.Args[3]);
+    TMemoryStream content(ReadInput(c.Args[4], c.In, EntrySizeLimit(c.Args[2])));
     TDataFile package(c.Args[1]);
     package.WriteEntry(c.Args[2], c.Args[3], content);
     return VrwOk;
@@ -131,10 +165,23 @@ int Add(TContext& c) {
 
 int Delete(TContext& c) {
     RequirePackage(c.Args[1]);
+    // An entry that could not be unpacked is still one a hostile package may hold: only the
+    // empty name, which stands for any entry, is refused.
+    if (c.Args[2].empty() || c.Args[3].empty())
+        throw EUsage("entry " + Quoted(c.Args[2], c.Args[3]) + ": folder and name must not be empty");
     TDataFile package(c.Args[1]);
     if (!package.EntryExists(c.Args[2], c.Args[3]))
         throw ENotFound("no entry " + Quoted(c.Args[2], c.Args[3]) + " in \"" + c.Args[1] + "\"");
     package.DeleteEntry(c.Args[2], c.Args[3]);
+    return VrwOk;
+}
+
+int Repair(TContext& c) {
+    RequirePackage(c.Args[1]);
+    TDataFile package(c.Args[1]);
+    const std::vector<std::string> dropped = package.Repair();
+    for (const std::string& line : dropped) c.Out << line << "\n";
+    if (dropped.empty()) c.Out << "nothing to repair\n";
     return VrwOk;
 }
 
@@ -169,6 +216,17 @@ int Unpack(TContext& c) {
     return VrwOk;
 }
 
+// Pack takes plain folders and files only: a link could lead anywhere on the system.
+void RequirePlain(const fs::directory_entry& entry, bool folder) {
+    const std::string path = entry.path().string();
+    if (entry.is_symlink())
+        throw EUsage("\"" + path + "\" is a symbolic link; pack takes only plain " +
+                     (folder ? "folders" : "files"));
+    if (folder && !entry.is_directory())
+        throw EUsage("\"" + path + "\" is not a folder: entries live in DIR/FOLDER/NAME");
+    if (!folder && !entry.is_regular_file()) throw EUsage("\"" + path + "\" is not a file");
+}
+
 int Pack(TContext& c) {
     const fs::path dir = c.Args[1];
     std::error_code ec;
@@ -177,28 +235,27 @@ int Pack(TContext& c) {
     std::map<std::string, std::vector<std::string>> files;
     for (const auto& folder : fs::directory_iterator(dir)) {
         std::string f = folder.path().filename().string();
-        if (!folder.is_directory())
-            throw EUsage("\"" + folder.path().string() +
-                         "\" is not a folder: entries live in DIR/FOLDER/NAME");
+        RequirePlain(folder, true);
         if (!IsSafeEntryFileName(f))
             throw EUsage("folder name \"" + f + "\" is not a valid package folder");
         auto& names = files[f];
         for (const auto& file : fs::directory_iterator(folder.path())) {
             std::string n = file.path().filename().string();
-            if (!file.is_regular_file())
-                throw EUsage("\"" + file.path().string() + "\" is not a file");
+            RequirePlain(file, false);
             if (!IsSafeEntryFileName(n))
                 throw EUsage("file name \"" + n + "\" is longer than 36 characters");
             names.push_back(n);
         }
         std::sort(names.begin(), names.end());
     }
-    std::vector<TPackageEntry> entries;
+    // One file in memory at a time.
+    TPackageBuilder builder(c.Args[2]);
     for (const auto& [folder, names] : files) {
         for (const auto& name : names)
-            entries.push_back({folder, name, ReadFileBytes((dir / folder / name).string())});
+            builder.Add(folder, name,
+                        ReadInput((dir / folder / name).string(), c.In, EntrySizeLimit(folder)));
     }
-    WritePackageFile(c.Args[2], entries);
+    builder.Commit();
     return VrwOk;
 }
 
@@ -219,7 +276,7 @@ int Compress(TContext& c) {
 
 int Expand(TContext& c) {
     std::vector<uint8_t> input = ReadInput(c.Args[1], c.In);
-    WriteOutput(c.Args[2], LhaDecompress(input.data(), input.size()), c.Out);
+    WriteOutput(c.Args[2], LhaDecompress(input.data(), input.size(), MaxEntrySize()), c.Out);
     return VrwOk;
 }
 
@@ -309,6 +366,7 @@ const TCommand Commands[] = {
     {"cat", 3, 3, "cat PKG FOLDER NAME", Cat},
     {"add", 4, 4, "add PKG FOLDER NAME FILE", Add},
     {"delete", 3, 3, "delete PKG FOLDER NAME", Delete},
+    {"repair", 1, 1, "repair PKG", Repair},
     {"unpack", 2, 2, "unpack PKG DIR", Unpack},
     {"pack", 2, 2, "pack DIR PKG", Pack},
     {"new", 1, 1, "new PKG", New},
@@ -367,5 +425,8 @@ int RunVrw(const std::vector<std::string>& args, std::istream& in, std::ostream&
     } catch (const fs::filesystem_error& e) {
         err << "vrw: " << e.what() << "\n";
         return VrwSystemError;
+    } catch (const std::bad_alloc&) {
+        err << "vrw: " << OutOfMemoryMessage() << "\n";
+        return VrwBadInput;
     }
 }
