@@ -182,6 +182,20 @@ TEST_F(EngineEndToEndTest, QuitsOnTheCloseBox) {
     EXPECT_THAT(Log(), HasSubstr("Terminating Application"));
 }
 
+// A display that goes away mid-game ends the game with a failure instead of leaving it
+// running unseen.
+TEST_F(EngineEndToEndTest, EndsWhenTheDisplayGoesAway) {
+    StartEngine(DemoPackage(), "quest.vrw");
+    ASSERT_TRUE(WaitFor(
+        [&] { return Log().find("inittexturesandobjects finished") != std::string::npos; }));
+    // This process's own connection would end it too.
+    XCloseDisplay(Display);
+    Display = nullptr;
+    X->Stop();
+    ASSERT_TRUE(Engine.Wait()) << "still running without its display";
+    EXPECT_NE(Engine.ExitCode(), 0) << ReadText(Dir.Path() / "engine.out");
+}
+
 // A start scene that names no scene: an error box names the entry and the element, the log
 // says the same, and the program ends with a failure once the box is closed.
 TEST_F(EngineEndToEndTest, DamagedGameEndsWithAnErrorBox) {

@@ -140,6 +140,8 @@ public:
         close(fds[0]);
         if (!number.empty() && Server.Running()) Display = ":" + number;
     }
+    // Ends the server, as a display that goes away does.
+    void Stop() { Server.Kill(); }
     std::string Display;
 
 private:
@@ -153,6 +155,16 @@ inline ::Window FindWindowNamed(::Display* display, const std::string& name) {
     ::Window* children = nullptr;
     unsigned count = 0;
     ::Window found = 0;
+    // Windows come and go while a program starts: one gone before it is asked about is no fault.
+    const auto reporting = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
+    struct TRestore {
+        ::Display* D;
+        decltype(reporting) Handler;
+        ~TRestore() {
+            XSync(D, False);
+            XSetErrorHandler(Handler);
+        }
+    } restore{display, reporting};
     if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
         return 0;
     for (unsigned i = 0; i < count && !found; ++i) {
