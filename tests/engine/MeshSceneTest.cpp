@@ -142,7 +142,8 @@ TEST_F(MeshSceneTest, AMissingOrDamagedModelIsLoggedOnceAndLeftOut) {
 TEST_F(MeshSceneTest, AMeshItemStopsThePlayerAtItsBox) {
     const std::string floor = ItemXml(
         1, "Plane", 0, 0, -5, Walkable + Triple("rotate", -90, 0, 0) + Triple("scale", 40, 40, 0));
-    for (const std::string scale : {"", Triple("scale", 3, 3, 3).c_str()}) {
+    // Strings, not pointers: a pointer into a temporary would dangle once the list is made.
+    for (const std::string& scale : {std::string(), Triple("scale", 3, 3, 3)}) {
         SCOPED_TRACE(scale);
         // Looking down: only items in view collide.
         Start(floor + ItemXml(2, "Mesh3ds", 0, 1, -6, Mesh("crate.3ds", Collideable + scale)), 0,
