@@ -41,6 +41,10 @@ struct TScenePass {
     // The material last set by ApplyMaterial in this pass.
     bool MaterialKnown = false;
     TItemMaterial Material;
+    // During the pass the diffuse colour tracks the current colour: a colour is a vertex
+    // value, so items that differ only in it follow each other without a material change.
+    bool DiffuseByColour = false;
+    std::array<float, 4> ColourBefore{1, 1, 1, 1};
 };
 TScenePass Pass;
 
@@ -52,14 +56,38 @@ bool FacingMatters() {
     return glIsEnabled(GL_CULL_FACE) || twoSided || modes[0] != modes[1];
 }
 
+// Only where lighting is on: unlit, the colour would show instead of the current colour.
+void BeginDiffuseByColour() {
+    if (!glIsEnabled(GL_LIGHTING)) return;
+    glColorMaterial(GL_FRONT_AND_BACK, GL_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    Pass.DiffuseByColour = true;
+}
+
+// Leaves the material as the last item set it and the current colour as it was, as if every
+// item had set its diffuse colour as a material.
+void EndDiffuseByColour() {
+    if (!Pass.DiffuseByColour) return;
+    glDisable(GL_COLOR_MATERIAL);
+    if (Pass.MaterialKnown)
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, Pass.Material.Diffuse.data());
+    glColor4fv(Pass.ColourBefore.data());
+    Pass.DiffuseByColour = false;
+}
+
 // Ends the pass however DrawScene is left.
 struct TScenePassScope {
     TScenePassScope() {
         Pass = TScenePass();
         Pass.FacingMatters = FacingMatters();
         Pass.Active = true;
+        glGetFloatv(GL_CURRENT_COLOR, Pass.ColourBefore.data());
+        BeginDiffuseByColour();
     }
-    ~TScenePassScope() { Pass = TScenePass(); }
+    ~TScenePassScope() {
+        EndDiffuseByColour();
+        Pass = TScenePass();
+    }
     TScenePassScope(const TScenePassScope&) = delete;
     TScenePassScope& operator=(const TScenePassScope&) = delete;
 };
@@ -100,6 +128,22 @@ void Fan(const float (&v)[4][3]) {
 void SetMaterial(const TItemMaterial& m) {
     if (Pass.Active) {
         if (Pass.MaterialKnown && Pass.Material == m) return;
+        if (Pass.DiffuseByColour) {
+            const bool known = Pass.MaterialKnown;
+            const TItemMaterial& was = Pass.Material;
+            if (!known || was.Ambient != m.Ambient)
+                glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, m.Ambient.data());
+            if (!known || was.Specular != m.Specular)
+                glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, m.Specular.data());
+            if (!known || was.Shininess != m.Shininess)
+                glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, m.Shininess);
+            if (!known || was.Emission != m.Emission)
+                glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, m.Emission.data());
+            glColor4fv(m.Diffuse.data());
+            Pass.Material = m;
+            Pass.MaterialKnown = true;
+            return;
+        }
         Pass.Material = m;
         Pass.MaterialKnown = true;
     }
@@ -215,12 +259,16 @@ void DrawMeshItem(const TItemRecord& item, int index) {
     // The item's own colour, untextured: what the model's faces without a material show,
     // instead of whatever the item drawn before left behind.
     ApplyMaterial();
+    // The model sets its own materials, diffuse colours included.
+    const bool byColour = Pass.DiffuseByColour;
+    EndDiffuseByColour();
     if (WorldState.EditorViewMode) DrawWireBox(model->BoxMin, model->BoxMax);
     DrawItemMesh(name);
     // The model's own materials and textures are in place now.
     Pass.MaterialKnown = false;
     Pass.TextureKnown = false;
     Pass.BoundTexture = -1;
+    if (byColour) BeginDiffuseByColour();
 }
 
 } // namespace

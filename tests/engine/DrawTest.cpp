@@ -4,6 +4,7 @@
 
 #include <GL/gl.h>
 #include <cstdlib>
+#include <gmock/gmock.h>
 
 namespace {
 
@@ -445,4 +446,45 @@ TEST_F(SceneSetupTest, LastLightItemSetsADirectionalLight) {
     InitTexturesAndObjects();
     EXPECT_TRUE(WorldState.LightDefined);
     EXPECT_EQ(WorldState.LightPosition, (std::array<float, 4>{-4, 5, -6, 0}));
+}
+
+// Lit items of different diffuse colours drawn one after the other each show their own, and
+// the pass leaves the GL state as if each had set its colour as a material: the last item's
+// diffuse colour, no colour tracking, the current colour untouched (the interface draws with
+// it after the scene).
+TEST_F(SceneTest, LitItemsShowTheirOwnDiffuseColourAndThePassLeavesTheStateAsItFoundIt) {
+    const GLfloat white[] = {1, 1, 1, 1}, towardsTheEye[] = {0, 0, 1, 0};
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_LIGHT0);
+    glLightfv(GL_LIGHT0, GL_DIFFUSE, white);
+    glLightfv(GL_LIGHT0, GL_POSITION, towardsTheEye);
+    glColor4f(0.25f, 0.5f, 0.75f, 1.0f);
+    const TColour none{0, 0, 0};
+    Draw(ItemXml(1, "Plane", -2, 0, -10, ColorXml(none, {255, 0, 0}, none)) +
+         ItemXml(2, "Plane", 0, 0, -10, ColorXml(none, {0, 255, 0}, none)) +
+         ItemXml(3, "Plane", 2, 0, -10, ColorXml(none, {0, 0, 255}, none)));
+    const struct {
+        float X;
+        int Channel;
+    } cases[] = {{-2, 0}, {0, 1}, {2, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.X);
+        const TRGBA pixel = At(c.X, 0);
+        const int channels[] = {pixel.R, pixel.G, pixel.B};
+        for (int k = 0; k < 3; ++k) {
+            if (k == c.Channel)
+                EXPECT_GT(channels[k], 100);
+            else
+                EXPECT_EQ(channels[k], 0);
+        }
+    }
+    EXPECT_FALSE(glIsEnabled(GL_COLOR_MATERIAL));
+    GLfloat colour[4], diffuse[4];
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    EXPECT_THAT(colour, testing::ElementsAre(0.25f, 0.5f, 0.75f, 1.0f));
+    EXPECT_THAT(diffuse, testing::ElementsAre(0.0f, 0.0f, 1.0f, 1.0f));
+    glDisable(GL_LIGHT0);
+    glColor4f(1, 1, 1, 1);
 }
