@@ -49,7 +49,7 @@ std::vector<TTreeDocument> ReadNamedDocuments(const std::string& folder, const s
         try {
             EntryNumber(folder, entry);
             TXMLNode* element = nullptr;
-            const std::unique_ptr<TXMLNode> root = ReadPackageDocument(folder, entry, top, element);
+            const std::unique_ptr<TXMLNode> root = ReadDocument(folder, entry, top, element);
             documents.push_back({entry, TElementReader(*element, folder, entry).Text("name")});
         } catch (const EVrwError& e) {
             problems.push_back(e.what());
@@ -100,21 +100,6 @@ void OpenGamePackage(const std::string& path) {
 
 bool GamePackageOpen() {
     return WorldState.Package && WorldState.Game && WorldState.Scenes;
-}
-
-std::unique_ptr<TXMLNode> ReadPackageDocument(const std::string& folder, const std::string& entry,
-                                              const std::string& topName, TXMLNode*& top) {
-    TMemoryStream text;
-    if (Package().ReadEntry(folder, entry, text) < 0) RaiseEntryError(folder, entry, "is missing");
-    std::unique_ptr<TXMLNode> root;
-    try {
-        root = TXMLStringReader(text.AsString()).Parse();
-    } catch (const EVrwError& e) {
-        RaiseEntryError(folder, entry, e.what());
-    }
-    top = root->FindChild(topName);
-    if (!top) RaiseEntryError(folder, entry, "element \"" + topName + "\" is missing");
-    return root;
 }
 
 std::unique_ptr<TXMLNode> CloneNode(const TXMLNode& node) {
@@ -203,7 +188,7 @@ std::vector<TEventChoice> ReadChoices(const std::string& folder, const std::stri
         std::string name;
         try {
             TXMLNode* element = nullptr;
-            const std::unique_ptr<TXMLNode> root = ReadPackageDocument(folder, entry, top, element);
+            const std::unique_ptr<TXMLNode> root = ReadDocument(folder, entry, top, element);
             name = element->ChildValue("name");
         } catch (const EVrwError& e) {
             Log(e.what(), "buildtree");
@@ -275,7 +260,7 @@ struct TChosenDocument {
     void Choose(const std::string& entry) {
         Forget();
         Entry = EntryNumber(Folder, entry);
-        Document = ReadPackageDocument(Folder, entry, Top, Element);
+        Document = ReadDocument(Folder, entry, Top, Element);
     }
     void Delete() {
         if (!Entry.empty()) Package().DeleteEntry(Folder, Entry + XmlSuffix);

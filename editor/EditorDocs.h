@@ -41,11 +41,6 @@ void ResetEditorState();
 void OpenGamePackage(const std::string& path);
 bool GamePackageOpen();
 
-// Reads a package entry and parses it; top is set to the root's first child named topName.
-// A missing entry, damaged text or a missing top element raises EGameDataError naming the
-// entry.
-std::unique_ptr<TXMLNode> ReadPackageDocument(const std::string& folder, const std::string& entry,
-                                              const std::string& topName, TXMLNode*& top);
 // Writes element as a whole document (under a fresh nameless root) into the package entry,
 // replacing it. The text is complete before the package is touched.
 void WriteDocument(const std::string& folder, const std::string& entry, const TXMLNode& element);

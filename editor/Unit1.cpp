@@ -9,14 +9,17 @@
 #include "log/Logger.h"
 #include "package/DataFile.h"
 #include "sound/oooal.h"
+#include "xml/xml.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -32,6 +35,17 @@ QString QText(const std::string& text) {
 
 std::string DocText(const QString& text) {
     return text.toLatin1().toStdString();
+}
+
+void ShowNameAndDescription(const TXMLNode& element, QLineEdit* name, QPlainTextEdit* description) {
+    description->setPlainText(QText(element.ChildValue("description")));
+    name->setText(QText(element.ChildValue("name")));
+}
+
+void StoreNameAndDescription(TXMLNode& element, const QLineEdit* name,
+                             const QPlainTextEdit* description) {
+    element.SetChildValue("description", MemoToDocument(DocText(description->toPlainText())));
+    element.SetChildValue("name", DocText(name->text()));
 }
 
 TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {

@@ -559,3 +559,9 @@ private:
 // Document text is 8-bit (Latin-1); the widgets hold Unicode.
 QString QText(const std::string& text);
 std::string DocText(const QString& text);
+
+// An element's "name" and "description" on a General tab, and back (the memo's lines end in
+// CR LF in the document).
+void ShowNameAndDescription(const TXMLNode& element, QLineEdit* name, QPlainTextEdit* description);
+void StoreNameAndDescription(TXMLNode& element, const QLineEdit* name,
+                             const QPlainTextEdit* description);

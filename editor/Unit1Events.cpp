@@ -234,15 +234,12 @@ void TForm1::neweventBClick() {
 
 void TForm1::TsEvGeneralShow() {
     if (!EditorState.Event) return;
-    GEDescription->setPlainText(QText(EditorState.Event->ChildValue("description")));
-    GEName->setText(QText(EditorState.Event->ChildValue("name")));
+    ShowNameAndDescription(*EditorState.Event, GEName, GEDescription);
 }
 
 void TForm1::TsEvGeneralExit() {
     if (EditorState.SuppressPageSave || !EditorState.Event) return;
-    EditorState.Event->SetChildValue("description",
-                                     MemoToDocument(DocText(GEDescription->toPlainText())));
-    EditorState.Event->SetChildValue("name", DocText(GEName->text()));
+    StoreNameAndDescription(*EditorState.Event, GEName, GEDescription);
     TsEvActionsExit();
 }
 

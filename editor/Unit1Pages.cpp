@@ -265,15 +265,12 @@ void TForm1::TabSheet4Exit() {
 
 void TForm1::TSItGeneralShow() {
     if (!EditorState.Item) return;
-    ItDescription->setPlainText(QText(EditorState.Item->ChildValue("description")));
-    ItName->setText(QText(EditorState.Item->ChildValue("name")));
+    ShowNameAndDescription(*EditorState.Item, ItName, ItDescription);
 }
 
 void TForm1::TSItGeneralExit() {
     if (EditorState.SuppressPageSave || !EditorState.Item) return;
-    EditorState.Item->SetChildValue("description",
-                                    MemoToDocument(DocText(ItDescription->toPlainText())));
-    EditorState.Item->SetChildValue("name", DocText(ItName->text()));
+    StoreNameAndDescription(*EditorState.Item, ItName, ItDescription);
     // The Events tab stores the whole document, its verbs completed, and shows the item's
     // new name in the tree.
     TsItEventsShow();

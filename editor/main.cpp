@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr const char* Version = "0.1.0";
-
 void PrintUsage(const std::string& program) {
     std::printf("Usage: %s [PACKAGE]\n"
                 "Edits a Mossgate game package (.vrw) in place: its game, scenes, items, events\n"
@@ -38,7 +36,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--version") {
-            std::printf("%s (Mossgate editor) %s\n", program.c_str(), Version);
+            std::printf("%s (Mossgate editor) %s\n", program.c_str(), VRW_VERSION);
             return 0;
         }
     }

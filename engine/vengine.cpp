@@ -24,26 +24,6 @@ void ResetWorldState() {
 
 namespace {
 
-// Reads a package entry and parses it; returns the tree's root and sets top to its top
-// element.
-std::unique_ptr<TXMLNode> ReadDocument(const std::string& folder, const std::string& entry,
-                                       const std::string& topName, TXMLNode*& top,
-                                       const std::string& namedBy = {}) {
-    TMemoryStream text;
-    if (WorldState.Package->ReadEntry(folder, entry, text) < 0)
-        RaiseEntryError(folder, entry,
-                        namedBy.empty() ? "is missing" : "is missing (" + namedBy + ")");
-    std::unique_ptr<TXMLNode> root;
-    try {
-        root = TXMLStringReader(text.AsString()).Parse();
-    } catch (const EVrwError& e) {
-        RaiseEntryError(folder, entry, e.what());
-    }
-    top = root->FindChild(topName);
-    if (!top) RaiseEntryError(folder, entry, "element \"" + topName + "\" is missing");
-    return root;
-}
-
 // Every value drawing, picking and the scene start read from an item, read once here so that
 // a damaged world stops the game at once with a clear message instead of in the middle of
 // play.
@@ -80,6 +60,25 @@ void CheckWorldItems() {
 }
 
 } // namespace
+
+std::unique_ptr<TXMLNode> ReadDocument(const std::string& folder, const std::string& entry,
+                                       const std::string& topName, TXMLNode*& top,
+                                       const std::string& namedBy) {
+    if (!WorldState.Package) throw EInvalidOperation("No game package is open.");
+    TMemoryStream text;
+    if (WorldState.Package->ReadEntry(folder, entry, text) < 0)
+        RaiseEntryError(folder, entry,
+                        namedBy.empty() ? "is missing" : "is missing (" + namedBy + ")");
+    std::unique_ptr<TXMLNode> root;
+    try {
+        root = TXMLStringReader(text.AsString()).Parse();
+    } catch (const EVrwError& e) {
+        RaiseEntryError(folder, entry, e.what());
+    }
+    top = root->FindChild(topName);
+    if (!top) RaiseEntryError(folder, entry, "element \"" + topName + "\" is missing");
+    return root;
+}
 
 void LoadGame() {
     WorldState.Bounds.clear();

@@ -210,6 +210,13 @@ void PickItem();
 // Releases everything LoadGame, LoadScene and StartGame built.
 void FreeGame();
 
+// Reads a package entry of the open game and parses it; returns the tree's root and sets top
+// to the root's first child named topName. A missing entry (namedBy, when given, says what
+// names it), damaged text or a missing top element raises EGameDataError naming the entry.
+std::unique_ptr<TXMLNode> ReadDocument(const std::string& folder, const std::string& entry,
+                                       const std::string& topName, TXMLNode*& top,
+                                       const std::string& namedBy = {});
+
 // Scene objects and drawing.
 void InitTexturesAndObjects();
 void DrawScene();

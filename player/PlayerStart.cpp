@@ -16,8 +16,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr const char* Version = "0.1.0";
-
 void PrintUsage(const std::string& program) {
     std::printf("Usage: %s [PACKAGE]\n"
                 "Plays a Mossgate game.\n\n"
@@ -103,7 +101,7 @@ int PlayerMain(int argc, char** argv) {
         PrintUsage(program);
         return 0;
     case TPlayerCommand::Version:
-        std::printf("%s (Mossgate player) %s\n", program.c_str(), Version);
+        std::printf("%s (Mossgate player) %s\n", program.c_str(), VRW_VERSION);
         return 0;
     case TPlayerCommand::Wrong:
         std::fprintf(stderr, "%s: %s (try %s --help)\n", program.c_str(), command.Problem.c_str(),

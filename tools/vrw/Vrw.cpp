@@ -52,7 +52,7 @@ const char* const Usage =
     "Exit status: 0 success, 1 entry not found, 2 bad usage or damaged input,\n"
     "3 a file could not be read or written.\n";
 
-const char* const Version = "vrw (Mossgate) 0.1.0\n";
+const char* const Version = "vrw (Mossgate) " VRW_VERSION "\n";
 
 // Raised for a wrong command line; the message says what is wrong.
 class EUsage : public EVrwError {
