@@ -52,10 +52,14 @@ int RemoveStaleAtomicTemps(const std::string& target) {
          it.increment(ec)) {
         const std::string name = it->path().filename().string();
         if (name.size() != start.size() + 6 || name.compare(0, start.size(), start) != 0) continue;
-        int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        // Without blocking on a pipe someone else may have put there under such a name.
+        int fd = ::open(it->path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0) continue;
+        struct stat st {};
         // A writer that is alive holds its temporary file locked.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(it->path().c_str()) == 0) ++removed;
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+            ::unlink(it->path().c_str()) == 0)
+            ++removed;
         ::close(fd);
     }
     return removed;

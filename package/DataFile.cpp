@@ -12,9 +12,12 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
+#include <filesystem>
 #include <limits>
 #include <sys/file.h>
 #include <unistd.h>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -55,6 +58,7 @@ constexpr int64_t LargestImageSide = 8192;
 constexpr size_t MaxRecords = 1000000;
 
 std::string ProgramEntryBeingRead;
+TPackageWaiter* ReadWaiter = nullptr;
 
 std::string EntryKey(const std::string& folder, const std::string& name) {
     return FoldEntryName(folder) + '\0' + FoldEntryName(name);
@@ -125,6 +129,10 @@ int64_t EntrySizeLimit(const std::string& folder) {
 
 int64_t MaxEntrySize() {
     return LargestImageSide * LargestImageSide * 4 + MiB;
+}
+
+void SetPackageReadWaiter(TPackageWaiter* waiter) {
+    ReadWaiter = waiter;
 }
 
 const std::string& EntryBeingRead() {
@@ -250,12 +258,12 @@ void TDataFile::Open() {
     char real[PATH_MAX];
     // The journal lives beside the file itself, wherever a link to it was opened from.
     RealPath = ::realpath(Path.c_str(), real) ? real : Path;
-    JournalPath = SideFilePath(RealPath, ".journal");
+    JournalPath = JournalPathFor(fs::path(RealPath).parent_path().string(), File->Handle());
 }
 
 void TDataFile::Prepare(bool write) {
     for (int tries = 0;; ++tries) {
-        LockPackage(File->Handle(), write ? LOCK_EX : LOCK_SH, Path);
+        LockForOperation(write);
         // A tool that builds packages anew renames its file over the old one: follow it.
         struct stat mine {}, there {};
         if (::fstat(File->Handle(), &mine) != 0 || ::stat(Path.c_str(), &there) != 0 ||
@@ -269,13 +277,14 @@ void TDataFile::Prepare(bool write) {
     if (::fstat(File->Handle(), &now) != 0)
         throw EStreamError("Stream read error: " + SystemReason());
     if (Indexed && !write && SameFileState(now, Seen)) return;
-    if (::access(JournalPath.c_str(), F_OK) == 0) {
+    if (TUndoJournal::Present(JournalPath)) {
         // A writer died while changing the package: put back what it changed.
+        TUndoJournal::CheckTrusted(JournalPath, File->Handle(), Path);
         if (!Writable)
             throw EStreamError("Package \"" + Path + "\" was left half-written by a program that " +
                                "stopped; open it once with write access to put it back.");
         if (!write) LockPackage(File->Handle(), LOCK_EX, Path);
-        TUndoJournal::Recover(JournalPath, File->Handle());
+        TUndoJournal::Recover(JournalPath, File->Handle(), Path);
         ::fstat(File->Handle(), &now);
     }
     // Left by a tool that died while building the package anew.
@@ -285,6 +294,25 @@ void TDataFile::Prepare(bool write) {
         Seen = now;
         Indexed = true;
     }
+}
+
+void TDataFile::LockForOperation(bool write) {
+    if (write || !ReadWaiter) {
+        LockPackage(File->Handle(), write ? LOCK_EX : LOCK_SH, Path);
+        return;
+    }
+    TPackageWaiter* waiter = ReadWaiter;
+    bool waited = false;
+    try {
+        LockPackage(File->Handle(), LOCK_SH, Path, [&](double seconds) {
+            waited = true;
+            return waiter->Waiting(seconds);
+        });
+    } catch (...) {
+        if (waited) waiter->Done();
+        throw;
+    }
+    if (waited) waiter->Done();
 }
 
 void TDataFile::CheckWritable() {
@@ -322,7 +350,7 @@ void TDataFile::BuildIndex() {
         StopOffset = offset;
         if (r.Header.Magic != EntryMagic) {
             StopIsFormat = true;
-            StopMessage = "Invalid file format.";
+            StopMessage = offset == 0 ? NotAPackageMessage() : "Invalid file format.";
             break;
         }
         // A negative size would send the scan backwards, possibly for ever.
@@ -350,6 +378,17 @@ void TDataFile::BuildIndex() {
         }
         WholeEnd = offset = added.End();
     }
+    // Bytes too few for one header are stray after a record, but alone they are no package.
+    if (Records.empty() && StopOffset < 0 && Length > 0) {
+        StopOffset = 0;
+        StopIsFormat = true;
+        StopMessage = NotAPackageMessage();
+    }
+}
+
+std::string TDataFile::NotAPackageMessage() const {
+    return "Invalid file format. \"" + Path +
+           "\" is not a Mossgate package: it does not begin with a package entry.";
 }
 
 void TDataFile::RaiseStop() const {
@@ -461,6 +500,15 @@ int32_t TDataFile::ReadPayload(const TEntryHeader& header, int64_t offset, TStre
 }
 
 int32_t TDataFile::WriteEntry(const std::string& folder, const std::string& name, TStream& source) {
+    return Store(folder, name, source, false);
+}
+
+int32_t TDataFile::AddEntry(const std::string& folder, const std::string& name, TStream& source) {
+    return Store(folder, name, source, true);
+}
+
+int32_t TDataFile::Store(const std::string& folder, const std::string& name, TStream& source,
+                         bool exactName) {
     source.SetPosition(0);
     CheckContentSize(folder, name, source.Size());
     TMemoryStream packed;
@@ -468,7 +516,15 @@ int32_t TDataFile::WriteEntry(const std::string& folder, const std::string& name
     if (packed.Size() > std::numeric_limits<int32_t>::max())
         throw EInvalidOperation("Entry " + EntryLabel(folder, name) +
                                 " is too large for a package.");
-    return WriteRawEntry(folder, name, static_cast<int32_t>(packed.Size()), packed.Memory());
+    TNewRecord record;
+    MakeHeader(record.Header, folder, name, static_cast<int32_t>(packed.Size()));
+    record.Folder = folder;
+    record.Name = name;
+    record.Payload = packed.Memory();
+    record.Size = static_cast<int32_t>(packed.Size());
+    record.ExactName = exactName;
+    Change(folder, name, &record);
+    return record.Size;
 }
 
 int32_t TDataFile::WriteRawEntry(const std::string& folder, const std::string& name, int32_t size,
@@ -501,6 +557,7 @@ void TDataFile::Change(const std::string& folder, const std::string& name,
                            std::to_string(r.Header.Size) +
                            " payload bytes present); \"vrw repair\" drops it.");
     }
+    if (record && record->ExactName) CheckOneSpelling(folder, name);
     const TRecord* old = Find(folder, name);
     if (!old && !record) return;
     const size_t oldIndex = old ? static_cast<size_t>(old - Records.data()) : Records.size();
@@ -547,8 +604,38 @@ void TDataFile::Change(const std::string& folder, const std::string& name,
     ::fstat(fd, &Seen);
 }
 
+void TDataFile::CheckOneSpelling(const std::string& folder, const std::string& name) const {
+    const std::string key = EntryKey(folder, name);
+    int count = 0;
+    for (const TRecord& r : Records) {
+        if (EntryKey(r.Header.Folder, r.Header.Name) != key) continue;
+        ++count;
+        if (r.Header.Folder != folder || r.Header.Name != name)
+            throw EInvalidOperation(
+                "Package \"" + Path + "\" already holds entry " +
+                EntryLabel(r.Header.Folder, r.Header.Name) + ", which differs from " +
+                EntryLabel(folder, name) +
+                " only by letter case. Entry names ignore letter case, so only one of the two "
+                "could be read: use that name, or delete that entry first.");
+    }
+    if (count > 1)
+        throw EInvalidOperation("Package \"" + Path + "\" holds entry " + EntryLabel(folder, name) +
+                                " " + std::to_string(count) +
+                                " times; only the first can be read, and a write would leave "
+                                "another in its place. Delete them first.");
+}
+
 std::vector<std::string> TDataFile::Repair() {
     TLock lock(*this, true);
+    // Repairing keeps the whole records at the start; where there are none, the file is no
+    // package (or nothing of it could be kept) and stays as it is.
+    if (WholeEnd == 0 && Length > 0) {
+        if (StopOffset == 0 && StopIsFormat)
+            throw EInvalidOperation(StopMessage + " Repair leaves it as it is.");
+        throw EDamagedData("Damaged package \"" + Path +
+                           "\": its first entry is not whole, so nothing of it could be kept; "
+                           "repair leaves it as it is.");
+    }
     std::vector<std::string> dropped;
     if (LastCutShort) {
         const TRecord& r = Records.back();

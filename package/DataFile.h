@@ -59,6 +59,20 @@ const std::string& EntryBeingRead();
 // "worlds/world1.xml"." (or just "Out of memory." before any entry was read).
 std::string OutOfMemoryMessage();
 
+// How this program's reads wait while another program writes the package. By default a read
+// gives up after PackageLockSeconds, as a write does. A program that must not end because a
+// writer is slow (the player) sets a waiter: while a read waits, Waiting is called about ten
+// times a second with the seconds waited so far, and the read waits for as long as it returns
+// true (when it returns false, the read raises EStreamError); Done says the wait is over.
+class TPackageWaiter {
+public:
+    virtual ~TPackageWaiter() = default;
+    virtual bool Waiting(double seconds) = 0;
+    virtual void Done() = 0;
+};
+// nullptr goes back to the default.
+void SetPackageReadWaiter(TPackageWaiter* waiter);
+
 // One entry of a package built in one pass: its content before compression.
 struct TPackageEntry {
     std::string Folder;
@@ -122,6 +136,10 @@ public:
     void ListEntries(const std::string& folder, std::vector<std::string>& list);
     int32_t ReadEntry(const std::string& folder, const std::string& name, TStream& destination);
     int32_t WriteEntry(const std::string& folder, const std::string& name, TStream& source);
+    // WriteEntry for a tool that names the entry exactly: raises EInvalidOperation, changing
+    // nothing, where the package holds the name under another letter case or more than once,
+    // as then the write would leave reads finding another entry than the one written.
+    int32_t AddEntry(const std::string& folder, const std::string& name, TStream& source);
     int32_t WriteRawEntry(const std::string& folder, const std::string& name, int32_t size,
                           const void* buffer);
     void DeleteEntry(const std::string& folder, const std::string& name);
@@ -134,7 +152,8 @@ public:
 
     // Drops what stops every write: a last record cut short, or bytes from the first one that
     // is not a record to the end. Returns one line per thing dropped (none when the package
-    // is whole).
+    // is whole). A file whose first record is not whole is left as it is and raises: it is no
+    // package, or nothing of it could be kept.
     std::vector<std::string> Repair();
 
 private:
@@ -150,17 +169,23 @@ private:
         std::string Name;
         const void* Payload = nullptr;
         int32_t Size = 0;
+        bool ExactName = false; // see AddEntry
     };
 
     void Open();
     // Locks the package, follows a replaced file, rolls back a dead writer's change and
     // brings the index up to date.
     void Prepare(bool write);
+    void LockForOperation(bool write);
     void BuildIndex();
     // The first record that matches, as the scan in file order finds it; raises the error
     // that stopped the index when the scan would have met it first.
     const TRecord* Find(const std::string& folder, const std::string& name);
     void RaiseStop() const;
+    std::string NotAPackageMessage() const;
+    void CheckOneSpelling(const std::string& folder, const std::string& name) const;
+    int32_t Store(const std::string& folder, const std::string& name, TStream& source,
+                  bool exactName);
     void CheckWritable();
     int32_t ReadPayload(const TEntryHeader& header, int64_t offset, TStream& destination);
     // Removes the first match of (folder, name) and appends record (when given), in place.
@@ -168,7 +193,7 @@ private:
 
     std::string Path;
     std::string RealPath; // the file itself, where Path is a link
-    std::string JournalPath;
+    std::string JournalPath; // beside RealPath, named after the file's inode
     std::unique_ptr<TFileStream> File;
     bool Writable = false;
     std::string OpenProblem; // why the file could only be opened for reading

@@ -65,6 +65,67 @@ std::string FolderOf(const std::string& path) {
     return dir.empty() ? "." : dir;
 }
 
+// Opens the journal at path for reading; -1 when there is none. Anyone who may create files in
+// the package's folder could have put one there: it is opened without following a link and
+// refused, with the reason, unless it is a plain file of the package's owner, of this user or
+// of the superuser, with one name, that nobody else may write.
+int OpenTrusted(const std::string& path, int packageFd, const std::string& package) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    std::string why;
+    struct stat js {}, ps {};
+    if (fd < 0) {
+        if (errno == ENOENT) return -1;
+        why = errno == ELOOP ? "it is a symbolic link" : "it cannot be read: " + SystemReason();
+    } else if (::fstat(fd, &js) != 0 || ::fstat(packageFd, &ps) != 0) {
+        why = "it cannot be read: " + SystemReason();
+    } else if (!S_ISREG(js.st_mode)) {
+        why = "it is not a regular file";
+    } else if (js.st_nlink != 1) {
+        why = "it has other names (hard links)";
+    } else if (js.st_uid != ps.st_uid && js.st_uid != ::geteuid() && js.st_uid != 0) {
+        why = "it belongs to user " + std::to_string(js.st_uid) + ", not to the package's owner";
+    } else if ((js.st_mode & 022) != 0) {
+        why = "users other than its owner may write it";
+    }
+    if (why.empty()) return fd;
+    if (fd >= 0) ::close(fd);
+    throw EStreamError("Package \"" + package + "\" cannot be opened: the undo journal \"" + path +
+                       "\" beside it is not to be trusted (" + why +
+                       "), so it was not applied. Remove it if no write of the package was cut "
+                       "short; otherwise let its owner open the package once.");
+}
+
+// Writes the journal of the package open as fd: its head, the bytes from start to the end
+// and their checksum; durable when it returns.
+void SaveJournal(int journal, int fd, const struct stat& st, int64_t start,
+                 const std::string& path) {
+    const int64_t length = st.st_size;
+    uint8_t head[JournalHeadSize];
+    std::memcpy(head, JournalMagic, 8);
+    PutU64(head + 8, st.st_dev);
+    PutU64(head + 16, st.st_ino);
+    PutU64(head + 24, static_cast<uint64_t>(start));
+    PutU64(head + 32, static_cast<uint64_t>(length));
+    TChecksum sum;
+    sum.Add(head, sizeof head);
+    WriteAt(journal, 0, head, sizeof head);
+    std::vector<char> buffer(static_cast<size_t>(std::min(Chunk, std::max<int64_t>(length - start, 1))));
+    int64_t at = JournalHeadSize;
+    for (int64_t from = start; from < length;) {
+        int64_t got = ReadAt(fd, from, buffer.data(), std::min(Chunk, length - from));
+        if (got <= 0) throw EStreamError("Stream read error: unexpected end of file");
+        sum.Add(buffer.data(), static_cast<size_t>(got));
+        WriteAt(journal, at, buffer.data(), got);
+        from += got;
+        at += got;
+    }
+    uint8_t tail[8];
+    PutU64(tail, sum.Value);
+    WriteAt(journal, at, tail, 8);
+    SyncFile(journal);
+    SyncFolder(FolderOf(path));
+}
+
 } // namespace
 
 int64_t ReadAt(int fd, int64_t offset, void* buffer, int64_t count) {
@@ -114,9 +175,11 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
-void LockPackage(int fd, int op, const std::string& path) {
+void LockPackage(int fd, int op, const std::string& path, const TLockWait& wait) {
     using Clock = std::chrono::steady_clock;
-    const auto giveUp = Clock::now() + std::chrono::seconds(PackageLockSeconds);
+    const auto start = Clock::now();
+    const auto giveUp = start + std::chrono::seconds(PackageLockSeconds);
+    auto nextCall = start + std::chrono::milliseconds(100);
     auto pause = std::chrono::milliseconds(1);
     while (::flock(fd, op | LOCK_NB) != 0) {
         if (errno == EINTR) continue;
@@ -125,52 +188,55 @@ void LockPackage(int fd, int op, const std::string& path) {
             if (!(op & LOCK_EX)) return;
             throw EStreamError("Cannot lock package \"" + path + "\". " + SystemReason());
         }
-        if (Clock::now() >= giveUp)
+        const auto now = Clock::now();
+        if (wait) {
+            if (now >= nextCall) {
+                nextCall = now + std::chrono::milliseconds(100);
+                if (!wait(std::chrono::duration<double>(now - start).count()))
+                    throw EStreamError("Stopped waiting for package \"" + path +
+                                       "\", which another program is writing.");
+            }
+        } else if (now >= giveUp) {
             throw EStreamError("Package \"" + path + "\" is being written by another program; " +
                                "gave up after " + std::to_string(PackageLockSeconds) + " s.");
+        }
         std::this_thread::sleep_for(pause);
         pause = std::min(pause * 2, std::chrono::milliseconds(50));
     }
+}
+
+std::string JournalPathFor(const std::string& folder, int fd) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) throw EStreamError("Stream read error: " + SystemReason());
+    return (fs::path(folder.empty() ? "." : folder) /
+            (".package-" + std::to_string(st.st_ino) + ".journal"))
+        .string();
 }
 
 TUndoJournal::TUndoJournal(std::string path, int fd, int64_t start)
     : Path(std::move(path)), PackageFd(fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) throw EStreamError("Stream read error: " + SystemReason());
-    const int64_t length = st.st_size;
-    TFd journal(::open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600));
+    // Created anew, never through a link or over a file someone else put there.
+    TFd journal(::open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (journal.Get() < 0 && errno == EEXIST)
+        throw EStreamError("Cannot create the undo journal \"" + Path +
+                           "\": a file of that name is already there.");
     if (journal.Get() < 0)
         throw EStreamError("Cannot create file \"" + Path + "\". " + SystemReason());
-    uint8_t head[JournalHeadSize];
-    std::memcpy(head, JournalMagic, 8);
-    PutU64(head + 8, st.st_dev);
-    PutU64(head + 16, st.st_ino);
-    PutU64(head + 24, static_cast<uint64_t>(start));
-    PutU64(head + 32, static_cast<uint64_t>(length));
-    TChecksum sum;
-    sum.Add(head, sizeof head);
-    WriteAt(journal.Get(), 0, head, sizeof head);
-    std::vector<char> buffer(static_cast<size_t>(std::min(Chunk, std::max<int64_t>(length - start, 1))));
-    int64_t at = JournalHeadSize;
-    for (int64_t from = start; from < length;) {
-        int64_t got = ReadAt(fd, from, buffer.data(), std::min(Chunk, length - from));
-        if (got <= 0) throw EStreamError("Stream read error: unexpected end of file");
-        sum.Add(buffer.data(), static_cast<size_t>(got));
-        WriteAt(journal.Get(), at, buffer.data(), got);
-        from += got;
-        at += got;
+    try {
+        SaveJournal(journal.Get(), fd, st, start, Path);
+    } catch (...) {
+        // Nothing was changed yet; a journal cut short would only be dropped later.
+        ::unlink(Path.c_str());
+        throw;
     }
-    uint8_t tail[8];
-    PutU64(tail, sum.Value);
-    WriteAt(journal.Get(), at, tail, 8);
-    SyncFile(journal.Get());
-    SyncFolder(FolderOf(Path));
 }
 
 TUndoJournal::~TUndoJournal() {
     if (Done) return;
     try {
-        Recover(Path, PackageFd);
+        Recover(Path, PackageFd, Path);
     } catch (const EVrwError&) {
         // The journal stays and the next writer or reader rolls back.
     }
@@ -183,8 +249,17 @@ void TUndoJournal::Commit() {
     Done = true;
 }
 
-bool TUndoJournal::Recover(const std::string& path, int fd) {
-    TFd journal(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+bool TUndoJournal::Present(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
+void TUndoJournal::CheckTrusted(const std::string& path, int fd, const std::string& package) {
+    TFd journal(OpenTrusted(path, fd, package));
+}
+
+bool TUndoJournal::Recover(const std::string& path, int fd, const std::string& package) {
+    TFd journal(OpenTrusted(path, fd, package));
     if (journal.Get() < 0) return false;
     struct stat js {}, ps {};
     uint8_t head[JournalHeadSize];
@@ -194,7 +269,9 @@ bool TUndoJournal::Recover(const std::string& path, int fd) {
     const uint64_t start = whole ? GetU64(head + 24) : 0;
     const uint64_t length = whole ? GetU64(head + 32) : 0;
     // A journal of another file (the package was replaced since) says nothing about this one.
-    whole = whole && GetU64(head + 8) == uint64_t(ps.st_dev) && GetU64(head + 16) == uint64_t(ps.st_ino) &&
+    // The device is not compared: its number may change when the file system is mounted
+    // again after the crash, and the journal's folder already keeps it on the package's.
+    whole = whole && GetU64(head + 16) == uint64_t(ps.st_ino) &&
             start <= length && length <= uint64_t(INT64_MAX) &&
             uint64_t(js.st_size) == JournalHeadSize + (length - start) + 8;
     if (whole) {

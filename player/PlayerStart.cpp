@@ -154,8 +154,11 @@ int PlayerMain(int argc, char** argv) {
         exitCode = 1;
     } catch (const std::exception& e) {
         Log(e.what(), "engine");
-        ShowErrorBox(e.what());
-        exitCode = 1;
+        // Closing the game while it waited is the player's wish, not a failure.
+        if (!QuitWhileWaiting()) {
+            ShowErrorBox(e.what());
+            exitCode = 1;
+        }
     }
     // Where the player ended up, for whoever reads the log after a session.
     if (const TFirstPersonCamera* camera = WorldState.Camera.get()) {

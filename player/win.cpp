@@ -3,6 +3,7 @@
 #include "engine/vengine.h"
 #include "interface/gui.h"
 #include "log/Logger.h"
+#include "package/DataFile.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -10,9 +11,14 @@
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <deque>
+#include <mutex>
+#include <pthread.h>
+#include <sys/prctl.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 
 // From assets/TexturesDecode.h, whose pixel formats would clash with the window's.
@@ -28,9 +34,94 @@ struct TWindowState {
     bool TimerRunning = false;
     uint64_t TimerLast = 0; // ms
     std::deque<TMessage> Posted;
+    bool QuitWhileWaiting = false;
 };
 
 TWindowState Win;
+
+// Whether a close request (the close box, SDL's quit, Escape) waits among the window's events.
+bool CloseRequested() {
+    SDL_Event events[64];
+    SDL_PumpEvents();
+    const int count = SDL_PeepEvents(events, 64, SDL_PEEKEVENT, SDL_QUIT, SDL_KEYDOWN);
+    for (int i = 0; i < count; ++i) {
+        const SDL_Event& e = events[i];
+        if (e.type == SDL_QUIT) return true;
+        if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_CLOSE) return true;
+        if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_ESCAPE) return true;
+    }
+    return false;
+}
+
+// While another program's write keeps the package locked, the game waits for it rather than
+// end: the window's title says what it waits for, and a close request ends the wait and the
+// game.
+class TWindowWaiter : public TPackageWaiter {
+public:
+    bool Waiting(double seconds) override {
+        // A write takes milliseconds; only a longer wait is worth a note.
+        if (seconds < 0.5 || !Win.Window) return true;
+        if (!Shown) {
+            Shown = true;
+            Log("waiting for another program to finish writing " + WorldState.PackageFileName,
+                "engine");
+            SDL_SetWindowTitle(Win.Window, (WorldState.WindowTitle + WaitingNote).c_str());
+        }
+        if (CloseRequested()) {
+            Win.QuitWhileWaiting = true;
+            return false;
+        }
+        return true;
+    }
+    void Done() override {
+        if (Shown && Win.Window) SDL_SetWindowTitle(Win.Window, WorldState.WindowTitle.c_str());
+        Shown = false;
+    }
+
+private:
+    bool Shown = false;
+};
+
+TWindowWaiter PackageWaiter;
+
+// SDL shows its message box from a child process that it forks. A player killed while its
+// box is up would leave the box behind, and while SDL's own handlers are in place SIGTERM
+// and SIGINT only queue a quit event that nobody reads until the box is closed. So while a box
+// is shown, those signals end the player, and the box's process ends with it.
+volatile sig_atomic_t BoxShowing = 0;
+pid_t BoxOwner = 0;
+
+void BoxProcessStarted() {
+    if (!BoxShowing) return;
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The player may have ended before the line above.
+    if (::getppid() != BoxOwner) _exit(1);
+}
+
+class TBoxSignals {
+public:
+    TBoxSignals() {
+        static std::once_flag registered;
+        std::call_once(registered, [] { ::pthread_atfork(nullptr, nullptr, BoxProcessStarted); });
+        for (size_t i = 0; i < std::size(Signals); ++i) {
+            ::sigaction(Signals[i], nullptr, &Saved[i]);
+            // A signal the player was started to ignore stays ignored.
+            if (Saved[i].sa_handler != SIG_IGN) std::signal(Signals[i], SIG_DFL);
+        }
+        BoxOwner = ::getpid();
+        BoxShowing = 1;
+    }
+    ~TBoxSignals() {
+        BoxShowing = 0;
+        for (size_t i = 0; i < std::size(Signals); ++i) ::sigaction(Signals[i], &Saved[i], nullptr);
+    }
+    TBoxSignals(const TBoxSignals&) = delete;
+    TBoxSignals& operator=(const TBoxSignals&) = delete;
+
+private:
+    static constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
+    struct sigaction Saved[std::size(Signals)] {};
+};
 
 uint64_t NowMicros() {
     using namespace std::chrono;
@@ -101,8 +192,13 @@ void SetPointer(int32_t clientX, int32_t clientY) {
 } // namespace
 
 void ShowMessageBox(const std::string& text, const std::string& caption) {
+    TBoxSignals signals;
     if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0)
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+}
+
+bool QuitWhileWaiting() {
+    return Win.QuitWhileWaiting;
 }
 
 void ShowErrorBox(const std::string& text) {
@@ -193,6 +289,7 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
     WorldState.SwapBuffers = [] { SDL_GL_SwapWindow(Win.Window); };
     WorldState.MessageBox = ShowMessageBox;
     WorldState.Beep = [] { std::fputs("\a", stderr); };
+    SetPackageReadWaiter(&PackageWaiter);
 
     try {
         ResizeScene(width, height);
@@ -227,6 +324,7 @@ void glKillWnd(bool fullscreen) {
     WorldState.SwapBuffers = nullptr;
     WorldState.MessageBox = nullptr;
     WorldState.Beep = nullptr;
+    SetPackageReadWaiter(nullptr);
     Win.TimerRunning = false;
     Win.Posted.clear();
     if (Win.VideoUp) {

@@ -7,6 +7,9 @@
 
 union SDL_Event;
 
+// Added to the window's title while the game waits for another program's write to the package.
+inline constexpr const char* WaitingNote = " - waiting for another program to finish writing the game";
+
 enum class TMessageKind {
     Other,
     Create,
@@ -64,6 +67,9 @@ void ShowErrorBox(const std::string& text);
 // A message box with its own caption (the bitmap reader's "BMP Unit"); standard error when
 // none can be shown.
 void ShowMessageBox(const std::string& text, const std::string& caption);
+// Whether the game ended because the player closed it while it waited for another program's
+// write to the package.
+bool QuitWhileWaiting();
 // Bits per pixel of the desktop, or 0 when the display cannot be asked.
 int32_t DesktopColourBits();
 

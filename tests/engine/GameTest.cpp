@@ -134,6 +134,27 @@ TEST(GameDataTest, MissingPackageIsNotCreated) {
     ResetWorldState();
 }
 
+// The loader the player and the editor share: a file that is no package is called one, by
+// name, rather than read as a package without a game document.
+TEST(GameDataTest, AFileThatIsNoPackageIsCalledSo) {
+    for (const std::string& text : {std::string("a short note"), std::string(300, '#')}) {
+        SCOPED_TRACE(text.size());
+        ResetWorldState();
+        TTempDir dir;
+        const std::string path = dir / "notes.vrw";
+        WriteFileBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+        WorldState.PackageFileName = path;
+        try {
+            LoadGame();
+            ADD_FAILURE() << "no error";
+        } catch (const EVrwError& e) {
+            EXPECT_THAT(e.what(), HasSubstr("\"" + path + "\" is not a Mossgate package"));
+        }
+        FreeGame();
+    }
+    ResetWorldState();
+}
+
 // Optional elements that are absent, "none.wav" sounds and items the editor writes without
 // a name (lights) are fine.
 TEST(GameDataTest, EditorDocumentsLoad) {

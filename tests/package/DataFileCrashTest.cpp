@@ -1,5 +1,5 @@
-// A writer killed at any moment must leave a package that opens and whose every entry holds
-// either its old or its new content.
+// A writer killed at any moment must leave a package that opens, through any of its names, and
+// whose every entry holds either its old or its new content.
 #include "package/DataFile.h"
 
 #include "common/Errors.h"
@@ -96,6 +96,9 @@ TEST(DataFileCrashTest, KillingAWriterAtRandomMomentsNeverTearsAnEntry) {
         TDataFile package(path);
         for (const auto& name : StableNames) Write(package, name, 0);
     }
+    // Every other check opens the package through a second name of the same file.
+    const std::string otherName = dir / "same-game.vrw";
+    std::filesystem::create_hard_link(path, otherName);
     std::map<std::string, int> lastSeen;
     std::mt19937 rng(20261213);
     int version = 1;
@@ -111,7 +114,7 @@ TEST(DataFileCrashTest, KillingAWriterAtRandomMomentsNeverTearsAnEntry) {
         waitpid(child, &status, 0);
         ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself: " << status;
 
-        TDataFile package(path);
+        TDataFile package(round % 2 ? otherName : path);
         std::map<std::string, int> count;
         for (const auto& e : package.Entries()) ++count[e.Name];
         for (const auto& [name, n] : count) EXPECT_EQ(n, 1) << name;

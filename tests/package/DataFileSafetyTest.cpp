@@ -184,7 +184,7 @@ TEST(DataFileSafetyTest, AWriterThatDiedMidChangeIsRolledBackByTheNextOpen) {
     EXPECT_EQ(InChild([&] {
                   int fd = ::open(path.c_str(), O_RDWR);
                   // Journal saved, package half overwritten, then the writer is gone.
-                  new TUndoJournal(SideFilePath(path, ".journal"), fd, 40);
+                  new TUndoJournal(JournalPathFor(dir.Path().string(), fd), fd, 40);
                   const std::string junk(3000, 'J');
                   WriteAt(fd, 100, junk.data(), int64_t(junk.size()));
                   ::ftruncate(fd, 2000);
@@ -196,7 +196,8 @@ TEST(DataFileSafetyTest, AWriterThatDiedMidChangeIsRolledBackByTheNextOpen) {
     TDataFile package(path);
     EXPECT_EQ(Read(package, "worlds", "world1.xml"), std::string(5000, 'w'));
     EXPECT_EQ(ReadFileBytes(path), before);
-    EXPECT_FALSE(fs::exists(SideFilePath(path, ".journal")));
+    for (const auto& e : fs::directory_iterator(dir.Path()))
+        EXPECT_THAT(e.path().filename().string(), testing::Not(HasSubstr(".journal")));
 }
 
 TEST(DataFileSafetyTest, PackagePathsKeepWhatTheyAre) {

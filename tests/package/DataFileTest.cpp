@@ -236,6 +236,67 @@ TEST_F(DataFileTest, BadMagicFailsEveryOperationWithInvalidFileFormat) {
     EXPECT_EQ(FileBytes(), original);
 }
 
+// Bytes that do not begin with a record are no package, however few: every operation says so,
+// naming the file, instead of reading it as a package without entries, and nothing, repair
+// included, changes the file.
+TEST_F(DataFileTest, AFileThatDoesNotBeginWithARecordIsNoPackage) {
+    const std::string text = "hello, not a package";
+    const struct {
+        const char* Label;
+        std::vector<uint8_t> Bytes;
+    } cases[] = {
+        {"a short text", std::vector<uint8_t>(text.begin(), text.end())},
+        {"one byte", {0x12}},
+        {"a record's magic alone", {0x12, 0x01, 0x00, 0x00}},
+        {"a longer text", std::vector<uint8_t>(200, 'x')},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        WriteFileBytes(PackagePath, c.Bytes);
+        TDataFile package(PackagePath);
+        TMemoryStream stream;
+        std::vector<std::string> list;
+        const std::function<void()> operations[] = {
+            [&] { package.ReadEntry("xml", "game.xml", stream); },
+            [&] { package.ListEntries("xml", list); },
+            [&] { package.Entries(); },
+            [&] { Write(package, "xml", "game.xml", "g"); },
+            [&] { package.Repair(); },
+        };
+        for (const auto& operation : operations) {
+            try {
+                operation();
+                ADD_FAILURE() << "no error";
+            } catch (const EInvalidOperation& e) {
+                EXPECT_THAT(e.what(), testing::HasSubstr("\"" + PackagePath +
+                                                         "\" is not a Mossgate package"));
+            }
+            EXPECT_EQ(FileBytes(), c.Bytes);
+        }
+    }
+}
+
+// Repair keeps the whole records at the start; with none whole it would keep nothing.
+TEST_F(DataFileTest, RepairLeavesAPackageWhoseFirstRecordIsNotWhole) {
+    TRawRecord cut = Record("worlds", "world1.xml", std::string(300, 'w'));
+    cut.SizeField = int64_t(cut.Payload.size()) + 50;
+    TRawRecord negative = Record("xml", "game.xml", "g");
+    negative.SizeField = -1;
+    for (const TRawRecord& first : {cut, negative}) {
+        SCOPED_TRACE(first.Name);
+        WritePackage({first});
+        const std::vector<uint8_t> original = FileBytes();
+        TDataFile package(PackagePath);
+        try {
+            package.Repair();
+            ADD_FAILURE() << "repaired";
+        } catch (const EDamagedData& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr("its first entry is not whole"));
+        }
+        EXPECT_EQ(FileBytes(), original);
+    }
+}
+
 TEST_F(DataFileTest, StrayBytesAfterTheLastRecordAreTheEndOfThePackage) {
     for (size_t stray : {1u, 40u, 79u}) {
         SCOPED_TRACE(stray);

@@ -5,6 +5,7 @@
 #include "tests/support/ImageBytes.h"
 
 #include <gmock/gmock.h>
+#include <sys/file.h>
 
 using namespace vrwtest;
 using testing::HasSubstr;
@@ -213,6 +214,92 @@ TEST_F(EngineEndToEndTest, DamagedGameEndsWithAnErrorBox) {
     Xdotool({"key", "Return"});
     ASSERT_TRUE(Engine.Wait()) << "still running after the error box";
     EXPECT_EQ(Engine.ExitCode(), 1);
+}
+
+// A player ended by SIGTERM while it shows an error box takes the box with it: the box that
+// ends a game that could not start, and one shown while the game runs (when SDL's own signal
+// handlers are in place).
+TEST_F(EngineEndToEndTest, ErrorBoxesGoWhenThePlayerIsTerminated) {
+    TGamePackage badTexture = DemoPackage();
+    badTexture.Set("textures", "bad.bmp", "BM this is no bitmap");
+    badTexture.World(ItemXml(1, "Cube", 0, 1, 0,
+                             Glowing({255, 255, 255}) +
+                                 "<texture><bitmap>bad.bmp</bitmap></texture>",
+                             "cubenr1"));
+    const struct {
+        const char* Label;
+        std::function<void(const std::string&)> Write;
+        const char* Box;
+        const char* Logged;
+    } cases[] = {
+        {"a file that is no package",
+         [](const std::string& path) {
+             std::ofstream(path) << "hello, not a package";
+         },
+         "Error", "\"engine.VRW\" is not a Mossgate package"},
+        {"a texture that cannot be read", [&](const std::string& path) { badTexture.Write(path); },
+         "BMP Unit", "BMP: headers cut short"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        fs::remove(Dir.Path() / "engine.log");
+        fs::remove(Dir.Path() / "engine.VRW");
+        c.Write(Dir / "engine.VRW");
+        Engine.Start({Program.string()}, Dir.Path(), Env(), Dir.Path() / "engine.out");
+        ASSERT_TRUE(WaitFor([&] { return FindWindowNamed(Display, c.Box) != 0; }))
+            << ReadText(Dir.Path() / "engine.out");
+        EXPECT_THAT(Log(), HasSubstr(c.Logged));
+        Engine.Signal(SIGTERM);
+        EXPECT_TRUE(Engine.Wait(10s)) << "SIGTERM was ignored";
+        EXPECT_TRUE(WaitFor([&] { return FindWindowNamed(Display, c.Box) == 0; }, 10s))
+            << "the box outlived its player";
+        Engine.Kill();
+    }
+}
+
+namespace {
+
+std::string WindowTitle(::Display* display, ::Window window) {
+    XTextProperty title{};
+    if (!XGetWMName(display, window, &title) || !title.value) return "";
+    std::string text(reinterpret_cast<const char*>(title.value), title.nitems);
+    XFree(title.value);
+    return text;
+}
+
+} // namespace
+
+// Another program stops while it holds the package for writing: the game waits for it with a
+// note in its title instead of ending, and goes on once the writer has.
+TEST_F(EngineEndToEndTest, WaitsForAStoppedWriterWithANote) {
+    StartEngine(DemoPackage());
+    ASSERT_TRUE(WaitFor(
+        [&] { return Log().find("inittexturesandobjects finished") != std::string::npos; }));
+    const std::string package = Dir / "engine.VRW";
+    const pid_t writer = fork();
+    if (writer == 0) {
+        const int fd = open(package.c_str(), O_RDWR);
+        flock(fd, LOCK_EX);
+        raise(SIGSTOP);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(writer, &status, WUNTRACED), writer);
+    // A click on the cube reads the package for the item's verbs.
+    Xdotool({"mousemove", "--sync", "320", "240", "click", "1"});
+    EXPECT_TRUE(WaitFor([&] {
+        return WindowTitle(Display, EngineWindow).find("waiting for another program") !=
+               std::string::npos;
+    })) << WindowTitle(Display, EngineWindow);
+    EXPECT_TRUE(Engine.Running());
+    kill(writer, SIGCONT);
+    waitpid(writer, &status, 0);
+    EXPECT_TRUE(WaitFor([&] { return WindowTitle(Display, EngineWindow) == "v-Engine TryOut"; }));
+    EXPECT_THAT(Log(), HasSubstr("waiting for another program to finish writing"));
+    Xdotool({"keydown", "Escape"});
+    ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
+    Xdotool({"keyup", "Escape"});
+    EXPECT_EQ(Engine.ExitCode(), 0) << Log() << ReadText(Dir.Path() / "engine.out");
 }
 
 // The generated demo game opens, shows its courtyard and quits.

@@ -95,6 +95,9 @@ public:
         return WaitFor([this] { return !Running(); }, patience);
     }
     int ExitCode() const { return WIFEXITED(FStatus) ? WEXITSTATUS(FStatus) : -1; }
+    void Signal(int signal) {
+        if (Pid > 0) kill(Pid, signal);
+    }
     void Kill() {
         if (Pid <= 0) return;
         kill(Pid, SIGKILL);

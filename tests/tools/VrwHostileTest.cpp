@@ -179,3 +179,69 @@ TEST(VrwHostileTest, RepairDropsACutShortLastEntryAndSaysSo) {
     EXPECT_THAT(out.str(), testing::StartsWith("xml\tgame.xml"));
     EXPECT_THAT(out.str(), HasSubstr("xml\ta.xml"));
 }
+
+// An entry written under another letter case than one already there would be hidden by it (or
+// would hide it): add refuses, says which entry is in the way, and changes nothing.
+TEST(VrwHostileTest, AddRefusesANameAnotherEntryHoldsInOtherLetterCase) {
+    const struct {
+        const char* Label;
+        std::vector<TRawRecord> Records;
+        const char* Folder;
+        const char* Name;
+        const char* Refusal; // nullptr: added
+    } cases[] = {
+        {"beside two spellings",
+         {Record("xml", "game.xml", "lower"), Record("XML", "GAME.XML", "upper")},
+         "XML", "GAME.XML",
+         "already holds entry \"xml/game.xml\", which differs from \"XML/GAME.XML\" only by "
+         "letter case"},
+        {"another spelling of the one entry",
+         {Record("xml", "game.xml", "lower")},
+         "xml", "Game.xml",
+         "already holds entry \"xml/game.xml\""},
+        {"an entry held twice", {Record("xml", "game.xml", "1"), Record("xml", "game.xml", "2")},
+         "xml", "game.xml", "holds entry \"xml/game.xml\" 2 times"},
+        {"the same spelling", {Record("xml", "game.xml", "old")}, "xml", "game.xml", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Label);
+        TTempDir dir;
+        const std::string pkg = dir / "game.vrw";
+        std::vector<uint8_t> bytes;
+        for (const TRawRecord& r : c.Records) AppendRecord(bytes, r);
+        WriteFileBytes(pkg, bytes);
+        std::istringstream in("new");
+        std::ostringstream out, err;
+        const int code = RunVrw({"add", pkg, c.Folder, c.Name, "-"}, in, out, err);
+        if (c.Refusal) {
+            EXPECT_EQ(code, VrwBadInput);
+            EXPECT_THAT(err.str(), HasSubstr(c.Refusal));
+            EXPECT_EQ(ReadFileBytes(pkg), bytes);
+        } else {
+            EXPECT_EQ(code, VrwOk) << err.str();
+            std::ostringstream content;
+            EXPECT_EQ(RunVrw({"cat", pkg, c.Folder, c.Name}, in, content, err), VrwOk);
+            EXPECT_EQ(content.str(), "new");
+        }
+    }
+}
+
+// Repair of a file that is no package would leave nothing of it.
+TEST(VrwHostileTest, RepairAndListCallAFileThatIsNoPackageSoAndLeaveIt) {
+    TTempDir dir;
+    const std::string file = dir / "notes.txt";
+    const std::vector<uint8_t> text = Bytes("nineteen bytes here");
+    for (const std::vector<uint8_t>& bytes : {text, std::vector<uint8_t>(120, 'x')}) {
+        SCOPED_TRACE(bytes.size());
+        WriteFileBytes(file, bytes);
+        for (const char* command : {"repair", "list", "check"}) {
+            SCOPED_TRACE(command);
+            std::istringstream in;
+            std::ostringstream out, err;
+            EXPECT_EQ(RunVrw({command, file}, in, out, err), VrwBadInput);
+            EXPECT_THAT(out.str() + err.str(),
+                        HasSubstr("\"" + file + "\" is not a Mossgate package"));
+            EXPECT_EQ(ReadFileBytes(file), bytes);
+        }
+    }
+}

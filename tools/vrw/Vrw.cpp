@@ -31,10 +31,12 @@ const char* const Usage =
     "Commands:\n"
     "  list PKG [FOLDER]          folder, name, stored and unpacked size of every entry\n"
     "  cat PKG FOLDER NAME        an entry's unpacked bytes to standard output\n"
-    "  add PKG FOLDER NAME FILE   store FILE (- reads standard input) as an entry\n"
+    "  add PKG FOLDER NAME FILE   store FILE (- reads standard input) as an entry; a name\n"
+    "                             that another entry holds in other letter case is refused\n"
     "  delete PKG FOLDER NAME     remove an entry\n"
     "  repair PKG                 drop a last entry cut short, or bytes after the last\n"
-    "                             entry that are not one, and say what was dropped\n"
+    "                             entry that are not one, and say what was dropped (a file\n"
+    "                             that is not a package is left as it is)\n"
     "  unpack PKG DIR             write every entry to DIR/FOLDER/NAME\n"
     "  pack DIR PKG               build PKG from the files DIR/FOLDER/NAME\n"
     "  new PKG                    write a starter game (one scene, skin and font) to begin from\n"
@@ -159,7 +161,8 @@ int Add(TContext& c) {
     RequireEntryName(c.Args[2], c.Args[3]);
     TMemoryStream content(ReadInput(c.Args[4], c.In, EntrySizeLimit(c.Args[2])));
     TDataFile package(c.Args[1]);
-    package.WriteEntry(c.Args[2], c.Args[3], content);
+    // The entry must then read back as given, not be hidden by a same-named one.
+    package.AddEntry(c.Args[2], c.Args[3], content);
     return VrwOk;
 }
 
