@@ -191,9 +191,32 @@ void SetPointer(int32_t clientX, int32_t clientY) {
 
 } // namespace
 
+std::string WrapBoxText(const std::string& text, size_t width) {
+    std::string wrapped;
+    size_t lineStart = 0; // in wrapped
+    size_t lastSpace = std::string::npos;
+    for (char c : text) {
+        wrapped += c;
+        if (c == '\n') {
+            lineStart = wrapped.size();
+            lastSpace = std::string::npos;
+            continue;
+        }
+        if (c == ' ') lastSpace = wrapped.size() - 1;
+        if (wrapped.size() - lineStart > width && lastSpace != std::string::npos) {
+            wrapped[lastSpace] = '\n';
+            lineStart = lastSpace + 1;
+            lastSpace = std::string::npos;
+        }
+    }
+    return wrapped;
+}
+
 void ShowMessageBox(const std::string& text, const std::string& caption) {
     TBoxSignals signals;
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), text.c_str(), nullptr) != 0)
+    // The box grows with its longest line and would run off the screen.
+    const std::string lines = WrapBoxText(text, 90);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), lines.c_str(), nullptr) != 0)
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 

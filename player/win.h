@@ -61,6 +61,9 @@ bool TranslateEvent(const SDL_Event& event, TMessage& message);
 // Posts the quit message, which ends the loop after the messages before it.
 void PostQuitMessage(int32_t exitCode);
 
+// text with a line break put at the last space before each line would pass width characters
+// (a word longer than that stays whole); the breaks text has are kept.
+std::string WrapBoxText(const std::string& text, size_t width);
 // An error box with the caption "Error"; the text goes to standard error when no box can be
 // shown.
 void ShowErrorBox(const std::string& text);

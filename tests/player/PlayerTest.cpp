@@ -321,6 +321,22 @@ TEST(EventTest, SdlEventsBecomeWindowMessages) {
     }
 }
 
+// A message box is as wide as its longest line; long messages are broken at spaces.
+TEST(MessageBoxTest, LongLinesBreakAtTheLastSpaceBeforeTheWidth) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"short", "short"},
+        {"one two three four", "one two\nthree four"},
+        {"one two\nthree four", "one two\nthree four"},
+        {"a verylongword b", "a\nverylongword\nb"},
+        {"exactly ten", "exactly\nten"},
+        {"exactly 10", "exactly 10"},
+    };
+    for (const auto& [text, wrapped] : cases) {
+        SCOPED_TRACE(text);
+        EXPECT_EQ(WrapBoxText(text, 10), wrapped);
+    }
+}
+
 // Times in microseconds; a period of 1000.
 TEST(FramePacerTest, AFrameIsDueOncePerPeriodWithoutBursts) {
     TFramePacer pacer(1000);
