@@ -270,36 +270,52 @@ std::string WindowTitle(::Display* display, ::Window window) {
 } // namespace
 
 // Another program stops while it holds the package for writing: the game waits for it with a
-// note in its title instead of ending, and goes on once the writer has.
+// note in its title instead of ending, and goes on once the writer has; closing the game while
+// it waits ends it without an error.
 TEST_F(EngineEndToEndTest, WaitsForAStoppedWriterWithANote) {
     StartEngine(DemoPackage());
     ASSERT_TRUE(WaitFor(
         [&] { return Log().find("inittexturesandobjects finished") != std::string::npos; }));
     const std::string package = Dir / "engine.VRW";
-    const pid_t writer = fork();
-    if (writer == 0) {
-        const int fd = open(package.c_str(), O_RDWR);
-        flock(fd, LOCK_EX);
-        raise(SIGSTOP);
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(writer, &status, WUNTRACED), writer);
+    auto stoppedWriter = [&] {
+        const pid_t writer = fork();
+        if (writer == 0) {
+            const int fd = open(package.c_str(), O_RDWR);
+            flock(fd, LOCK_EX);
+            raise(SIGSTOP);
+            _exit(0);
+        }
+        int status = 0;
+        waitpid(writer, &status, WUNTRACED);
+        return writer;
+    };
+    auto noteShown = [&] {
+        return WaitFor([&] {
+            return WindowTitle(Display, EngineWindow).find("waiting for another program") !=
+                   std::string::npos;
+        });
+    };
+    pid_t writer = stoppedWriter();
     // A click on the cube reads the package for the item's verbs.
     Xdotool({"mousemove", "--sync", "320", "240", "click", "1"});
-    EXPECT_TRUE(WaitFor([&] {
-        return WindowTitle(Display, EngineWindow).find("waiting for another program") !=
-               std::string::npos;
-    })) << WindowTitle(Display, EngineWindow);
+    EXPECT_TRUE(noteShown()) << WindowTitle(Display, EngineWindow);
     EXPECT_TRUE(Engine.Running());
     kill(writer, SIGCONT);
-    waitpid(writer, &status, 0);
+    waitpid(writer, nullptr, 0);
     EXPECT_TRUE(WaitFor([&] { return WindowTitle(Display, EngineWindow) == "v-Engine TryOut"; }));
     EXPECT_THAT(Log(), HasSubstr("waiting for another program to finish writing"));
-    Xdotool({"keydown", "Escape"});
-    ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
-    Xdotool({"keyup", "Escape"});
+
+    writer = stoppedWriter();
+    // The verb menu opened under the pointer: pressing its button there reads the item's
+    // verbs again.
+    Xdotool({"click", "1"});
+    EXPECT_TRUE(noteShown());
+    Xdotool({"key", "Escape"});
+    EXPECT_TRUE(Engine.Wait()) << "still waiting after Escape";
+    kill(writer, SIGKILL);
+    waitpid(writer, nullptr, 0);
     EXPECT_EQ(Engine.ExitCode(), 0) << Log() << ReadText(Dir.Path() / "engine.out");
+    EXPECT_EQ(FindWindowNamed(Display, "Error"), 0u);
 }
 
 // The generated demo game opens, shows its courtyard and quits.
