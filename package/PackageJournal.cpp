@@ -271,8 +271,8 @@ bool TUndoJournal::Recover(const std::string& path, int fd, const std::string& p
     // A journal of another file (the package was replaced since) says nothing about this one.
     // The device is not compared: its number may change when the file system is mounted
     // again after the crash, and the journal's folder already keeps it on the package's.
-    whole = whole && GetU64(head + 16) == uint64_t(ps.st_ino) &&
-            start <= length && length <= uint64_t(INT64_MAX) &&
+    whole = whole && GetU64(head + 16) == uint64_t(ps.st_ino) && start <= length &&
+            length <= uint64_t(INT64_MAX) &&
             uint64_t(js.st_size) == JournalHeadSize + (length - start) + 8;
     if (whole) {
         TChecksum sum;

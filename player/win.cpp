@@ -216,7 +216,7 @@ void ShowMessageBox(const std::string& text, const std::string& caption) {
     TBoxSignals signals;
     // The box grows with its longest line and would run off the screen.
     const std::string lines = WrapBoxText(text, 90);
-    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), lines.c_str(), nullptr) != 0)
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, caption.c_str(), lines.c_str(), nullptr))
         std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
 }
 

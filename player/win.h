@@ -8,7 +8,8 @@
 union SDL_Event;
 
 // Added to the window's title while the game waits for another program's write to the package.
-inline constexpr const char* WaitingNote = " - waiting for another program to finish writing the game";
+inline constexpr const char* WaitingNote =
+    " - waiting for another program to finish writing the game";
 
 enum class TMessageKind {
     Other,
