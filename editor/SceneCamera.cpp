@@ -21,8 +21,8 @@ TVec3 IntoScene(const TFirstPersonCamera& camera, TVec3 v) {
     const double roll = camera.Rotation.Roll * Radians;
     const double pitch = camera.Rotation.Pitch * Radians;
     const double yaw = camera.Rotation.Yaw * Radians;
-    v = {v[0] * std::cos(roll) - v[1] * std::sin(roll), v[0] * std::sin(roll) + v[1] * std::cos(roll),
-         v[2]};
+    v = {v[0] * std::cos(roll) - v[1] * std::sin(roll),
+         v[0] * std::sin(roll) + v[1] * std::cos(roll), v[2]};
     v = {v[0], v[1] * std::cos(pitch) - v[2] * std::sin(pitch),
          v[1] * std::sin(pitch) + v[2] * std::cos(pitch)};
     return {v[0] * std::cos(yaw) + v[2] * std::sin(yaw), v[1],
@@ -38,8 +38,8 @@ TVec3 IntoCamera(const TFirstPersonCamera& camera, TVec3 v) {
          -v[0] * std::sin(yaw) + v[2] * std::cos(yaw)};
     v = {v[0], v[1] * std::cos(pitch) - v[2] * std::sin(pitch),
          v[1] * std::sin(pitch) + v[2] * std::cos(pitch)};
-    return {v[0] * std::cos(roll) - v[1] * std::sin(roll), v[0] * std::sin(roll) + v[1] * std::cos(roll),
-            v[2]};
+    return {v[0] * std::cos(roll) - v[1] * std::sin(roll),
+            v[0] * std::sin(roll) + v[1] * std::cos(roll), v[2]};
 }
 
 double HalfFieldTangent(const TFirstPersonCamera& camera) {

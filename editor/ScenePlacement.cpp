@@ -1,10 +1,10 @@
 #include "editor/ScenePlacement.h"
 
+#include "assets/gl3ds.h"
 #include "common/Stream.h"
 #include "editor/EditorDocs.h"
 #include "editor/SceneObjects.h"
 #include "engine/vengineAssets.h"
-#include "assets/gl3ds.h"
 #include "xml/Strlib.h"
 #include "xml/XMLReader.h"
 
@@ -178,8 +178,8 @@ bool FloorBelow(const TXMLNode& world, const TVec3& point, double& top) {
     return FloorIn(SolidBoxes(world), point, top);
 }
 
-TVec3 InsertionPoint(const TXMLNode& world, const TFirstPersonCamera& camera,
-                     const TViewSize& view, const TBox& shape) {
+TVec3 InsertionPoint(const TXMLNode& world, const TFirstPersonCamera& camera, const TViewSize& view,
+                     const TBox& shape) {
     const std::vector<TSceneBox> boxes = SolidBoxes(world);
     const TVec3 eye = EyeOf(camera);
     const TVec3 forward = ViewForward(camera);

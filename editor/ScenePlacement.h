@@ -40,8 +40,8 @@ bool FloorBelow(const TXMLNode& world, const TVec3& point, double& top);
 // along the ground, where the floor close by is out of view or hidden behind something); and
 // where there is no floor in view, a few units ahead in the middle of the view. The result is
 // the object's position.
-TVec3 InsertionPoint(const TXMLNode& world, const TFirstPersonCamera& camera,
-                     const TViewSize& view, const TBox& shape);
+TVec3 InsertionPoint(const TXMLNode& world, const TFirstPersonCamera& camera, const TViewSize& view,
+                     const TBox& shape);
 
 // The grid that moves snap to.
 constexpr double GridStep = 0.5;

@@ -115,9 +115,8 @@ void TForm1::CreateSceneEdit() {
     GLPanel3 = new TGLPanel(SEViewSplitter);
     GLPanel3->setObjectName("GLPanel3");
     GLPanel3->setMinimumSize(160, 120);
-    GLPanel3->setStatusTip("Left button: select and move (Shift: up and down). Right button: look "
-                         "around, with W A S D Q E to fly. Middle button: pan. Wheel: forward "
-                         "and back. F: frame the selection.");
+    GLPanel3->setStatusTip("Left: select, drag to move (Shift: up and down). Right: look, with "
+                           "W A S D Q E to fly. Middle: pan. Wheel: forward. F: frame.");
     GLPanel3->hide();
     GLPanel3->setEnabled(false);
     lbitemnames = new QListWidget(SEViewSplitter);

@@ -331,8 +331,7 @@ void TForm1::Panel5Resize() {
             // Without a texture the tab shows its fields empty and disabled: there is nothing
             // for them to set yet.
             SEBRepeatTexture->setChecked(false);
-            for (QLineEdit* e : {SEBscaleTextureX, SEBscaleTextureY, SEBscaleTextureZ})
-                e->clear();
+            for (QLineEdit* e : {SEBscaleTextureX, SEBscaleTextureY, SEBscaleTextureZ}) e->clear();
             SEBLoadTexture->setEnabled(true);
             if (fields.HasTexture) {
                 ShowTexturePreview(fields.TextureBitmap);
@@ -363,10 +362,10 @@ void TForm1::Panel5Resize() {
 void TForm1::ShowPlacement(const TXMLNode& object) {
     const auto xyz = [&](const char* element, QLineEdit* x, QLineEdit* y, QLineEdit* z) {
         const TXMLNode* node = object.FindChild(element);
-        SetTexts(node ? std::array{node->ChildValue("x"), node->ChildValue("y"),
-                                   node->ChildValue("z")}
-                      : std::array<std::string, 3>{"0", "0", "0"},
-                 x, y, z);
+        SetTexts(
+            node ? std::array{node->ChildValue("x"), node->ChildValue("y"), node->ChildValue("z")}
+                 : std::array<std::string, 3>{"0", "0", "0"},
+            x, y, z);
     };
     xyz("position", SEBExpos, SEBEypos, SEBEzpos);
     xyz("rotate", SEBxrot, SEByrot, SEBzrot);

@@ -72,8 +72,8 @@ void TForm1::CreateObjectCommands() {
         void (TForm1::*Handler)();
         const char* Tip;
     } commands[] = {
-        {&SEMFrame, "SEMFrame", "Frame selection", QKeySequence(Qt::Key_F),
-         &TForm1::SEMFrameClick, "Moves the camera to look at the selected object"},
+        {&SEMFrame, "SEMFrame", "Frame selection", QKeySequence(Qt::Key_F), &TForm1::SEMFrameClick,
+         "Moves the camera to look at the selected object"},
         {&SEMDelete, "SEMDelete", "Delete object", QKeySequence(QKeySequence::Delete),
          &TForm1::SEMDeleteClick, "Removes the selected object from the scene"},
         {&SEMDuplicate, "SEMDuplicate", "Duplicate object", QKeySequence(Qt::CTRL | Qt::Key_D),
@@ -242,8 +242,7 @@ void TForm1::DragTo(QMouseEvent* event) {
     if (!WorldState.World || FDrag.Index >= WorldState.World->ChildCount()) return;
     TXMLNode& object = *WorldState.World->ChildAt(FDrag.Index);
     if (!FDrag.Moving) {
-        if ((event->position().toPoint() - FDrag.Pressed).manhattanLength() < DragThreshold)
-            return;
+        if ((event->position().toPoint() - FDrag.Pressed).manhattanLength() < DragThreshold) return;
         FDrag.Moving = true;
         FDrag.Before = CloneNode(object);
     }
@@ -315,11 +314,13 @@ void TForm1::GLPanel3KeyDown(QKeyEvent* event) {
     case Qt::Key_M:
         WorldState.TurnStep = -TurnStepSize;
         break;
+    // Straight down and up: the frame's fall step goes along the pitch, which would move a
+    // tilted camera sideways.
     case Qt::Key_L:
-        WorldState.FallStep = FallStepSize;
+        if (WorldState.Camera) MoveEye(*WorldState.Camera, {0, -FallStepSize, 0});
         break;
     case Qt::Key_P:
-        WorldState.FallStep = -FallStepSize;
+        if (WorldState.Camera) MoveEye(*WorldState.Camera, {0, FallStepSize, 0});
         break;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -429,8 +430,8 @@ void TForm1::SEMFrameClick() {
     if (index < 0 || !WorldState.Camera) return;
     const TBox box = ObjectBox(*WorldState.World->ChildAt(index));
     // Even a flat or tiny object is framed as something that can be seen.
-    const TCameraPose pose = FramingPose(*WorldState.Camera, ViewSize(), box.Centre(),
-                                         std::max(box.Radius(), 0.5));
+    const TCameraPose pose =
+        FramingPose(*WorldState.Camera, ViewSize(), box.Centre(), std::max(box.Radius(), 0.5));
     WorldState.Camera->Position = pose.Position;
     WorldState.Camera->Rotation = pose.Rotation;
     GLPanel3->Redraw();

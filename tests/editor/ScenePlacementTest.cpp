@@ -25,15 +25,14 @@ std::string Object(int id, const std::string& type, const TVec3& at, const std::
 }
 
 std::string Xyz(const std::string& element, double x, double y, double z) {
-    return "<" + element + "><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) +
-           "</y><z>" + std::to_string(z) + "</z></" + element + ">";
+    return "<" + element + "><x>" + std::to_string(x) + "</x><y>" + std::to_string(y) + "</y><z>" +
+           std::to_string(z) + "</z></" + element + ">";
 }
 
 // The starter's floor: a plane turned to face up, 20 by 20, its top at height 0.
-const std::string Floor = Object(2, "Plane", {0, -0.5, 0},
-                                 Xyz("rotate", -90, 0, 0) + Xyz("scale", 20, 20, 0) +
-                                     "<walkable>1</walkable>",
-                                 "Floor");
+const std::string Floor =
+    Object(2, "Plane", {0, -0.5, 0},
+           Xyz("rotate", -90, 0, 0) + Xyz("scale", 20, 20, 0) + "<walkable>1</walkable>", "Floor");
 
 // A world document whose first child is a light, then the objects.
 class TWorld {
@@ -80,17 +79,19 @@ TEST(ScenePlacementTest, ObjectBoxesFollowTypeScaleAndRotation) {
         TBox Box;
     } cases[] = {
         {"unit cube", Object(2, "Cube", {1, 2, 3}), {{0.5, 1.5, 2.5}, {1.5, 2.5, 3.5}}},
-        {"scale 0 counts as 1", Object(2, "Cube", {0, 0, 0}, Xyz("scale", 2, 0, 4)),
+        {"scale 0 counts as 1",
+         Object(2, "Cube", {0, 0, 0}, Xyz("scale", 2, 0, 4)),
          {{-1, -0.5, -2}, {1, 0.5, 2}}},
-        {"a turn about y swaps width and depth", Object(2, "Cube", {0, 0, 0},
-                                                        Xyz("scale", 2, 1, 4) +
-                                                            Xyz("rotate", 0, 90, 0)),
+        {"a turn about y swaps width and depth",
+         Object(2, "Cube", {0, 0, 0}, Xyz("scale", 2, 1, 4) + Xyz("rotate", 0, 90, 0)),
          {{-2, -0.5, -1}, {2, 0.5, 1}}},
-        {"a plane lies half a unit in front of its position", Object(2, "Plane", {0, 0, 0}),
+        {"a plane lies half a unit in front of its position",
+         Object(2, "Plane", {0, 0, 0}),
          {{-0.5, -0.5, 0.5}, {0.5, 0.5, 0.5}}},
         {"the floor plane turned up has its top at 0", Floor, {{-10, 0, -10}, {10, 0, 10}}},
-        {"unreadable numbers count as 0", "<object><type>Cube</type><position><x>a</x>"
-                                          "</position></object>",
+        {"unreadable numbers count as 0",
+         "<object><type>Cube</type><position><x>a</x>"
+         "</position></object>",
          {{-0.5, -0.5, -0.5}, {0.5, 0.5, 0.5}}},
     };
     for (const auto& c : cases) {
@@ -102,20 +103,21 @@ TEST(ScenePlacementTest, ObjectBoxesFollowTypeScaleAndRotation) {
 }
 
 TEST(ScenePlacementTest, TheFloorIsTheHighestWalkableTopBelowThePoint) {
-    TWorld world(Floor + Object(3, "Cube", {0, 1, 0}, Xyz("scale", 2, 2, 2) + "<walkable>1</walkable>") +
-              Object(4, "Cube", {5, 3, 0}, "<walkable>0</walkable>") +
-              Object(5, "Cube", {-5, 3, 0}, "<walkable>1</walkable><visible>false</visible>"));
+    TWorld world(Floor +
+                 Object(3, "Cube", {0, 1, 0}, Xyz("scale", 2, 2, 2) + "<walkable>1</walkable>") +
+                 Object(4, "Cube", {5, 3, 0}, "<walkable>0</walkable>") +
+                 Object(5, "Cube", {-5, 3, 0}, "<walkable>1</walkable><visible>false</visible>"));
     const struct {
         TVec3 Point;
         bool Found;
         double Top;
     } cases[] = {
-        {{0, 5, 0}, true, 2},     // on the block
-        {{0, 1, 0}, true, 0},     // inside the block: its top is above
-        {{5, 5, 0}, true, 0},     // a block that is not walkable
-        {{-5, 5, 0}, true, 0},    // a hidden one
-        {{30, 5, 0}, false, 0},   // beyond the floor
-        {{0, -1, 0}, false, 0},   // under it
+        {{0, 5, 0}, true, 2},   // on the block
+        {{0, 1, 0}, true, 0},   // inside the block: its top is above
+        {{5, 5, 0}, true, 0},   // a block that is not walkable
+        {{-5, 5, 0}, true, 0},  // a hidden one
+        {{30, 5, 0}, false, 0}, // beyond the floor
+        {{0, -1, 0}, false, 0}, // under it
     };
     for (const auto& c : cases) {
         double top = -99;
@@ -241,9 +243,17 @@ TEST(ScenePlacementTest, DraggingMovesOnTheGroundOrUpAndDownAndSnaps) {
         TVec3 Position;
     } cases[] = {
         {"the ground point under the pointer moves the object by as much",
-         rayTo(eye, {3.2, 1.0, -2.3}), false, false, true, {3.2, 0.5, -2.3}},
+         rayTo(eye, {3.2, 1.0, -2.3}),
+         false,
+         false,
+         true,
+         {3.2, 0.5, -2.3}},
         {"snapped to the grid", rayTo(eye, {3.2, 1.0, -2.3}), false, true, true, {3, 0.5, -2.5}},
-        {"up and down moves the height only", rayTo(eye, {1.2, 2.7, -3.3}), true, false, true,
+        {"up and down moves the height only",
+         rayTo(eye, {1.2, 2.7, -3.3}),
+         true,
+         false,
+         true,
          {1.2, 2.2, -3.3}},
         {"up and down, snapped", rayTo(eye, {1.2, 2.7, -3.3}), true, true, true, {1.2, 2, -3.3}},
         {"a ray that never meets the ground", TRay{eye, {0, 1, 0}}, false, false, false, {}},
@@ -263,8 +273,8 @@ TEST(ScenePlacementTest, DraggingMovesOnTheGroundOrUpAndDownAndSnaps) {
 
 TEST(ScenePlacementTest, CopiesGetANewIdAndTheNameOfTheirKind) {
     TWorld world(Object(7, "Cube", {0, 0, 0}, "", "Statue") +
-                             Object(3, "Mesh3ds", {0, 0, 0}, "<meshname>hut.3ds</meshname>") +
-                             Object(4, "light", {0, 0, 0}, "", "Lamp"));
+                 Object(3, "Mesh3ds", {0, 0, 0}, "<meshname>hut.3ds</meshname>") +
+                 Object(4, "light", {0, 0, 0}, "", "Lamp"));
     const struct {
         const char* Name;
         std::string Object;
@@ -282,8 +292,8 @@ TEST(ScenePlacementTest, CopiesGetANewIdAndTheNameOfTheirKind) {
     };
     for (const auto& c : cases) {
         const auto root = Parse(c.Object);
-        const auto copy = CopyOfObject(*root->ChildAt(root->ChildCount() - 1), *world,
-                                       c.KeepFreeName);
+        const auto copy =
+            CopyOfObject(*root->ChildAt(root->ChildCount() - 1), *world, c.KeepFreeName);
         EXPECT_EQ(copy->ChildValue("id"), "8") << c.Name;
         EXPECT_EQ(copy->ChildValue("name"), c.CopyName) << c.Name;
     }

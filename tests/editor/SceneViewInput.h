@@ -26,8 +26,7 @@ inline QPoint ViewPixel(const TGLPanel& view, const TFirstPersonCamera& camera, 
 // The mouse in the view, as the window system sends it.
 inline void SendMouse(TGLPanel& view, QEvent::Type type, QPoint at, Qt::MouseButton button,
                       Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers = {}) {
-    QMouseEvent event(type, QPointF(at), view.mapToGlobal(QPointF(at)), button, buttons,
-                      modifiers);
+    QMouseEvent event(type, QPointF(at), view.mapToGlobal(QPointF(at)), button, buttons, modifiers);
     QApplication::sendEvent(&view, &event);
 }
 

@@ -48,6 +48,9 @@ protected:
         Place(at);
     }
     TVec3 PositionOf(const TXMLNode& object) { return ObjectPosition(object); }
+    static void ExpectNear(const TVec3& a, const TVec3& b, double tolerance) {
+        for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], tolerance) << "axis " << i;
+    }
 };
 
 TEST_F(SceneViewTest, ANewObjectShowsInFrontOfTheCameraOnTheFloor) {
@@ -125,10 +128,10 @@ TEST_F(SceneViewTest, AClickPicksTheNearestObjectUnderThePointer) {
                "</name><type>Cube</type><position>" + at + "</position><scale>" + scale +
                "<a>0.0</a></scale></object>";
     };
-    const std::string nearCube = cube(2, "near", "<x>0</x><y>0.5</y><z>0</z>",
-                                      "<x>1</x><y>1</y><z>1</z>");
-    const std::string farCube = cube(3, "far", "<x>0</x><y>-1</y><z>-3</z>",
-                                     "<x>4</x><y>4</y><z>4</z>");
+    const std::string nearCube =
+        cube(2, "near", "<x>0</x><y>0.5</y><z>0</z>", "<x>1</x><y>1</y><z>1</z>");
+    const std::string farCube =
+        cube(3, "far", "<x>0</x><y>-1</y><z>-3</z>", "<x>4</x><y>4</y><z>4</z>");
     const struct {
         const char* Name;
         std::string Objects;
@@ -167,21 +170,34 @@ TEST_F(SceneViewTest, TheMouseAndKeysMoveTheCamera) {
         TVec3 Moved;      // in the camera's directions at the start: forward, right, up
     } cases[] = {
         {"right drag to the right turns right",
-         [&] { DragInView(View(), c, c + QPoint(40, 0), Qt::RightButton); }, -10, 10, {}},
-        {"right drag up tilts up", [&] { DragInView(View(), c, c - QPoint(0, 40), Qt::RightButton); },
-         0, 20, {}},
+         [&] { DragInView(View(), c, c + QPoint(40, 0), Qt::RightButton); },
+         -10,
+         10,
+         {}},
+        {"right drag up tilts up",
+         [&] { DragInView(View(), c, c - QPoint(0, 40), Qt::RightButton); },
+         0,
+         20,
+         {}},
         {"tilting stops at straight down",
-         [&] { DragInView(View(), c, c + QPoint(0, 1000), Qt::RightButton); }, -90, 20, {}},
+         [&] { DragInView(View(), c, c + QPoint(0, 1000), Qt::RightButton); },
+         -90,
+         20,
+         {}},
         {"the wheel moves forward",
          [&] {
-             QWheelEvent wheel(QPointF(c), View().mapToGlobal(QPointF(c)), QPoint(),
-                               QPoint(0, 240), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                               false);
+             QWheelEvent wheel(QPointF(c), View().mapToGlobal(QPointF(c)), QPoint(), QPoint(0, 240),
+                               Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
              QApplication::sendEvent(&View(), &wheel);
          },
-         -10, 20, {2, 0, 0}},
-        {"middle drag pans", [&] { DragInView(View(), c, c + QPoint(60, -30), Qt::MiddleButton); },
-         -10, 20, {0, -1, -0.5}},
+         -10,
+         20,
+         {2, 0, 0}},
+        {"middle drag pans",
+         [&] { DragInView(View(), c, c + QPoint(60, -30), Qt::MiddleButton); },
+         -10,
+         20,
+         {0, -1, -0.5}},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.Name);
@@ -236,6 +252,10 @@ TEST_F(SceneViewTest, KeysFlyWhileTheRightButtonIsHeld) {
     Look({0, 3, 6}, 0, 0);
     QTest::keyClick(&View(), Qt::Key_A);
     EXPECT_NEAR(Camera().Position.Z, 5.8f, 1e-4) << "A alone walks forward";
+    // L goes down, also when the camera looks down.
+    Look({0, 3, 6}, -60, 0);
+    QTest::keyClick(&View(), Qt::Key_L);
+    ExpectNear(EyeOf(Camera()), {0, 2.8, 6}, 1e-5);
 }
 
 // A drag moves the selected object on the ground (with Shift up and down), on the grid while
@@ -304,8 +324,8 @@ TEST_F(SceneViewTest, DuplicateCopyAndPasteMakeNewObjectsThatUndo) {
     EXPECT_EQ(Last().ChildValue("name"), "cubenr6") << "cubenr5 is taken";
     EXPECT_NEAR(ObjectPosition(Last())[1], 0.5, 1e-6) << "on the floor";
     EXPECT_TRUE(Red(Picture().pixel(PixelOf(ObjectPosition(Last()))))) << "in view";
-    EXPECT_EQ(Listed(), (std::vector<std::string>{"Floor", "cubenr3", "cubenr4", "cubenr5",
-                                                  "cubenr6"}));
+    EXPECT_EQ(Listed(),
+              (std::vector<std::string>{"Floor", "cubenr3", "cubenr4", "cubenr5", "cubenr6"}));
 
     // Delete, then everything back.
     KeyInWindow(Qt::Key_Delete);
@@ -361,8 +381,7 @@ TEST_F(SceneViewTest, ThePropertyPanelShowsItsFieldsWholeAndKeepsThem) {
     Form->ObjectProperties->setCurrentWidget(Form->TabSheet2);
     Settle();
     EXPECT_GE(Form->Panel5->height(), Form->Panel5->minimumSizeHint().height());
-    EXPECT_EQ(Form->SEBTextureimage->visibleRegion().boundingRect(),
-              Form->SEBTextureimage->rect())
+    EXPECT_EQ(Form->SEBTextureimage->visibleRegion().boundingRect(), Form->SEBTextureimage->rect())
         << "the preview is not cut";
     for (QLineEdit* box :
          {Form->SEBscaleTextureX, Form->SEBscaleTextureY, Form->SEBscaleTextureZ}) {
@@ -399,7 +418,7 @@ TEST_F(SceneViewTest, ThePropertyPanelShowsItsFieldsWholeAndKeepsThem) {
         Type(Form->SEByscale, a.Scale[1]);
         Type(Form->SEBzscale, a.Scale[2]);
         Press(Form->TabSheet1, Form->SEBApply);
-        const QLineEdit* shown[] = {Form->SEBxrot, Form->SEByrot, Form->SEBzrot,
+        const QLineEdit* shown[] = {Form->SEBxrot,   Form->SEByrot,   Form->SEBzrot,
                                     Form->SEBxscale, Form->SEByscale, Form->SEBzscale};
         for (int i = 0; i < 3; ++i) {
             EXPECT_EQ(shown[i]->text().toStdString(), a.ShownRotation[i]) << i;
