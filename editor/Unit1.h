@@ -613,6 +613,7 @@ private:
     // it while they are held.
     std::set<int> FFlyKeys;
     QTimer* FFlyTimer = nullptr;
+    bool FClipboardHasObject = false;
     // The objects of the shown world that have an item document, by id, with its entry.
     std::optional<std::map<int32_t, std::string>> FItemDocuments;
     int FPanel5Height = 150;

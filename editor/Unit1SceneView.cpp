@@ -98,9 +98,15 @@ void TForm1::CreateObjectCommands() {
         connect(action, &QAction::triggered, this, [this, h = c.Handler] { SceneCommand(h); });
         *c.Action = action;
     }
-    connect(QApplication::clipboard(), &QClipboard::dataChanged, this,
-            &TForm1::UpdateObjectCommands);
-    UpdateObjectCommands();
+    // Asking the clipboard may wait for the program that owns it: it is asked when it changes,
+    // not whenever the selection does.
+    const auto clipboardChanged = [this] {
+        const QMimeData* mime = QApplication::clipboard()->mimeData();
+        FClipboardHasObject = mime && mime->hasFormat(ObjectMimeType);
+        UpdateObjectCommands();
+    };
+    connect(QApplication::clipboard(), &QClipboard::dataChanged, this, clipboardChanged);
+    clipboardChanged();
     FFlyTimer = new QTimer(this);
     FFlyTimer->setObjectName("SEFlyTimer");
     FFlyTimer->setInterval(FlyInterval);
@@ -112,8 +118,7 @@ void TForm1::UpdateObjectCommands() {
     const bool selected = shown && SelectedIndex() > 0;
     for (QAction* command : {SEMFrame, SEMDelete, SEMDuplicate, SEMCopy})
         command->setEnabled(selected);
-    const QMimeData* mime = QApplication::clipboard()->mimeData();
-    SEMPaste->setEnabled(shown && mime && mime->hasFormat(ObjectMimeType));
+    SEMPaste->setEnabled(shown && FClipboardHasObject);
 }
 
 TViewSize TForm1::ViewSize() const {
