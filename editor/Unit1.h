@@ -370,9 +370,11 @@ private:
     std::unique_ptr<TAlObject> FPlayedSound;
     // ---- end of events, libraries and pickers
     // ---- The scene's Edit tab: the scene view GLPanel3 with its navigation, the object list,
-    // the object property tabs and undo. Built and handled in Unit1Scene.cpp (view, list,
-    // insertion, selection) and Unit1SceneTabs.cpp (the property tabs); the world logic is in
-    // SceneObjects, the undo commands in SceneUndo. ----
+    // the object property tabs and undo. Built and handled in Unit1Scene.cpp (layout, list,
+    // insertion, selection), Unit1SceneView.cpp (mouse and keys in the view, moving objects,
+    // the object commands) and Unit1SceneTabs.cpp (the property tabs); the world logic is in
+    // SceneObjects and ScenePlacement, the camera's in SceneCamera, the undo commands in
+    // SceneUndo. ----
 public:
     void TSScenesEditShow();
     void ScenesEditExit();

@@ -33,7 +33,6 @@
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QSplitter>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
@@ -116,7 +115,7 @@ void TForm1::CreateSceneEdit() {
     GLPanel3->setObjectName("GLPanel3");
     GLPanel3->setMinimumSize(160, 120);
     GLPanel3->setStatusTip("Left: select, drag to move (Shift: up and down). Right: look, with "
-                           "W A S D Q E to fly. Middle: pan. Wheel: forward. F: frame.");
+                           "W A S D Q E to fly. Middle: pan. Wheel: forward and back. F: frame.");
     GLPanel3->hide();
     GLPanel3->setEnabled(false);
     lbitemnames = new QListWidget(SEViewSplitter);
