@@ -9,6 +9,7 @@
 #include <QOpenGLWidget>
 #include <QSurfaceFormat>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <GL/gl.h>
 #include <exception>
@@ -42,6 +43,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { Panel->SurfaceMouse(event); }
     void mouseMoveEvent(QMouseEvent* event) override { Panel->SurfaceMouse(event); }
     void mouseReleaseEvent(QMouseEvent* event) override { Panel->SurfaceMouse(event); }
+    void wheelEvent(QWheelEvent* event) override { Panel->wheelEvent(event); }
     void keyPressEvent(QKeyEvent* event) override { Panel->keyPressEvent(event); }
     void keyReleaseEvent(QKeyEvent* event) override { Panel->keyReleaseEvent(event); }
     void focusInEvent(QFocusEvent* event) override {
@@ -184,6 +186,13 @@ void TGLPanel::SurfaceReady() {
 
 void TGLPanel::SurfaceResized() {
     CallGuarded(OnResize);
+}
+
+void TGLPanel::wheelEvent(QWheelEvent* event) {
+    if (OnWheel)
+        OnWheel(event);
+    else
+        event->ignore();
 }
 
 void TGLPanel::keyPressEvent(QKeyEvent* event) {

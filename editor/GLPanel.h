@@ -123,6 +123,7 @@ public:
     std::function<void(QMouseEvent*)> OnMouseDown;
     std::function<void(QMouseEvent*)> OnMouseMove;
     std::function<void(QMouseEvent*)> OnMouseUp;
+    std::function<void(QWheelEvent*)> OnWheel;
     std::function<void(QKeyEvent*)> OnKeyDown;
     std::function<void(QKeyEvent*)> OnKeyUp;
     std::function<void()> OnClick;
@@ -134,6 +135,7 @@ protected:
     void mousePressEvent(QMouseEvent* event) override { SurfaceMouse(event); }
     void mouseMoveEvent(QMouseEvent* event) override { SurfaceMouse(event); }
     void mouseReleaseEvent(QMouseEvent* event) override { SurfaceMouse(event); }
+    void wheelEvent(QWheelEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void keyReleaseEvent(QKeyEvent* event) override;
 

@@ -4,6 +4,7 @@
 #include "editor/EditorDocs.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
+#include "package/DataFile.h"
 #include "xml/Strlib.h"
 #include "xml/XMLReader.h"
 
@@ -49,6 +50,13 @@ void AddPosition(TXMLNode& object, const TCameraPosition& at) {
     position.AddNewChild("x", CoordinateText(at.X));
     position.AddNewChild("y", CoordinateText(at.Y));
     position.AddNewChild("z", CoordinateText(at.Z));
+}
+
+// A new object is drawn at its unit size; the scale is there for the tabs to show.
+void AddUnitScale(TXMLNode& object) {
+    TXMLNode& scale = object.AddNewChild("scale");
+    for (const char* axis : {"x", "y", "z"}) scale.AddNewChild(axis, "1");
+    scale.AddNewChild("a", "0.0");
 }
 
 // Texts that are empty or no number become fallback.
@@ -128,6 +136,7 @@ int InsertPrimitive(TXMLNode& world, const TPrimitiveKind& kind, const TCameraPo
     object->AddNewChild("name", kind.Prefix + IntToStr(id));
     object->AddNewChild("type", kind.Type);
     AddPosition(*object, at);
+    AddUnitScale(*object);
     return world.AddChild(std::move(object));
 }
 
@@ -139,6 +148,7 @@ int InsertMesh(TXMLNode& world, const std::string& entry, const TCameraPosition&
     object->AddNewChild("meshname", entry);
     object->AddNewChild("type", "Mesh3ds");
     AddPosition(*object, at);
+    AddUnitScale(*object);
     return world.AddChild(std::move(object));
 }
 
@@ -336,6 +346,29 @@ std::unique_ptr<TXMLNode> MakeItemElement(const TXMLNode& itemTemplate, int32_t 
     item->SetChildValue("name", subjectName);
     item->SetChildValue("description", "Add an description for " + subjectName);
     return item;
+}
+
+std::map<int32_t, std::string> ItemDocumentsOfWorld() {
+    std::map<int32_t, std::string> documents;
+    if (!WorldState.Package || WorldState.CurrentWorldEntry.empty()) return documents;
+    std::vector<std::string> entries;
+    WorldState.Package->ListEntries("items", entries);
+    for (const std::string& entry : entries) {
+        // A document that cannot be read names no object; the tree reports it.
+        try {
+            TXMLNode* item = nullptr;
+            const std::unique_ptr<TXMLNode> root = ReadDocument("items", entry, "item", item);
+            int32_t id = 0;
+            // The player's rule: the world's number and the object's id, as text.
+            if ("world" + item->ChildValue("world") + ".xml" != WorldState.CurrentWorldEntry ||
+                !TryStrToInt(item->ChildValue("world_id"), id) ||
+                IntToStr(id) != item->ChildValue("world_id"))
+                continue;
+            documents.emplace(id, entry);
+        } catch (const EVrwError&) {
+        }
+    }
+    return documents;
 }
 
 void SaveWorldDocument() {

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -34,8 +35,8 @@ std::string CoordinateText(float value);
 // running maximum. A child without an integer id raises the conversion error.
 int32_t NextObjectId(const TXMLNode& world);
 
-// Makes a new object and appends it to the world; returns its index. The object is not yet
-// written to the package.
+// Makes a new object of unit scale at the given place and appends it to the world; returns its
+// index. The object is not yet written to the package.
 int InsertPrimitive(TXMLNode& world, const TPrimitiveKind& kind, const TCameraPosition& at);
 int InsertMesh(TXMLNode& world, const std::string& entry, const TCameraPosition& at);
 // Whether a mesh entry can be inserted: a ".3ds" or ".txt" entry, in any letter case.
@@ -110,6 +111,10 @@ int32_t NextItemNumber(const std::vector<std::string>& itemEntries);
 std::unique_ptr<TXMLNode> MakeItemElement(const TXMLNode& itemTemplate, int32_t number,
                                           int32_t subjectId, const std::string& subjectName,
                                           const std::string& worldEntry);
+
+// The item documents that belong to objects of the current world, by object id (the first
+// document of an id, as the player takes it), each with its entry name.
+std::map<int32_t, std::string> ItemDocumentsOfWorld();
 
 // Writes the world element into "worlds"/its entry.
 void SaveWorldDocument();

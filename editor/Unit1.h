@@ -3,12 +3,17 @@
 // package's documents in the middle. Handlers carry the names they are known by (the tree's
 // click, a page's show and exit); they read their widgets and hand the work to the plain
 // functions of EditorDocs.
+#include "editor/SceneCamera.h"
+
 #include <QMainWindow>
+#include <QPointF>
 #include <QTreeWidget>
 
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -31,9 +36,11 @@ class QListWidget;
 class QMouseEvent;
 class QSlider;
 class QUndoStack;
+class QWheelEvent;
 class TGLPanel;
 class TXMLNode;
 struct TPrimitiveKind;
+struct TBox;
 class QFileDialog;
 class QGroupBox;
 class QLabel;
@@ -363,9 +370,11 @@ private:
     std::unique_ptr<TAlObject> FPlayedSound;
     // ---- end of events, libraries and pickers
     // ---- The scene's Edit tab: the scene view GLPanel3 with its navigation, the object list,
-    // the object property tabs and undo. Built and handled in Unit1Scene.cpp (view, list,
-    // insertion, selection) and Unit1SceneTabs.cpp (the property tabs); the world logic is in
-    // SceneObjects, the undo commands in SceneUndo. ----
+    // the object property tabs and undo. Built and handled in Unit1Scene.cpp (layout, list,
+    // insertion, selection), Unit1SceneView.cpp (mouse and keys in the view, moving objects,
+    // the object commands) and Unit1SceneTabs.cpp (the property tabs); the world logic is in
+    // SceneObjects and ScenePlacement, the camera's in SceneCamera, the undo commands in
+    // SceneUndo. ----
 public:
     void TSScenesEditShow();
     void ScenesEditExit();
@@ -383,6 +392,7 @@ public:
     void ToolButton8Click();
     void ToolButton9Click();
     void FormKeyDown(QKeyEvent* event);
+    void GLPanel3Wheel(QWheelEvent* event);
 
     void SEMINPlaneClick();
     void SEMINCubeClick();
@@ -410,6 +420,16 @@ public:
     void SoundFXSelectClick();
     void SoundFXApplyClick();
     void ObjectPropertiesExit();
+    // The scene view's object commands: frame the selection in the view, delete it, duplicate
+    // it, copy it to the clipboard, paste the clipboard's object in front of the camera.
+    void SEMFrameClick();
+    void SEMDeleteClick();
+    void SEMDuplicateClick();
+    void SEMCopyClick();
+    void SEMPasteClick();
+
+    // The undo stack that the scene's edits go through.
+    QUndoStack* EditUndoStack() const { return UndoStack; }
 
     // The property panel's height (150 shown, 1 hidden, 0 collapsed); a change runs
     // Panel5Resize. Its toggle T (0 shown, 1 hidden).
@@ -430,6 +450,11 @@ public:
     QToolButton* ToolButton9 = nullptr;
     QToolButton* SEInsertButton = nullptr;
     QToolButton* SEPropertiesButton = nullptr;
+    // Moves made with the mouse snap to the grid while it is down.
+    QToolButton* SESnap = nullptr;
+    // The view (with the object list) above, the property panel below.
+    QSplitter* SESplitter = nullptr;
+    QSplitter* SEViewSplitter = nullptr;
     QMenu* SceneEditMenu = nullptr;
     QMenu* SEMInsert = nullptr;
     QAction* SEMINPlane = nullptr;
@@ -441,6 +466,11 @@ public:
     QAction* SEMINtrigger = nullptr;
     QAction* Light1 = nullptr;
     QAction* SEMProperties = nullptr;
+    QAction* SEMFrame = nullptr;
+    QAction* SEMDelete = nullptr;
+    QAction* SEMDuplicate = nullptr;
+    QAction* SEMCopy = nullptr;
+    QAction* SEMPaste = nullptr;
     QListWidget* lbitemnames = nullptr;
     QWidget* Panel5 = nullptr;
     QLabel* ObjectNameLabel = nullptr;
@@ -538,7 +568,56 @@ private:
     void RecordSelectedChange(const QString& text, std::unique_ptr<TXMLNode> before);
     // After an undo or redo: the engine's per-object data, the list, the tabs, the view.
     void WorldChanged();
+    // The engine's draw order, bounds, textures, meshes and sounds for the world as it is.
+    void RefreshSceneData();
+    // The selected object's index among the world's children, or -1 without a selection.
+    int SelectedIndex() const;
+    // Makes the object at index the selection, loading it into the tabs.
+    void SelectObject(int index);
+    void ShowSelectionInList();
+    void ShowPlacement(const TXMLNode& object);
+    // Whether the object at index already has an item document, and the button that makes
+    // one enabled (with a tooltip saying why it is not).
+    void UpdateWorldToItem();
+    // Appends a new object (inserted, duplicated or pasted) as one undo step, writes the world
+    // and selects the object.
+    void AddNewObject(const QString& text, std::unique_ptr<TXMLNode> object);
+    void CreateObjectCommands();
+    // The object commands are enabled while there is something for them to act on.
+    void UpdateObjectCommands();
+    TViewSize ViewSize() const;
+    // Where a new object of that shape goes: in front of the camera, on the grid when snap
+    // is on.
+    TVec3 NewObjectPlace(const TBox& shape) const;
+    // The scene view's mouse: looking around (right button), panning (middle button) and
+    // moving the selected object (left button).
+    void TrackPointer(QMouseEvent* event);
+    void BeginDrag(QMouseEvent* event);
+    void DragTo(QMouseEvent* event);
+    void EndDrag();
+    void FlyStep();
     bool FInsertingMesh = false;
+    struct TObjectDrag {
+        bool Pending = false; // the left button went down on the selection
+        bool Moving = false;  // and has moved far enough to move it
+        int Index = 0;
+        QPoint Pressed;
+        bool Vertical = false;
+        TVec3 Start{};
+        TVec3 Grab{};
+        std::unique_ptr<TXMLNode> Before;
+    };
+    TObjectDrag FDrag;
+    bool FLooking = false;
+    bool FPanning = false;
+    QPointF FLastMouse;
+    // The keys that fly the camera while the right button is held, and the timer that moves
+    // it while they are held.
+    std::set<int> FFlyKeys;
+    QTimer* FFlyTimer = nullptr;
+    bool FClipboardHasObject = false;
+    // The objects of the shown world that have an item document, by id, with its entry.
+    std::optional<std::map<int32_t, std::string>> FItemDocuments;
     int FPanel5Height = 150;
     int FPanel5Toggle = 0;
     // ---- end of the scene's Edit tab ----

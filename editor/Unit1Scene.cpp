@@ -7,12 +7,15 @@
 #include "editor/LibraryViews.h"
 #include "editor/PageExits.h"
 #include "editor/SceneObjects.h"
+#include "editor/ScenePlacement.h"
 #include "editor/SceneUndo.h"
 #include "editor/Unit1.h"
 #include "editor/selmesh.h"
 #include "editor/selsfx.h"
 #include "editor/seltex.h"
 #include "engine/vengine.h"
+#include "engine/vengineAssets.h"
+#include "engine/vengineDocs.h"
 #include "interface/gui.h"
 #include "log/Logger.h"
 #include "xml/Strlib.h"
@@ -28,6 +31,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSignalBlocker>
+#include <QSplitter>
 #include <QToolBar>
 #include <QToolButton>
 #include <QUndoStack>
@@ -35,9 +40,6 @@
 
 namespace {
 
-constexpr float WalkStepSize = 0.2f;
-constexpr float TurnStepSize = 0.8f;
-constexpr float FallStepSize = 0.2f;
 constexpr int PanelShown = 150;
 constexpr int PanelHidden = 1;
 
@@ -98,24 +100,41 @@ void TForm1::CreateSceneEdit() {
     SEInsertButton->setMenu(SEMInsert);
     SEInsertButton->setPopupMode(QToolButton::InstantPopup);
     SEPropertiesButton = ArrowButton(menus, "SEPropertiesButton", "Properties");
+    SESnap = ArrowButton(menus, "SESnap", "Snap");
+    SESnap->setCheckable(true);
+    SESnap->setToolTip("Objects moved with the mouse snap to a grid of 0.5 units");
     bars->addWidget(arrows);
     bars->addWidget(menus);
     bars->addStretch(1);
     layout->addLayout(bars);
 
-    auto* middle = new QHBoxLayout;
-    GLPanel3 = new TGLPanel(TSScenesEdit);
+    // The author sizes the view against the list and the property panel.
+    SEViewSplitter = new QSplitter(Qt::Horizontal, TSScenesEdit);
+    SEViewSplitter->setObjectName("SEViewSplitter");
+    GLPanel3 = new TGLPanel(SEViewSplitter);
     GLPanel3->setObjectName("GLPanel3");
     GLPanel3->setMinimumSize(160, 120);
+    GLPanel3->setStatusTip("Left: select, drag to move (Shift: up and down). Right: look, with "
+                           "W A S D Q E to fly. Middle: pan. Wheel: forward and back. F: frame.");
     GLPanel3->hide();
     GLPanel3->setEnabled(false);
-    middle->addWidget(GLPanel3, 1);
-    lbitemnames = new QListWidget(TSScenesEdit);
+    lbitemnames = new QListWidget(SEViewSplitter);
     lbitemnames->setObjectName("lbitemnames");
-    lbitemnames->setFixedWidth(120);
-    middle->addWidget(lbitemnames);
-    layout->addLayout(middle, 1);
-    layout->addWidget(CreateObjectProperties());
+    lbitemnames->setMinimumWidth(80);
+    SEViewSplitter->addWidget(GLPanel3);
+    SEViewSplitter->addWidget(lbitemnames);
+    SEViewSplitter->setStretchFactor(0, 1);
+    SEViewSplitter->setCollapsible(0, false);
+    SEViewSplitter->setSizes({480, 140});
+    SESplitter = new QSplitter(Qt::Vertical, TSScenesEdit);
+    SESplitter->setObjectName("SESplitter");
+    SESplitter->addWidget(SEViewSplitter);
+    SESplitter->addWidget(CreateObjectProperties());
+    SESplitter->setStretchFactor(0, 1);
+    SESplitter->setCollapsible(0, false);
+    // The panel never shrinks below what its tabs need: no field or preview is cut.
+    SESplitter->setCollapsible(1, false);
+    layout->addWidget(SESplitter, 1);
 
     ColorDialog1 = new QColorDialog(this);
     ColorDialog1->setObjectName("ColorDialog1");
@@ -139,6 +158,7 @@ void TForm1::CreateSceneEdit() {
     // The shortcuts work wherever the focus is in the window.
     addAction(Undo1);
     addAction(Redo1);
+    CreateObjectCommands();
 
     WireSceneEdit();
 }
@@ -147,11 +167,14 @@ void TForm1::WireSceneEdit() {
     GLPanel3->OnGLPrep = [this] { Guarded([this] { GLPanel3GLPrep(); }); };
     GLPanel3->OnGLDraw = [this] { Guarded([this] { GLPanel2GLDraw(); }); };
     GLPanel3->OnResize = [this] { Guarded([this] { GLPanel2Resize(); }); };
-    GLPanel3->OnMouseMove = [this](QMouseEvent* e) { GLPanel3MouseMove(e); };
+    GLPanel3->OnMouseMove = [this](QMouseEvent* e) {
+        Guarded([this, e] { GLPanel3MouseMove(e); });
+    };
     GLPanel3->OnMouseDown = [this](QMouseEvent* e) {
         Guarded([this, e] { GLPanel3MouseDown(e); });
     };
-    GLPanel3->OnMouseUp = [this](QMouseEvent* e) { GLPanel3MouseUp(e); };
+    GLPanel3->OnMouseUp = [this](QMouseEvent* e) { Guarded([this, e] { GLPanel3MouseUp(e); }); };
+    GLPanel3->OnWheel = [this](QWheelEvent* e) { GLPanel3Wheel(e); };
     GLPanel3->OnKeyDown = [this](QKeyEvent* e) { GLPanel3KeyDown(e); };
     GLPanel3->OnKeyUp = [this](QKeyEvent* e) { GLPanel3KeyUp(e); };
     GLPanel3->OnClick = [this] { GLPanel3Click(); };
@@ -174,7 +197,7 @@ void TForm1::WireSceneEdit() {
     connect(SEPropertiesButton, &QToolButton::clicked, SEMProperties, &QAction::trigger);
     connect(lbitemnames, &QListWidget::itemClicked, this,
             [this] { SceneCommand(&TForm1::lbitemnamesClick); });
-    connect(UndoStack, &QUndoStack::indexChanged, FExits, [this] {
+    connect(EditUndoStack(), &QUndoStack::indexChanged, FExits, [this] {
         // Whatever undo changed reaches the package at the next save point.
         FExits->Enter(ObjectProperties);
     });
@@ -202,8 +225,13 @@ void TForm1::TSScenesEditShow() {
     Log("Start", "SceneSEditShow");
     Log("Load Scene:" + EditorState.CurrentSceneId, "SceneSEditShow");
     // The commands on the stack belong to the world that is replaced.
-    UndoStack->clear();
+    EditUndoStack()->clear();
     LoadScene(EditorState.CurrentSceneId);
+    // What the mouse and keys were doing, and which objects had items, was about the old world.
+    FDrag = TObjectDrag();
+    FLooking = FPanning = false;
+    FFlyKeys.clear();
+    FItemDocuments.reset();
     FPanel5Toggle = 1;
     SetPanel5Height(PanelHidden);
     // The preparation places a new camera at the scene's player start.
@@ -216,12 +244,17 @@ void TForm1::TSScenesEditShow() {
     GLPanel3->Redraw();
     Log("Load in Item Names", "SceneSEditShow");
     FillObjectList();
+    UpdateObjectCommands();
     Log("Done", "SceneSEditShow");
 }
 
 void TForm1::ScenesEditExit() {
+    FDrag = TObjectDrag();
+    FLooking = FPanning = false;
+    FFlyKeys.clear();
     GLPanel3->hide();
     GLPanel3->setEnabled(false);
+    UpdateObjectCommands();
 }
 
 void TForm1::GLPanel3GLPrep() {
@@ -259,139 +292,6 @@ void TForm1::GLPanel2Resize() {
     GLPanel3->Redraw();
 }
 
-void TForm1::GLPanel3MouseMove(QMouseEvent* event) {
-    const QPoint at = GLPanel3->PixelPoint(event->position());
-    WorldState.Mouse.X = at.x();
-    WorldState.Mouse.Y = GLPanel3->PixelSize().height() - at.y();
-    WorldState.PickX = WorldState.Mouse.X;
-    WorldState.PickY = WorldState.Mouse.Y;
-    if (WorldState.Mouse.Button == 1) InterfacePress();
-}
-
-void TForm1::GLPanel3MouseDown(QMouseEvent* event) {
-    // A press without a move before it (a click from another program) still picks where it
-    // is.
-    GLPanel3MouseMove(event);
-    SEBWorldToItem->hide();
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{SEBApply, SEBExposLabel, SEBEyposLabel, SEBEzposLabel})
-        w->show();
-    if (event->buttons() & Qt::RightButton) WorldState.Gui.MainMenu.Shown = true;
-    InterfacePress();
-    WorldState.Mouse.Button = 1;
-    if (WorldState.World && WorldState.Camera && GLPanel3->ContextReady()) {
-        GLPanel3->makeCurrent();
-        PickItem();
-    }
-    SetPanel5Height(0);
-    PanelToggleRule();
-}
-
-void TForm1::GLPanel3MouseUp(QMouseEvent*) {
-    WorldState.Mouse.Button = 0;
-    InterfaceRelease();
-}
-
-void TForm1::GLPanel3KeyDown(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_A:
-        WorldState.WalkStep = WalkStepSize;
-        break;
-    case Qt::Key_Z:
-        WorldState.WalkStep = -WalkStepSize;
-        break;
-    case Qt::Key_N:
-        WorldState.TurnStep = TurnStepSize;
-        break;
-    case Qt::Key_M:
-        WorldState.TurnStep = -TurnStepSize;
-        break;
-    case Qt::Key_L:
-        WorldState.FallStep = FallStepSize;
-        break;
-    case Qt::Key_P:
-        WorldState.FallStep = -FallStepSize;
-        break;
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-        // The form's arrow keys step once.
-        event->ignore();
-        return;
-    default:
-        break;
-    }
-    GLPanel3->Redraw();
-}
-
-void TForm1::GLPanel3KeyUp(QKeyEvent* event) {
-    // A held key repeats as press and release pairs: only the real release stops.
-    if (event->isAutoRepeat()) return;
-    WorldState.WalkStep = 0.0f;
-    WorldState.TurnStep = 0.0f;
-    WorldState.FallStep = 0.0f;
-    GLPanel3->Redraw();
-}
-
-void TForm1::GLPanel3Click() {
-    GLPanel3->setFocus();
-}
-
-void TForm1::StepCamera(float walk, float turn) {
-    WorldState.WalkStep = walk;
-    WorldState.TurnStep = turn;
-    GLPanel3->Redraw();
-    WorldState.WalkStep = 0.0f;
-    WorldState.TurnStep = 0.0f;
-}
-
-void TForm1::ToolButton6Click() {
-    StepCamera(WalkStepSize, 0.0f);
-}
-
-void TForm1::ToolButton7Click() {
-    StepCamera(-WalkStepSize, 0.0f);
-}
-
-void TForm1::ToolButton8Click() {
-    StepCamera(0.0f, TurnStepSize);
-}
-
-void TForm1::ToolButton9Click() {
-    StepCamera(0.0f, -TurnStepSize);
-}
-
-void TForm1::FormKeyDown(QKeyEvent* event) {
-    if (!GLPanel3->isVisible()) {
-        event->ignore();
-        return;
-    }
-    switch (event->key()) {
-    case Qt::Key_Up:
-        ToolButton6Click();
-        break;
-    case Qt::Key_Down:
-        ToolButton7Click();
-        break;
-    case Qt::Key_Left:
-        ToolButton8Click();
-        break;
-    case Qt::Key_Right:
-        ToolButton9Click();
-        break;
-    default:
-        event->ignore();
-        return;
-    }
-    event->accept();
-}
-
-void TForm1::keyPressEvent(QKeyEvent* event) {
-    FormKeyDown(event);
-    if (!event->isAccepted()) QMainWindow::keyPressEvent(event);
-}
-
 // ---- The object list and the selection ----
 
 void TForm1::FillObjectList() {
@@ -399,38 +299,69 @@ void TForm1::FillObjectList() {
     if (!WorldState.World) return;
     for (const std::string& name : ObjectNames(*WorldState.World))
         lbitemnames->addItem(QText(name));
+    ShowSelectionInList();
+}
+
+void TForm1::ShowSelectionInList() {
+    UpdateObjectCommands();
+    // Entry n is the world's child n + 1: the list follows every change of the world.
+    const int row = SelectedIndex() - 1;
+    const QSignalBlocker quiet(lbitemnames);
+    if (row >= 0 && row < lbitemnames->count()) {
+        lbitemnames->setCurrentRow(row);
+        lbitemnames->scrollToItem(lbitemnames->item(row));
+    } else {
+        lbitemnames->setCurrentRow(-1);
+        lbitemnames->clearSelection();
+    }
+}
+
+int TForm1::SelectedIndex() const {
+    if (!WorldState.World || WorldState.SubjectName.empty()) return -1;
+    const int index = FindObjectById(*WorldState.World, WorldState.SubjectId);
+    return index > 0 ? index : -1;
+}
+
+void TForm1::SelectObject(int index) {
+    const TXMLNode& object = *WorldState.World->ChildAt(index);
+    WorldState.SubjectId = StrToIntDef(object.ChildValue("id"), 0);
+    WorldState.SubjectName = object.ChildValue("name");
+    SetPanel5Height(0);
+    PanelToggleRule();
+    ShowSelectionInList();
 }
 
 void TForm1::lbitemnamesClick() {
     const QListWidgetItem* entry = lbitemnames->currentItem();
     if (!entry || !WorldState.World) return;
     const std::string text = DocText(entry->text());
-    Log("selected: " + IntToStr(lbitemnames->row(entry)), "lbitemnamesclick");
+    const int row = lbitemnames->row(entry);
+    Log("selected: " + IntToStr(row), "lbitemnamesclick");
     Log("selected: " + text, "lbitemnamesclick");
-    // An entry whose object was renamed or removed since the list was filled selects nothing.
-    const int index = FindObjectByName(*WorldState.World, text);
+    // The entry stands for the object at its place; one whose name is not the object's any
+    // more (the list is refilled after every change, so only by mistake) selects by name.
+    int index = row + 1;
+    if (index >= WorldState.World->ChildCount() ||
+        WorldState.World->ChildAt(index)->ChildValue("name") != text)
+        index = FindObjectByName(*WorldState.World, text);
     if (index < 0) return;
-    const TXMLNode& object = *WorldState.World->ChildAt(index);
-    const int32_t id = StrToInt(object.ChildValue("id"));
-    if (WorldState.Camera) {
-        TFirstPersonCamera& camera = *WorldState.Camera;
-        camera.Position.X = static_cast<float>(StrToFloatDef(object.ChildValue("position/x"), 0));
-        camera.Position.Y = static_cast<float>(StrToFloatDef(object.ChildValue("position/y"), 0));
-        camera.Position.Z =
-            static_cast<float>(StrToFloatDef(object.ChildValue("position/z"), 0) + 3.5);
-        camera.Rotation.Pitch = camera.Rotation.Yaw = camera.Rotation.Roll = 0.0f;
-    }
-    GLPanel3->Redraw();
-    WorldState.SubjectId = id;
-    WorldState.SubjectName = text;
-    SetPanel5Height(0);
-    PanelToggleRule();
+    SelectObject(index);
+    SEMFrameClick();
 }
 
 void TForm1::SetPanel5Height(int height) {
     if (height == FPanel5Height) return;
     FPanel5Height = height;
-    Panel5->setFixedHeight(height);
+    // The splitter gives the panel the room its tabs need, or more when the author drags it
+    // larger; hidden and collapsed both take it away.
+    const bool shown = height >= PanelShown;
+    if (shown != Panel5->isVisibleTo(SESplitter)) {
+        Panel5->setVisible(shown);
+        const int wanted = Panel5->sizeHint().height();
+        const QList<int> sizes = SESplitter->sizes();
+        if (shown && sizes.size() == 2 && sizes[0] + sizes[1] > wanted && sizes[1] < wanted)
+            SESplitter->setSizes({std::max(0, sizes[0] + sizes[1] - wanted), wanted});
+    }
     Guarded([this] { Panel5Resize(); });
 }
 
@@ -456,21 +387,32 @@ TXMLNode* TForm1::SelectedObject() {
 
 void TForm1::InsertPrimitiveClick(const TPrimitiveKind& kind) {
     if (!WorldState.World || !WorldState.Camera) return;
+    // A unit object of this kind, for the place it takes.
+    TXMLNode shape("object");
+    shape.AddNewChild("type", kind.Type);
+    const TVec3 at = NewObjectPlace(ShapeBox(shape));
     const int index = InsertPrimitive(*WorldState.World, kind, WorldState.Camera->Position);
-    RecordObjectChange(QString("Insert ") + kind.Type, index, nullptr,
-                       CloneNode(*WorldState.World->ChildAt(index)));
-    SaveWorldDocument();
+    TXMLNode& object = *WorldState.World->ChildAt(index);
+    SetObjectPosition(object, at);
     AfterInsertion(index);
+    // Selected first: the elements the tabs complete belong to what undo takes back.
+    SelectObject(index);
+    RecordObjectChange(QString("Insert ") + kind.Type, index, nullptr, CloneNode(object));
+    SaveWorldDocument();
     GLPanel3->Redraw();
-    lbitemnames->addItem(QText(WorldState.World->ChildAt(index)->ChildValue("name")));
+}
+
+TVec3 TForm1::NewObjectPlace(const TBox& shape) const {
+    TVec3 at = InsertionPoint(*WorldState.World, *WorldState.Camera, ViewSize(), shape);
+    if (SESnap->isChecked()) at[0] = SnapToGrid(at[0]), at[2] = SnapToGrid(at[2]);
+    return at;
 }
 
 void TForm1::AfterInsertion(int index) {
     WorldState.DrawOrder.push_back(index);
-    // A new primitive is an unscaled unit shape; a plane is thin.
+    // A new primitive has the unit scale: a unit box, for a plane too.
     ItemBounds bounds;
-    bounds.SizeX = bounds.SizeY = 1.0f;
-    bounds.SizeZ = WorldState.World->ChildAt(index)->ChildValue("type") == "Plane" ? 0.01f : 1.0f;
+    bounds.SizeX = bounds.SizeY = bounds.SizeZ = 1.0f;
     WorldState.Bounds.push_back(bounds);
 }
 
@@ -498,18 +440,30 @@ void TForm1::SEMIN3DSClick() {
     if (!WorldState.World || !WorldState.Camera) return;
     GLPanel3->hide();
     const std::string entry = DocText(PickMesh ? PickMesh() : QString());
+    int index = -1;
     if (!entry.empty() && IsMeshEntry(entry)) {
         Log(entry, "selected 3d mesh for insert");
-        const int index = InsertMesh(*WorldState.World, entry, WorldState.Camera->Position);
-        RecordObjectChange("Insert 3DS", index, nullptr,
-                           CloneNode(*WorldState.World->ChildAt(index)));
-        SaveWorldDocument();
-        WorldState.DrawOrder.push_back(index);
-        lbitemnames->addItem(QText(WorldState.World->ChildAt(index)->ChildValue("name")));
+        // The model's box decides where it stands: it is loaded first.
+        TXMLNode shape("object");
+        shape.AddNewChild("meshname", entry);
+        shape.AddNewChild("type", "Mesh3ds");
+        if (GLPanel3->ContextReady()) {
+            GLPanel3->makeCurrent();
+            LoadItemMesh(TElementReader(shape, "3ds", entry));
+        }
+        const TVec3 at = NewObjectPlace(ShapeBox(shape));
+        index = InsertMesh(*WorldState.World, entry, WorldState.Camera->Position);
+        SetObjectPosition(*WorldState.World->ChildAt(index), at);
     }
     // The preparation loads the meshes, textures and sounds of all objects.
     GLPanel3->show();
     GLPanel3->Reprepare();
+    if (index > 0) {
+        SelectObject(index);
+        RecordObjectChange("Insert 3DS", index, nullptr,
+                           CloneNode(*WorldState.World->ChildAt(index)));
+        SaveWorldDocument();
+    }
     GLPanel3->Redraw();
 }
 
@@ -517,18 +471,29 @@ void TForm1::SEMIN3DSClick() {
 
 void TForm1::RecordObjectChange(const QString& text, int index, std::unique_ptr<TXMLNode> before,
                                 std::unique_ptr<TXMLNode> after) {
-    UndoStack->push(new TObjectCommand(text, index, std::move(before), std::move(after),
-                                       [this] { Guarded([this] { WorldChanged(); }); }));
+    // The list follows the change: an entry comes, goes or takes the new name.
+    const int row = index - 1;
+    if (!before && after) {
+        lbitemnames->insertItem(row, QText(after->ChildValue("name")));
+    } else if (before && !after) {
+        delete lbitemnames->takeItem(row);
+    } else if (after && row < lbitemnames->count()) {
+        lbitemnames->item(row)->setText(QText(after->ChildValue("name")));
+    }
+    EditUndoStack()->push(new TObjectCommand(text, index, std::move(before), std::move(after),
+                                             [this] { Guarded([this] { WorldChanged(); }); }));
+    ShowSelectionInList();
+}
+
+void TForm1::RefreshSceneData() {
+    if (!WorldState.World || !GLPanel3->ContextReady()) return;
+    GLPanel3->makeCurrent();
+    InitTexturesAndObjects();
 }
 
 void TForm1::WorldChanged() {
     if (!WorldState.World) return;
-    // Draw order, bounds, textures, meshes and sounds follow the world as it is now.
-    if (GLPanel3->ContextReady()) {
-        GLPanel3->makeCurrent();
-        InitTexturesAndObjects();
-    }
-    FillObjectList();
+    RefreshSceneData();
     const int index =
         WorldState.SubjectId ? FindObjectById(*WorldState.World, WorldState.SubjectId) : -1;
     if (index > 0) {
@@ -540,5 +505,6 @@ void TForm1::WorldChanged() {
         WorldState.SubjectName.clear();
         WorldState.SubjectId = 0;
     }
+    FillObjectList();
     GLPanel3->Redraw();
 }

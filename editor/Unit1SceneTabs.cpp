@@ -96,7 +96,6 @@ void Beep() {
 
 QWidget* TForm1::CreateObjectProperties() {
     Panel5 = Named(new QWidget, "Panel5");
-    Panel5->setFixedHeight(FPanel5Height);
     auto* layout = new QVBoxLayout(Panel5);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -316,15 +315,8 @@ void TForm1::Panel5Resize() {
         // found there: it is never an object of the tabs.
         if (TXMLNode* object = SelectedObject()) {
             const TObjectFields fields = LoadObjectFields(*object);
-            for (QLineEdit* e : {SEBExpos, SEBEypos, SEBEzpos}) {
-                e->show();
-                e->setText("0");
-            }
-            SetTexts(fields.Position, SEBExpos, SEBEypos, SEBEzpos);
-            SetTexts({"0", "0", "0"}, SEBxrot, SEByrot, SEBzrot);
-            if (fields.HasRotation) SetTexts(fields.Rotation, SEBxrot, SEByrot, SEBzrot);
-            SetTexts({"0", "0", "0"}, SEBxscale, SEByscale, SEBzscale);
-            if (fields.HasScale) SetTexts(fields.Scale, SEBxscale, SEByscale, SEBzscale);
+            for (QLineEdit* e : {SEBExpos, SEBEypos, SEBEzpos}) e->show();
+            ShowPlacement(*object);
             SEBCollideable->setChecked(fields.Collideable);
             SEBWalkable->setChecked(fields.Walkable);
             SEBaPlaying->setChecked(fields.AnimationPlaying);
@@ -334,29 +326,25 @@ void TForm1::Panel5Resize() {
             SoundFXName->setText(QText(fields.SoundName));
             SEBName->setText(QText(fields.Name));
             ObjectNameLabel->setText(QText(fields.Name));
-            SEBWorldToItem->setEnabled(true);
 
             SEBTextureimage->clear();
-            SEBRepeatTexture->hide();
+            // Without a texture the tab shows its fields empty and disabled: there is nothing
+            // for them to set yet.
             SEBRepeatTexture->setChecked(false);
-            for (QLineEdit* e : {SEBscaleTextureX, SEBscaleTextureY, SEBscaleTextureZ}) {
-                e->clear();
-                e->hide();
-            }
+            for (QLineEdit* e : {SEBscaleTextureX, SEBscaleTextureY, SEBscaleTextureZ}) e->clear();
             SEBLoadTexture->setEnabled(true);
-            SEBTextureApply->setEnabled(false);
             if (fields.HasTexture) {
-                SEBTextureApply->setEnabled(true);
-                SEBRepeatTexture->show();
                 ShowTexturePreview(fields.TextureBitmap);
                 SEBRepeatTexture->setChecked(fields.TextureRepeat);
-                if (fields.HasTextureScale) {
+                if (fields.HasTextureScale)
                     SetTexts(fields.TextureScale, SEBscaleTextureX, SEBscaleTextureY,
                              SEBscaleTextureZ);
-                    for (QLineEdit* e : {SEBscaleTextureX, SEBscaleTextureY, SEBscaleTextureZ})
-                        e->show();
-                }
             }
+            for (QWidget* w : std::initializer_list<QWidget*>{SEBTextureApply, SEBRepeatTexture,
+                                                              SEBscaleTextureX, SEBscaleTextureY,
+                                                              SEBscaleTextureZ})
+                w->setEnabled(fields.HasTexture);
+            UpdateWorldToItem();
         }
     }
     const TXMLNode* object = SelectedObject();
@@ -368,6 +356,39 @@ void TForm1::Panel5Resize() {
     }
     DiffuseAlpha->setValue(colours.Alpha);
     Power->setValue(colours.Power);
+    ShowSelectionInList();
+}
+
+void TForm1::ShowPlacement(const TXMLNode& object) {
+    const auto xyz = [&](const char* element, QLineEdit* x, QLineEdit* y, QLineEdit* z) {
+        const TXMLNode* node = object.FindChild(element);
+        SetTexts(
+            node ? std::array{node->ChildValue("x"), node->ChildValue("y"), node->ChildValue("z")}
+                 : std::array<std::string, 3>{"0", "0", "0"},
+            x, y, z);
+    };
+    xyz("position", SEBExpos, SEBEypos, SEBEzpos);
+    xyz("rotate", SEBxrot, SEByrot, SEBzrot);
+    xyz("scale", SEBxscale, SEByscale, SEBzscale);
+}
+
+void TForm1::UpdateWorldToItem() {
+    if (!FItemDocuments) FItemDocuments = ItemDocumentsOfWorld();
+    const int index = SelectedIndex();
+    const TXMLNode* object = index > 0 ? WorldState.World->ChildAt(index) : nullptr;
+    const auto found = object ? FItemDocuments->find(StrToIntDef(object->ChildValue("id"), 0))
+                              : FItemDocuments->end();
+    // A second item document for the same object would never be used by the player.
+    if (found != FItemDocuments->end()) {
+        SEBWorldToItem->setEnabled(false);
+        SEBWorldToItem->setToolTip(QText(object->ChildValue("name") +
+                                         " is an item already: its document is items/" +
+                                         found->second + "."));
+    } else {
+        SEBWorldToItem->setEnabled(object != nullptr);
+        SEBWorldToItem->setToolTip("Makes an item document for this object, so that the "
+                                   "player's verbs can act on it.");
+    }
 }
 
 void TForm1::ShowTexturePreview(const std::string& bitmap) {
@@ -396,10 +417,10 @@ void TForm1::SEBApplyClick() {
     auto before = CloneNode(*object);
     TPlacementTexts texts{Texts(SEBExpos, SEBEypos, SEBEzpos), Texts(SEBxrot, SEByrot, SEBzrot),
                           Texts(SEBxscale, SEByscale, SEBzscale)};
-    texts = ApplyPlacement(*object, texts, EditorState.SelectedObjectIndex);
-    SetTexts(texts.Position, SEBExpos, SEBEypos, SEBEzpos);
-    SetTexts(texts.Rotation, SEBxrot, SEByrot, SEBzrot);
-    SetTexts(texts.Scale, SEBxscale, SEByscale, SEBzscale);
+    ApplyPlacement(*object, texts, EditorState.SelectedObjectIndex);
+    // The fields show what the object has now (a rotation of zeros is dropped, a scale of
+    // zeros keeps the old one), never blanks.
+    ShowPlacement(*object);
     RecordSelectedChange("Placement", std::move(before));
     GLPanel3->Redraw();
 }
@@ -411,7 +432,11 @@ void TForm1::SEBApplyNameClick() {
     ObjectNameLabel->setText(SEBName->text());
     ApplyNameAndFlags(*object, Text(SEBName), SEBWalkable->isChecked(),
                       SEBCollideable->isChecked());
+    // The selection goes by the new name now: the list, the caption and a new item document.
+    WorldState.SubjectName = object->ChildValue("name");
+    SEBWorldToItem->setText(QText("Add " + WorldState.SubjectName + " to items..."));
     RecordSelectedChange("Item", std::move(before));
+    UpdateWorldToItem();
 }
 
 void TForm1::SEBNameChange() {
@@ -419,11 +444,13 @@ void TForm1::SEBNameChange() {
 }
 
 void TForm1::TabSheet3Show() {
-    SEBWorldToItem->setEnabled(true);
+    UpdateWorldToItem();
 }
 
 void TForm1::SEBWorldToItemClick() {
     if (WorldState.SubjectName.empty() || !WorldState.Package) return;
+    if (!FItemDocuments) FItemDocuments = ItemDocumentsOfWorld();
+    if (FItemDocuments->count(WorldState.SubjectId)) return;
     std::vector<std::string> entries;
     WorldState.Package->ListEntries("items", entries);
     const int32_t number = NextItemNumber(entries);
@@ -433,6 +460,8 @@ void TForm1::SEBWorldToItemClick() {
     const auto item = MakeItemElement(*itemTemplate, number, WorldState.SubjectId,
                                       WorldState.SubjectName, WorldState.CurrentWorldEntry);
     WriteDocument("items", IntToStr(number) + ".xml", *item);
+    FItemDocuments->emplace(WorldState.SubjectId, IntToStr(number) + ".xml");
+    UpdateWorldToItem();
     // The tree lists the new item; the Edit tab stays where the author works.
     FillTree();
 }
@@ -441,9 +470,7 @@ void TForm1::SEBDeleteItemClick() {
     TXMLNode* object = SelectedObject();
     if (!object || WorldState.SubjectName.empty()) return;
     GLPanel3->hide();
-    const QList<QListWidgetItem*> entries =
-        lbitemnames->findItems(QText(object->ChildValue("name")), Qt::MatchExactly);
-    if (!entries.isEmpty()) delete entries.first();
+    // Recording the removal takes its entry out of the list.
     const int index = FindObjectById(*WorldState.World, WorldState.SubjectId);
     if (index > 0) {
         auto before = CloneNode(*WorldState.World->ChildAt(index));

@@ -31,6 +31,7 @@ public:
     virtual void GetRotationMatrix(float matrix[16]);
 
     TViewVolume& ViewVolume() { return *FViewVolume; }
+    const TViewVolume& ViewVolume() const { return *FViewVolume; }
 
 private:
     std::unique_ptr<TViewVolume> FViewVolume;

@@ -404,7 +404,6 @@ void DrawScene() {
             Pass.Placement = nullptr;
         else
             glPopMatrix();
-        if (WorldState.EditorViewMode) DrawCube();
         ++drawn;
     }
     WorldState.ObjectsDrawnText = std::to_string(drawn) + " Objects drawn.";

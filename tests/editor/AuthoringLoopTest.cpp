@@ -1,14 +1,17 @@
 // The kit's end-to-end test of authoring: a game begun with "vrw new" is made through the
-// editor's widgets alone (a texture and a sound imported, a textured cube placed and made an
-// item, an event that shows a text and removes the cube, given to the item's Get verb), and
-// then played in the player, where a click on the cube and Get do what the event says.
+// editor's widgets alone (a texture and a sound imported, a cube inserted, moved with the
+// mouse, coloured, textured and made an item, an event that shows a text and removes the
+// cube, given to the item's Get verb), and then played in the player, where a click on the
+// cube and Get do what the event says.
 #include "editor/EditorTemplates.h"
 #include "editor/GLPanel.h"
 #include "editor/seltex.h"
 #include "tests/editor/EditorGLSession.h"
+#include "tests/editor/SceneViewInput.h"
 #include "tests/sound/WavBytes.h"
 #include "tests/support/ImageBytes.h"
 
+#include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
@@ -17,6 +20,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 
 namespace edtest {
 namespace {
@@ -112,6 +116,8 @@ protected:
         return vrwtest::WaitFor([&] { return Log().find(text) != std::string::npos; });
     }
 
+    TXMLNode& Last() { return *WorldState.World->ChildAt(WorldState.World->ChildCount() - 1); }
+
     std::unique_ptr<TModalAnswerer> Answers;
     std::unique_ptr<TForm1> Form;
 };
@@ -145,12 +151,34 @@ TEST_F(AuthoringLoopTest, AGameMadeInTheEditorIsPlayedInThePlayer) {
                       Form->lbitemnames->visualItemRect(listed.first()).center());
     Settle();
     ASSERT_EQ(WorldState.SubjectName, "cubenr4");
-    Form->ObjectProperties->setCurrentWidget(Form->TabSheet1);
-    const std::pair<QLineEdit*, const char*> placement[] = {
-        {Form->SEBExpos, "0"},  {Form->SEBEypos, "3"},  {Form->SEBEzpos, "1"},
-        {Form->SEBxscale, "1"}, {Form->SEByscale, "1"}, {Form->SEBzscale, "1"}};
-    for (const auto& [edit, text] : placement) edit->setText(text);
-    Press(Form->SEBApply);
+    // Moved with the mouse, on the grid: along the ground to (1, 1), then down to a height
+    // of 2.5, where the player sees it.
+    TGLPanel& view = *Form->GLPanel3;
+    const TFirstPersonCamera& camera = *WorldState.Camera;
+    const auto at = [&](const char* axis) { return std::stod(Last().ChildValue(axis)); };
+    Form->SESnap->click();
+    const double top = at("position/y") + 0.5;
+    DragInView(view, ViewPixel(view, camera, {at("position/x"), top, at("position/z")}),
+               ViewPixel(view, camera, {1, top, 1}), Qt::LeftButton);
+    DragInView(view, ViewPixel(view, camera, {1, top, 1}), ViewPixel(view, camera, {1, 3, 1}),
+               Qt::LeftButton, Qt::ShiftModifier);
+    EXPECT_EQ(Last().ChildValue("position/x"), "1");
+    EXPECT_EQ(Last().ChildValue("position/y"), "2.5");
+    EXPECT_EQ(Last().ChildValue("position/z"), "1");
+
+    // A colour that keeps the texture's own.
+    Form->ObjectProperties->setCurrentWidget(Form->Color);
+    Answers->Handle = [](QWidget* modal) {
+        auto* dialog = qobject_cast<QColorDialog*>(modal);
+        if (!dialog) return false;
+        dialog->setCurrentColor(QColor(255, 160, 255));
+        dialog->accept();
+        return true;
+    };
+    Press(Form->PickColorDiffuseB);
+    Answers->Handle = nullptr;
+    Press(Form->ApplyColor);
+    EXPECT_EQ(Last().ChildValue("color/diffuse/green"), "160");
 
     // Its texture from the texture picker.
     Form->ObjectProperties->setCurrentWidget(Form->TabSheet2);

@@ -64,9 +64,21 @@ TEST_F(WindowTest, MenusAndToolButtonsOfferOnlyWhatWorks) {
         bool Enabled;
     };
     const TEntry entries[] = {
-        {"File", "New", false},   {"File", "Open", true},  {"File", "Save", false},
-        {"File", "E&xit", true},  {"Edit", "Undo", false}, {"Edit", "Redo", false},
-        {"Help", "Index", false}, {"Help", "About", true},
+        {"File", "New", false},
+        {"File", "Open", true},
+        {"File", "Save", false},
+        {"File", "E&xit", true},
+        {"Edit", "Undo", false},
+        {"Edit", "Redo", false},
+        // The scene view's object commands, after a separator: nothing to act on yet.
+        {"Edit", "", true},
+        {"Edit", "Frame selection", false},
+        {"Edit", "Delete object", false},
+        {"Edit", "Duplicate object", false},
+        {"Edit", "Copy object", false},
+        {"Edit", "Paste object", false},
+        {"Help", "Index", false},
+        {"Help", "About", true},
     };
     std::vector<std::string> seen;
     for (QAction* menu : Form->MainMenu1->actions()) {

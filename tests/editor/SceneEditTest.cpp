@@ -4,7 +4,7 @@
 #include "editor/EditorTemplates.h"
 #include "editor/GLPanel.h"
 #include "editor/SceneObjects.h"
-#include "tests/editor/EditorGLSession.h"
+#include "tests/editor/SceneEditSession.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -28,155 +28,7 @@
 namespace edtest {
 namespace {
 
-bool Red(QRgb p) {
-    return qRed(p) > 180 && qGreen(p) < 80 && qBlue(p) < 80;
-}
-
-// The element as text, without the texture ids the engine writes whenever it loads the
-// textures (undo reloads them).
-std::string Serialised(const TXMLNode& element) {
-    TXMLNode root;
-    root.AddChild(CloneNode(element));
-    TMemoryStream text;
-    root.SaveToStream(text);
-    return std::regex_replace(text.AsString(), std::regex("<bitmapid>[0-9]*</bitmapid>"), "");
-}
-
-class SceneEditTest : public TEditorSession {
-protected:
-    void SetUp() override {
-        if (!StartGLApplication()) GTEST_SKIP() << "no X server for GL widgets";
-        SetTemplateDirectory(std::string(VRW_BINARY_DIR) + "/editor/templates");
-        TEditorSession::SetUp();
-        // Colour dialogs take the next colour of the queue.
-        Answers->Handle = [this](QWidget* modal) {
-            auto* dialog = qobject_cast<QColorDialog*>(modal);
-            if (!dialog || Colours.empty()) return false;
-            dialog->setCurrentColor(Colours.front());
-            Colours.pop_front();
-            dialog->accept();
-            return true;
-        };
-    }
-    void TearDown() override {
-        TEditorSession::TearDown();
-        SetTemplateDirectory("");
-    }
-
-    void ShowEditTab(int scene = 0) {
-        Click(NodeScenes, scene);
-        Form->PCScenes->setCurrentWidget(Form->TabSheet4);
-        Form->PCScenes->setCurrentWidget(Form->TSScenesEdit);
-        Settle();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return Form->GLPanel3->ContextReady(); }, 10000));
-        Settle();
-    }
-    void OpenStarter() {
-        Package = CopyOf("starter.vrw");
-        Open(Package);
-        ShowEditTab();
-    }
-    // Leaves the Edit tab (the save point of the property tabs).
-    void LeaveTabs() {
-        Form->PCScenes->setCurrentWidget(Form->TabSheet4);
-        Settle();
-    }
-
-    TFirstPersonCamera& Camera() { return *WorldState.Camera; }
-    TXMLNode& World() { return *WorldState.World; }
-    TXMLNode& Last() { return *World().ChildAt(World().ChildCount() - 1); }
-    std::vector<std::string> Listed() {
-        std::vector<std::string> names;
-        for (int i = 0; i < Form->lbitemnames->count(); ++i)
-            names.push_back(Form->lbitemnames->item(i)->text().toStdString());
-        return names;
-    }
-    void Insert(QAction* command) {
-        command->trigger();
-        Settle();
-    }
-    void SelectInList(const std::string& name) {
-        const auto found =
-            Form->lbitemnames->findItems(QString::fromStdString(name), Qt::MatchExactly);
-        ASSERT_FALSE(found.isEmpty()) << name;
-        QTest::mouseClick(Form->lbitemnames->viewport(), Qt::LeftButton, {},
-                          Form->lbitemnames->visualItemRect(found.first()).center());
-        Settle();
-    }
-    // Inserts a cube and selects it through the list: the camera faces it from 3.5 away.
-    void InsertAndFaceCube() {
-        Insert(Form->SEMINCube);
-        SelectInList(Last().ChildValue("name"));
-    }
-    QPoint Centre() { return {Form->GLPanel3->width() / 2, Form->GLPanel3->height() / 2}; }
-    void ClickView(QPoint at, Qt::MouseButton button = Qt::LeftButton) {
-        QTest::mouseClick(Form->GLPanel3, button, {}, at);
-        Settle();
-    }
-    // A button of a property tab, clicked as the user does (the tab shown first).
-    void Press(QWidget* tab, QAbstractButton* button) {
-        Form->ObjectProperties->setCurrentWidget(tab);
-        Settle();
-        QTest::mouseClick(button, Qt::LeftButton);
-        Settle();
-    }
-    void Type(QLineEdit* edit, const std::string& text) {
-        edit->setText(QString::fromStdString(text));
-    }
-    void SetColours(std::initializer_list<QColor> four) {
-        Colours.assign(four.begin(), four.end());
-        for (QPushButton* button : {Form->PickColorAmbientB, Form->PickColorDiffuseB,
-                                    Form->PickColorSpecularB, Form->PickColorEmissionB})
-            Press(Form->Color, button);
-    }
-    // Makes the selected object glow red whatever the light.
-    void MakeRed() {
-        SetColours({Qt::black, Qt::black, Qt::black, QColor(255, 0, 0)});
-        Press(Form->Color, Form->ApplyColor);
-    }
-    void Place(const std::array<std::string, 3>& at) {
-        Type(Form->SEBExpos, at[0]);
-        Type(Form->SEBEypos, at[1]);
-        Type(Form->SEBEzpos, at[2]);
-        Press(Form->TabSheet1, Form->SEBApply);
-    }
-    QImage Picture() { return Form->GLPanel3->GrabPicture(); }
-    // Mean column of the red pixels, -1 without any.
-    static double RedColumn(const QImage& picture) {
-        double sum = 0;
-        int n = 0;
-        for (int y = 0; y < picture.height(); ++y)
-            for (int x = 0; x < picture.width(); ++x)
-                if (Red(picture.pixel(x, y))) sum += x, ++n;
-        return n ? sum / n : -1;
-    }
-
-    // The world document as the package holds it.
-    std::unique_ptr<TXMLNode> StoredWorld() {
-        TDataFile file(Package);
-        TMemoryStream text;
-        if (file.ReadEntry("worlds", "world1.xml", text) < 0) return nullptr;
-        return TXMLStringReader(text.AsString()).Parse();
-    }
-    static const TXMLNode* Named(const TXMLNode* root, const std::string& name) {
-        const TXMLNode* world = root ? root->FindChild("world") : nullptr;
-        if (!world) return nullptr;
-        const int index = FindObjectByName(*world, name);
-        return index < 0 ? nullptr : world->ChildAt(index);
-    }
-
-    // Ctrl+Z with modifiers, in the window as it has the focus.
-    void Shortcut(Qt::KeyboardModifiers modifiers) {
-        Form->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(Form.get()));
-        QWidget* focus = QApplication::focusWidget();
-        QTest::keyClick(focus ? focus : Form.get(), Qt::Key_Z, modifiers);
-        Settle();
-    }
-
-    std::string Package;
-    std::deque<QColor> Colours;
-};
+class SceneEditTest : public TSceneEditSession {};
 
 TEST_F(SceneEditTest, ShowingTheTabPreparesTheSceneAtItsStartAndListsItsObjects) {
     OpenStarter();
@@ -265,7 +117,7 @@ TEST_F(SceneEditTest, KeysAndButtonsMoveTheCameraOneStepEach) {
     }
 }
 
-TEST_F(SceneEditTest, EveryPrimitiveIsInsertedAtTheCameraListedAndStored) {
+TEST_F(SceneEditTest, EveryPrimitiveIsInsertedListedSelectedAndStored) {
     OpenStarter();
     const struct {
         QAction* Command;
@@ -278,15 +130,27 @@ TEST_F(SceneEditTest, EveryPrimitiveIsInsertedAtTheCameraListedAndStored) {
                  {Form->SEMINtrigger, "Trigger", "Triggernr8"}};
     float x = 0.0f;
     for (const auto& c : cases) {
-        // Side by side, each one facing the camera from its own place.
+        // Side by side, each one in front of the camera at its own place.
         Camera().Position.X = x += 3.0f;
         Insert(c.Command);
         EXPECT_EQ(Last().ChildValue("type"), c.Type);
         EXPECT_EQ(Last().ChildValue("name"), c.Name);
-        EXPECT_EQ(Last().ChildValue("position/x"), CoordinateText(x));
-        EXPECT_EQ(Last().ChildValue("position/z"), "6");
-        EXPECT_EQ(Last().ChildValue("position/y"), "3.20000004768372");
+        std::vector<std::string> elements;
+        for (const auto& child : Last().Children()) elements.push_back(child->Name);
+        EXPECT_EQ(elements,
+                  (std::vector<std::string>{"id", "name", "type", "position", "scale",
+                                            "collideable", "walkable", "animation", "sound"}))
+            << "selecting it completes it";
+        for (const char* axis : {"x", "y", "z"})
+            EXPECT_EQ(Last().ChildValue(std::string("scale/") + axis), "1") << c.Name;
+        EXPECT_EQ(Last().ChildValue("scale/a"), "0.0");
         EXPECT_EQ(Listed().back(), c.Name);
+        // Selected at once, in the list too, with its tabs loaded.
+        EXPECT_EQ(WorldState.SubjectName, c.Name);
+        EXPECT_EQ(Form->lbitemnames->currentRow(), Form->lbitemnames->count() - 1);
+        EXPECT_EQ(Form->Panel5Height(), 150);
+        EXPECT_EQ(Form->SEBExpos->text().toStdString(), Last().ChildValue("position/x"));
+        EXPECT_EQ(Form->SEBxscale->text().toStdString(), "1");
         // Insertion is a save point.
         const auto stored = StoredWorld();
         const TXMLNode* object = Named(stored.get(), c.Name);
@@ -295,26 +159,24 @@ TEST_F(SceneEditTest, EveryPrimitiveIsInsertedAtTheCameraListedAndStored) {
     }
     EXPECT_EQ(WorldState.DrawOrder.size(), static_cast<size_t>(World().ChildCount()));
 
-    // Each one, faced through the list, is picked by a click in the middle of the view.
+    // Each one, chosen in the list, is in the middle of the view: a click there picks it.
     for (const auto& c : cases) {
         SelectInList(c.Name);
         const int32_t id = WorldState.SubjectId;
-        ClickView({2, 2});
+        ClickView(Nowhere());
         ASSERT_EQ(WorldState.SubjectId, 0) << c.Name;
+        EXPECT_EQ(Form->lbitemnames->currentRow(), -1) << "the list shows no selection";
         ClickView(Centre());
         EXPECT_EQ(WorldState.SubjectId, id) << c.Name;
         EXPECT_EQ(WorldState.SubjectName, c.Name);
+        EXPECT_EQ(Form->lbitemnames->currentItem()->text().toStdString(), c.Name);
     }
 
-    // The cylinder's list entry selects it, and the camera faces it.
     SelectInList("Cylindernr7");
     EXPECT_EQ(WorldState.SubjectId, 7);
     EXPECT_EQ(EditorState.SelectedObjectIndex, 6);
     EXPECT_EQ(Form->Panel5Height(), 150);
     EXPECT_EQ(Form->ObjectNameLabel->text().toStdString(), "Cylindernr7");
-    const TXMLNode& cylinder = *World().ChildAt(6);
-    EXPECT_NEAR(Camera().Position.Z, std::stod(cylinder.ChildValue("position/z")) + 3.5, 1e-4);
-    EXPECT_EQ(Camera().Rotation, TCameraRotation{});
 }
 
 TEST_F(SceneEditTest, AClickInTheViewPicksTheObjectThereAndMovingItMovesItOnScreen) {
@@ -323,7 +185,7 @@ TEST_F(SceneEditTest, AClickInTheViewPicksTheObjectThereAndMovingItMovesItOnScre
     const int32_t id = WorldState.SubjectId;
     MakeRed();
     // Clicking empty space drops the panel; clicking the cube selects it again.
-    ClickView({2, 2});
+    ClickView(Nowhere());
     EXPECT_EQ(WorldState.SubjectId, 0);
     EXPECT_EQ(Form->Panel5Height(), 1);
     ClickView(Centre());
@@ -339,20 +201,17 @@ TEST_F(SceneEditTest, AClickInTheViewPicksTheObjectThereAndMovingItMovesItOnScre
     EXPECT_GT(RedColumn(after), RedColumn(before) + 30);
 }
 
-TEST_F(SceneEditTest, ARightClickSelectsNothingUntilTheSceneIsPreparedAgain) {
+// The right button looks around: it selects nothing, and the clicks after it select as
+// before.
+TEST_F(SceneEditTest, ARightClickLeavesLaterClicksPicking) {
     OpenStarter();
     InsertAndFaceCube();
     const int32_t id = WorldState.SubjectId;
-    ClickView({2, 2});
+    ClickView(Nowhere());
     ASSERT_EQ(WorldState.SubjectId, 0);
     ClickView(Centre(), Qt::RightButton);
     EXPECT_EQ(WorldState.SubjectId, 0);
-    ClickView(Centre());
-    EXPECT_EQ(WorldState.SubjectId, 0);
-    // Showing the tab again prepares the scene, which ends the mark.
-    ShowEditTab();
-    SelectInList(Last().ChildValue("name"));
-    ClickView({2, 2});
+    EXPECT_FALSE(WorldState.Gui.MainMenu.Shown);
     ClickView(Centre());
     EXPECT_EQ(WorldState.SubjectId, id);
 }
@@ -457,7 +316,7 @@ TEST_F(SceneEditTest, EveryTabIsStoredWhenTheTabsAreLeft) {
     EXPECT_EQ(name.substr(0, 6), "cubenr");
 }
 
-TEST_F(SceneEditTest, RemovingTwiceRemovesOnceAndAStaleListEntrySelectsNothing) {
+TEST_F(SceneEditTest, RemovingTwiceRemovesOnceAndTheListFollowsARename) {
     OpenStarter();
     InsertAndFaceCube();
     const std::string name = Last().ChildValue("name");
@@ -474,14 +333,19 @@ TEST_F(SceneEditTest, RemovingTwiceRemovesOnceAndAStaleListEntrySelectsNothing) 
     Form->SEMProperties->trigger();
     EXPECT_EQ(Form->Panel5Height(), height);
 
-    // A renamed object keeps its old list entry, which selects nothing.
+    // The list follows a rename and its undo, and always shows the selection.
     SelectInList("cubenr3");
     Type(Form->SEBName, "block");
     Press(Form->TabSheet3, Form->SEBApplyName);
-    WorldState.SubjectId = 0;
-    WorldState.SubjectName.clear();
-    SelectInList("cubenr3");
-    EXPECT_EQ(WorldState.SubjectId, 0);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Floor", "block"}));
+    EXPECT_EQ(Form->lbitemnames->currentItem()->text().toStdString(), "block");
+    EXPECT_EQ(Form->SEBWorldToItem->text().toStdString(), "Add block to items...");
+    Shortcut(Qt::ControlModifier);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Floor", "cubenr3"}));
+    EXPECT_EQ(Form->lbitemnames->currentItem()->text().toStdString(), "cubenr3");
+    Shortcut(Qt::ControlModifier | Qt::ShiftModifier);
+    SelectInList("block");
+    EXPECT_EQ(WorldState.SubjectId, 3);
 }
 
 TEST_F(SceneEditTest, AnObjectBecomesAnItemDocumentInTheTree) {
@@ -506,6 +370,19 @@ TEST_F(SceneEditTest, AnObjectBecomesAnItemDocumentInTheTree) {
     EXPECT_EQ(ValueIn(Package, "items", "11.xml", "item/name"), "cubenr3");
     EXPECT_EQ(ChildTexts(NodeItems).size(), 4u);
     EXPECT_TRUE(Form->GLPanel3->isVisible());
+    // An object has one item document: the button says so instead of making another one.
+    EXPECT_FALSE(Form->SEBWorldToItem->isEnabled());
+    EXPECT_NE(Form->SEBWorldToItem->toolTip().toStdString().find("items/11.xml"),
+              std::string::npos);
+    Form->SEBWorldToItemClick();
+    EXPECT_FALSE(HasEntry(Package, "items", "12.xml"));
+    // So it stays when the object is chosen again, after the scene is shown anew.
+    ShowEditTab();
+    SelectInList("cubenr3");
+    Form->ObjectProperties->setCurrentWidget(Form->TabSheet3);
+    EXPECT_FALSE(Form->SEBWorldToItem->isEnabled());
+    SelectInList("Floor");
+    EXPECT_TRUE(Form->SEBWorldToItem->isEnabled());
 }
 
 TEST_F(SceneEditTest, EveryChangeUndoesAndRedoes) {
@@ -559,13 +436,15 @@ TEST_F(SceneEditTest, EveryChangeUndoesAndRedoes) {
         Shortcut(Qt::ControlModifier | Qt::ShiftModifier);
         EXPECT_TRUE(Serialised(World()) == after) << c.Name;
     }
-    // The removed cube comes back with its id, name and subtree, and reaches the package.
+    // The removed object (the pyramid: an inserted object is selected at once) comes back at
+    // its place with its id, name and subtree, and reaches the package.
     const std::string removed = Serialised(World());
     Form->Undo1->trigger();
     Settle();
-    const TXMLNode& cube = *World().ChildAt(3);
-    EXPECT_EQ(cube.ChildValue("name"), "thing");
-    EXPECT_EQ(cube.ChildValue("color/emission/red"), "255");
+    const TXMLNode& pyramid = *World().ChildAt(4);
+    EXPECT_EQ(pyramid.ChildValue("name"), "thing");
+    EXPECT_EQ(pyramid.ChildValue("id"), "5");
+    EXPECT_EQ(pyramid.ChildValue("color/emission/red"), "255");
     EXPECT_NE(Serialised(World()), removed);
     LeaveTabs();
     EXPECT_NE(Named(StoredWorld().get(), "thing"), nullptr);

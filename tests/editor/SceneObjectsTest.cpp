@@ -54,7 +54,12 @@ TEST_F(SceneObjectsTest, NewIdFollowsTheHighestAndLogsTheRunningMaximum) {
     EXPECT_EQ(index, 3);
     const TXMLNode& cube = *world.ChildAt(3);
     EXPECT_EQ(cube.Name, "object");
-    EXPECT_EQ(ChildNames(cube), (std::vector<std::string>{"id", "name", "type", "position"}));
+    EXPECT_EQ(ChildNames(cube),
+              (std::vector<std::string>{"id", "name", "type", "position", "scale"}));
+    EXPECT_EQ(ChildNames(*cube.FindChild("scale")), (std::vector<std::string>{"x", "y", "z", "a"}));
+    EXPECT_EQ(cube.ChildValue("scale/x") + cube.ChildValue("scale/y") + cube.ChildValue("scale/z") +
+                  "|" + cube.ChildValue("scale/a"),
+              "111|0.0");
     EXPECT_EQ(cube.ChildValue("id"), "6");
     EXPECT_EQ(cube.ChildValue("name"), "cubenr6");
     EXPECT_EQ(cube.ChildValue("type"), "Cube");
@@ -87,7 +92,7 @@ TEST_F(SceneObjectsTest, EveryPrimitiveAndMeshIsNamedAfterItsKindAndId) {
     InsertMesh(world, "house.3ds", {});
     const TXMLNode& mesh = *world.ChildAt(1);
     EXPECT_EQ(ChildNames(mesh),
-              (std::vector<std::string>{"id", "name", "meshname", "type", "position"}));
+              (std::vector<std::string>{"id", "name", "meshname", "type", "position", "scale"}));
     EXPECT_EQ(mesh.ChildValue("name"), "house.3dsnr7");
     EXPECT_EQ(mesh.ChildValue("meshname"), "house.3ds");
     EXPECT_EQ(mesh.ChildValue("type"), "Mesh3ds");

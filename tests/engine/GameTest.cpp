@@ -394,3 +394,24 @@ TEST_F(PickTest, FrameAfterAPickDrawsTheWholeView) {
     EXPECT_EQ(GL->Pixel(5, 5), DarkBlue);
     FreeGame();
 }
+
+// The editor's view draws its items and nothing else. It used to draw a unit cube at the
+// origin after every item, in that item's colour and, when picking, under that item's name:
+// a slab no list showed, and clicks there picked the item drawn last.
+TEST_F(PickTest, TheEditorsViewDrawsAndPicksOnlyTheItems) {
+    WorldState.EditorViewMode = true;
+    Start(ItemXml(5, "Cube", 3, 0, -10, Glowing({255, 0, 0}), "aside"));
+    WorldState.Camera->Position = {0, 0, 5, 0};
+    DrawFrame();
+    EXPECT_EQ(GL->Pixel(320, 240), DarkBlue) << "the origin, straight ahead, is empty";
+    const struct {
+        int32_t X;
+        int32_t SubjectId;
+    } clicks[] = {{320, 0}, {499, 5}};
+    for (const auto& click : clicks) {
+        WorldState.Mouse = {click.X, 240, 1};
+        PickItem();
+        EXPECT_EQ(WorldState.SubjectId, click.SubjectId) << click.X;
+    }
+    FreeGame();
+}
