@@ -104,6 +104,9 @@ enum {
     PedestalItem,
     GlowingCrystalItem,
     CornerItem,
+    GardenerItem,
+    GardenerHatItem,
+    StepsItem,
 };
 
 // Event numbers.
@@ -126,7 +129,20 @@ enum {
     LookPedestalEvent,
     LookGlowingCrystalEvent,
     CellarEvent,
+    LookGardenerEvent,
+    TalkGardenerEvent,
+    AdviceEvent,
+    ToCellarEvent,
+    ClimbStepsEvent,
 };
+
+// The gardener's dialog and its topics.
+enum { GardenerDialog = 1 };
+enum { WhoTopic = 1, AdviceTopic, CellarTopic, GateTopic };
+
+std::string Topic(int topic) {
+    return TopicRefText({GardenerDialog, topic});
+}
 
 TAction Act(int code) {
     return {code, std::nullopt};
@@ -136,6 +152,9 @@ TAction Act(int code, int item) {
 }
 TAction Say(const std::string& text) {
     return {Action::DisplayText, text};
+}
+TAction Act(int code, const std::string& parameter) {
+    return {code, parameter};
 }
 
 TScene Courtyard(std::vector<TItemEvents>& items) {
@@ -221,6 +240,19 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     crystal.Scale = TXyz{0.8, 1.2, 0.8};
     crystal.Color = Glass(60);
 
+    // The gardener stands beside the path, in view from the start: a red coat and a straw
+    // hat, both glowing a little so that they show in any light.
+    TWorldItem& gardener = w.Add(ItemType::Cylinder, "Gardener", {-3.2, 0.9, -1});
+    gardener.Rotate = TXyz{-90, 0, 0};
+    gardener.Scale = TXyz{0.9, 0.9, 1.8};
+    gardener.Color =
+        TMaterial{{150, 20, 20, 255}, {170, 25, 25, 255}, {0, 0, 0, 255}, {150, 10, 10, 255}, 0};
+    gardener.Collideable = true;
+    TWorldItem& hat = w.Add(ItemType::Pyramid, "Straw hat", {-3.2, 2.2, -1});
+    hat.Scale = TXyz{1.1, 0.8, 1.1};
+    hat.Color =
+        TMaterial{{220, 190, 90, 255}, {230, 200, 100, 255}, {0, 0, 0, 255}, {90, 75, 20, 255}, 0};
+
     TWorldItem& glowing = w.Add(ItemType::Pyramid, "Glowing crystal", {0, 2.7, -22});
     glowing.Scale = TXyz{1, 1.4, 1};
     glowing.Color = Glass(200);
@@ -252,6 +284,10 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     item(GlowingCrystalItem, glowing, "The crystal glows softly on its pedestal.",
          {LookGlowingCrystalEvent, 0, 0, 0, 0, 0});
     item(CornerItem, corner, "A draughty corner.", {0, 0, 0, 0, 0, DraughtEvent});
+    item(GardenerItem, gardener, "An old gardener in a red coat, leaning on a rake.",
+         {LookGardenerEvent, 0, 0, TalkGardenerEvent, 0, 0});
+    item(GardenerHatItem, hat, "The gardener's straw hat, frayed at the brim.",
+         {LookGardenerEvent, 0, 0, TalkGardenerEvent, 0, 0});
 
     TScene scene;
     scene.Id = 1;
@@ -265,7 +301,7 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     return scene;
 }
 
-TScene Cellar() {
+TScene Cellar(std::vector<TItemEvents>& items) {
     TWorldBuilder w;
     w.Add(ItemType::Light, "Lamp light", {-30, 90, 60});
     TWorldItem& floor = w.Ground("Tiled floor", {0, 0, 0}, 16, 16, DemoTexture::Tiles, 4);
@@ -283,12 +319,18 @@ TScene Cellar() {
     barrel.Color =
         TMaterial{{120, 80, 45, 255}, {150, 100, 55, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
     barrel.Collideable = true;
+    // The steps back up: walked onto, they lead to the courtyard. Flush with the floor, like
+    // the draughty corner, so that the player walks over them.
+    TWorldItem& steps = w.Add(ItemType::Trigger, "Steps up", {0, -0.55, -2});
+    steps.Scale = TXyz{4, 0.1, 4};
+    steps.Collideable = steps.Walkable = true;
+    items.push_back({StepsItem, 2, steps.Id, steps.Name, "Stone steps up to the courtyard.",
+                     {0, 0, 0, 0, 0, ClimbStepsEvent}});
 
     TScene scene;
     scene.Id = 2;
     scene.Name = "The cellar";
-    scene.Description =
-        "A second scene: the player starts in the courtyard, the editor shows both.";
+    scene.Description = "A cellar below the courtyard; the gardener shows the way down.";
     scene.World = 2;
     scene.Start = {0, 3.3, 6};
     scene.OnStartEvent = CellarEvent;
@@ -312,7 +354,8 @@ std::vector<TEvent> Events() {
          "Unlock the gate",
          "The key, used on the gate, opens it.",
          {Act(IsUsedWith, GateItem), Act(RemoveFromWorld, GateItem), Act(PlaySoundOnce, GateItem),
-          Act(RemoveFromInventory), Say("The key turns with a creak, and the gate swings open.")}},
+          Act(RemoveFromInventory), Act(SubjectItemOn, Topic(GateTopic)),
+          Say("The key turns with a creak, and the gate swings open.")}},
         {LookGateEvent, "Look at the gate", "", {Act(DisplayDescription)}},
         {LookCrateEvent, "Look at the crate", "", {Act(DisplayDescription)}},
         {ReadNoteEvent, "Read the note", "", {Act(DisplayDescription)}},
@@ -346,8 +389,44 @@ std::vector<TEvent> Events() {
         {CellarEvent,
          "Enter the cellar",
          "Greets the player in the second scene.",
-         {Say("The cellar: a second scene.")}},
+         {Say("A damp cellar. The steps ahead lead back up.")}},
+        {LookGardenerEvent, "Look at the gardener", "", {Act(DisplayDescription)}},
+        {TalkGardenerEvent,
+         "Talk to the gardener",
+         "Opens the gardener's dialog.",
+         {Act(StartSubject, GardenerDialog)}},
+        {AdviceEvent,
+         "The gardener's advice",
+         "After his advice the gardener offers to show the cellar.",
+         {Act(SubjectItemOn, Topic(CellarTopic))}},
+        {ToCellarEvent,
+         "Down to the cellar",
+         "",
+         {Say("The gardener leads you down the steps."), Act(GotoScene, 2)}},
+        {ClimbStepsEvent, "Climb the steps", "", {Act(GotoScene, 1)}},
     };
+}
+
+std::vector<TDialog> Dialogs() {
+    TDialog gardener;
+    gardener.Number = GardenerDialog;
+    gardener.Name = "The gardener";
+    gardener.Opening = "Ah, a visitor! Mind the roses.\r\nWhat brings you to Mossgate?";
+    gardener.Topics = {
+        {WhoTopic, "Who are you?",
+         "I keep this courtyard, and the garden behind the gate. Forty years now.", "", 0, true,
+         false},
+        {AdviceTopic, "Any advice?",
+         "Keys lie where nobody looks: try the old crate. And there is a cellar below us, if "
+         "you care for damp.",
+         "", AdviceEvent, true, true},
+        {CellarTopic, "Show me the cellar.", "Follow me down the steps, then.", "",
+         ToCellarEvent, false, false},
+        {GateTopic, "I opened the gate!",
+         "Well done! The crystal in the garden belongs on the pedestal.", DemoSound::Chime, 0,
+         false, true},
+    };
+    return {gardener};
 }
 
 } // namespace
@@ -357,8 +436,9 @@ TGame DemoGame() {
     game.Description = "Mossgate demo: find the key and open the gate.";
     game.Author = "The Mossgate team";
     game.StartScene = 1;
-    game.Scenes = {Courtyard(game.Items), Cellar()};
+    game.Scenes = {Courtyard(game.Items), Cellar(game.Items)};
     game.Events = Events();
+    game.Dialogs = Dialogs();
     return game;
 }
 
