@@ -2,6 +2,7 @@
 
 #include "engine/vengine.h"
 #include "interface/gui.h"
+#include "log/Logger.h"
 #include "logic/Dialogs.h"
 #include "logic/vlogic.h"
 
@@ -64,6 +65,10 @@ TOGLButton& Button(TOGLWindow& w, int32_t x, int32_t y, int32_t width, const std
 // The topics that are on, a page at a time.
 void AddTopicButtons(TOGLWindow& w, TOpenDialog& open) {
     const std::vector<const TDialogTopic*> shown = TopicsShown(open.Dialog, WorldState.Dialogs);
+    // What the player is offered, for whoever follows a session in the log.
+    std::string offered;
+    for (const TDialogTopic* t : shown) offered += (offered.empty() ? "" : " | ") + t->Line;
+    Log("dialog " + std::to_string(open.Number) + " offers: " + offered, "Dialog");
     const int32_t pages = Pages(shown.size(), TopicsPerPage);
     if (open.TopicPage >= pages || open.TopicPage < 0) open.TopicPage = 0;
     const size_t first = static_cast<size_t>(open.TopicPage * TopicsPerPage);

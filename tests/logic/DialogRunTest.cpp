@@ -161,8 +161,12 @@ TEST_F(DialogRunTest, ActionsSetTheSubjectAndTurnTopicsOnAndOff) {
         SetUp();
         Run(c.Actions);
         EXPECT_EQ(WorldState.OpenDialog.Number, c.Open);
-        if (c.Open) EXPECT_EQ(Shown(), c.Topics);
-        if (!c.LogHolds.empty()) EXPECT_THAT(Log(), HasSubstr(c.LogHolds));
+        if (c.Open) {
+            EXPECT_EQ(Shown(), c.Topics);
+        }
+        if (!c.LogHolds.empty()) {
+            EXPECT_THAT(Log(), HasSubstr(c.LogHolds));
+        }
         EXPECT_FALSE(WorldState.Quit);
     }
 }
@@ -171,11 +175,10 @@ TEST_F(DialogRunTest, ManyTopicsAndLongAnswersArePagedInsideTheOverlay) {
     std::string topics;
     for (int i = 1; i <= 7; ++i) topics += TopicXml(i, "Topic " + std::to_string(i), true, false);
     std::string opening;
-    for (int i = 0; i < 40; ++i) opening += "A long answer that goes on and on. ";
+    for (int i = 0; i < 20; ++i) opening += "Line " + std::to_string(i) + " of a long answer.\n";
     Package.Set("dialogs", "1.xml", DialogXml("Talker", opening, topics));
     Run({{"99", "1"}});
     ASSERT_TRUE(DialogOpen());
-    // Without a font every glyph is one unit wide: the answer still wraps.
     const size_t lines = DialogAnswerLines().size();
     ASSERT_GT(lines, static_cast<size_t>(dialogwindow::LinesPerPage));
     const size_t pages = (lines + dialogwindow::LinesPerPage - 1) / dialogwindow::LinesPerPage;

@@ -105,7 +105,6 @@ enum {
     GlowingCrystalItem,
     CornerItem,
     GardenerItem,
-    GardenerHatItem,
     StepsItem,
 };
 
@@ -134,11 +133,18 @@ enum {
     AdviceEvent,
     ToCellarEvent,
     ClimbStepsEvent,
+    KeyRemarkEvent,
+    KeyOnCrateEvent,
+    PedestalHintEvent,
+    SteadySignEvent,
+    GardenerPleasedEvent,
 };
 
-// The gardener's dialog and its topics.
-enum { GardenerDialog = 1 };
+// The gardener's dialogs and their topics: the first until the player has told him of the open
+// gate, the second afterwards.
+enum { GardenerDialog = 1, PleasedGardenerDialog };
 enum { WhoTopic = 1, AdviceTopic, CellarTopic, GateTopic };
+enum { AgainCellarTopic = 1, AgainByeTopic };
 
 std::string Topic(int topic) {
     return TopicRefText({GardenerDialog, topic});
@@ -241,7 +247,8 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     crystal.Color = Glass(60);
 
     // The gardener stands beside the path, in view from the start: a red coat and a straw
-    // hat, both glowing a little so that they show in any light.
+    // hat, both glowing a little so that they show in any light. The coat is the one to talk
+    // to: the dialog he is in is kept by item.
     TWorldItem& gardener = w.Add(ItemType::Cylinder, "Gardener", {-3.2, 0.9, -1});
     gardener.Rotate = TXyz{-90, 0, 0};
     gardener.Scale = TXyz{0.9, 0.9, 1.8};
@@ -276,7 +283,7 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     item(MachineItem, machine, "A rusty generator, humming away. A lever sticks out of its side.",
          {LookMachineEvent, MachineOffEvent, 0, MachineOnEvent, 0, 0});
     item(SignItem, sign, "MOSSGATE, says the sign, creaking as it swings.",
-         {LookSignEvent, 0, 0, 0, 0, 0});
+         {LookSignEvent, SteadySignEvent, 0, 0, 0, 0});
     item(CrystalItem, crystal, "A glass crystal, cold and heavy. It would fit a pedestal.",
          {LookCrystalEvent, 0, TakeCrystalEvent, 0, PlaceCrystalEvent, 0});
     item(PedestalItem, pedestal, "A stone pedestal with a hollow on top.",
@@ -285,8 +292,6 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
          {LookGlowingCrystalEvent, 0, 0, 0, 0, 0});
     item(CornerItem, corner, "A draughty corner.", {0, 0, 0, 0, 0, DraughtEvent});
     item(GardenerItem, gardener, "An old gardener in a red coat, leaning on a rake.",
-         {LookGardenerEvent, 0, 0, TalkGardenerEvent, 0, 0});
-    item(GardenerHatItem, hat, "The gardener's straw hat, frayed at the brim.",
          {LookGardenerEvent, 0, 0, TalkGardenerEvent, 0, 0});
 
     TScene scene;
@@ -352,12 +357,17 @@ std::vector<TEvent> Events() {
          {Act(PlaceInInventory), Act(RemoveFromWorld), Say("You take the brass key.")}},
         {UnlockGateEvent,
          "Unlock the gate",
-         "The key, used on the gate, opens it.",
+         "The key, used on the gate, opens it; the gardener has news to hear and no more advice "
+         "to give.",
          {Act(IsUsedWith, GateItem), Act(RemoveFromWorld, GateItem), Act(PlaySoundOnce, GateItem),
           Act(RemoveFromInventory), Act(SubjectItemOn, Topic(GateTopic)),
+          Act(SubjectItemOff, Topic(AdviceTopic)),
           Say("The key turns with a creak, and the gate swings open.")}},
         {LookGateEvent, "Look at the gate", "", {Act(DisplayDescription)}},
-        {LookCrateEvent, "Look at the crate", "", {Act(DisplayDescription)}},
+        {LookCrateEvent,
+         "Look at the crate",
+         "Mentions the key while it lies there.",
+         {Act(DisplayDescription), Act(GotoEvent, KeyOnCrateEvent)}},
         {ReadNoteEvent, "Read the note", "", {Act(DisplayDescription)}},
         {LookMachineEvent, "Look at the machine", "", {Act(DisplayDescription)}},
         {MachineOffEvent,
@@ -366,8 +376,9 @@ std::vector<TEvent> Events() {
          {Act(StopSound), Say("You pull the lever. The machine shudders and falls silent.")}},
         {MachineOnEvent,
          "Switch the machine on",
-         "",
-         {Act(PlaySound), Say("You give the machine a kick. It hums back to life.")}},
+         "The kick sets the sign swinging again.",
+         {Act(PlaySound), Act(PlayAnimation, SignItem),
+          Say("You give the machine a kick. It hums back to life.")}},
         {LookSignEvent, "Look at the sign", "", {Act(DisplayDescription)}},
         {DraughtEvent,
          "Feel the draught",
@@ -384,7 +395,10 @@ std::vector<TEvent> Events() {
          {Act(IsUsedWith, PedestalItem), Act(PlaceInWorld, GlowingCrystalItem),
           Act(RemoveFromInventory), Act(PlaySoundOnce, GlowingCrystalItem),
           Say("The crystal settles into the pedestal and glows. A chime rings out - well done!")}},
-        {LookPedestalEvent, "Look at the pedestal", "", {Act(DisplayDescription)}},
+        {LookPedestalEvent,
+         "Look at the pedestal",
+         "Hints at the crystal while the player can still place it.",
+         {Act(DisplayDescription), Act(GotoEvent, PedestalHintEvent)}},
         {LookGlowingCrystalEvent, "Look at the glowing crystal", "", {Act(DisplayDescription)}},
         {CellarEvent,
          "Enter the cellar",
@@ -393,8 +407,8 @@ std::vector<TEvent> Events() {
         {LookGardenerEvent, "Look at the gardener", "", {Act(DisplayDescription)}},
         {TalkGardenerEvent,
          "Talk to the gardener",
-         "Opens the gardener's dialog.",
-         {Act(StartSubject, GardenerDialog)}},
+         "Opens the gardener's dialog, with a word about the key if the player carries it.",
+         {Act(GotoEvent, KeyRemarkEvent), Act(StartSubject, GardenerDialog)}},
         {AdviceEvent,
          "The gardener's advice",
          "After his advice the gardener offers to show the cellar.",
@@ -404,6 +418,27 @@ std::vector<TEvent> Events() {
          "",
          {Say("The gardener leads you down the steps."), Act(GotoScene, 2)}},
         {ClimbStepsEvent, "Climb the steps", "", {Act(GotoScene, 1)}},
+        {KeyRemarkEvent,
+         "The gardener sees the key",
+         "",
+         {Act(IsInInventory, KeyItem), Say("\"Ah, you found my old key!\" says the gardener.")}},
+        {KeyOnCrateEvent,
+         "The key on the crate",
+         "",
+         {Act(IsInWorld, KeyItem), Say("An old wooden crate. A brass key lies on top.")}},
+        {PedestalHintEvent,
+         "A hint at the pedestal",
+         "",
+         {Act(IsAvailable, CrystalItem),
+          Say("A stone pedestal with a hollow on top. The glass crystal would fit it.")}},
+        {SteadySignEvent,
+         "Steady the sign",
+         "",
+         {Act(StopAnimation, SignItem), Say("You steady the sign. It stops creaking.")}},
+        {GardenerPleasedEvent,
+         "The gardener is pleased",
+         "From now on the gardener greets the player as a friend.",
+         {Act(SetSubject, PleasedGardenerDialog)}},
     };
 }
 
@@ -423,10 +458,20 @@ std::vector<TDialog> Dialogs() {
         {CellarTopic, "Show me the cellar.", "Follow me down the steps, then.", "",
          ToCellarEvent, false, false},
         {GateTopic, "I opened the gate!",
-         "Well done! The crystal in the garden belongs on the pedestal.", DemoSound::Chime, 0,
-         false, true},
+         "Well done! The crystal in the garden belongs on the pedestal.", DemoSound::Chime,
+         GardenerPleasedEvent, false, true},
     };
-    return {gardener};
+    TDialog pleased;
+    pleased.Number = PleasedGardenerDialog;
+    pleased.Name = "The gardener, pleased";
+    pleased.Opening = "Back again, friend? The garden is yours now.";
+    pleased.Topics = {
+        {AgainCellarTopic, "Show me the cellar.", "Follow me down the steps, then.", "",
+         ToCellarEvent, true, false},
+        {AgainByeTopic, "How are the roses?", "Thriving, thank you. Mind the thorns.", "", 0,
+         true, false},
+    };
+    return {gardener, pleased};
 }
 
 } // namespace

@@ -19,11 +19,6 @@ namespace {
 
 using namespace ActionCode;
 
-// Codes whose parameter is the number of an item-events document.
-bool TakesItemParameter(int code) {
-    return ActionParameterOf(code) == TActionParameter::Item;
-}
-
 // The form the player compares action codes in: decimal digits without sign, blanks or
 // leading zeros.
 bool IsDecimalCode(const std::string& text) {
