@@ -55,46 +55,56 @@ void TForm1::CreateDialogPages() {
     DlgName = Named(new QLineEdit, "DlgName");
     AddRow(form, "Name:", DlgName);
     DlgOpening = Memo("DlgOpening", "Opening lines");
-    DlgOpening->setMaximumHeight(70);
+    DlgOpening->setMaximumHeight(60);
     AddRow(form, "Opening lines:", DlgOpening);
     page->addLayout(form);
 
-    auto* topics = new QHBoxLayout;
+    // The topics on the left, the chosen topic's fields on the right, so that the page fits
+    // the window beside the tree.
+    auto* topicsRow = new QHBoxLayout;
+    auto* listColumn = new QVBoxLayout;
+    auto* topicsLabel = new QLabel("Topics:");
     DlgTopics = Named(new QListWidget, "DlgTopics");
     DlgTopics->setAccessibleName("Topics");
-    topics->addWidget(DlgTopics, 1);
-    auto* buttons = new QVBoxLayout;
+    topicsLabel->setBuddy(DlgTopics);
+    listColumn->addWidget(topicsLabel);
+    listColumn->addWidget(DlgTopics, 1);
+    auto* buttons = new QHBoxLayout;
     DlgTopicAdd = NamedButton("Add", "DlgTopicAdd");
     DlgTopicRemove = NamedButton("Remove", "DlgTopicRemove");
     DlgTopicUp = NamedButton("Up", "DlgTopicUp");
     DlgTopicDown = NamedButton("Down", "DlgTopicDown");
     for (QPushButton* b : {DlgTopicAdd, DlgTopicRemove, DlgTopicUp, DlgTopicDown})
         buttons->addWidget(b);
-    buttons->addStretch(1);
-    topics->addLayout(buttons);
-    auto* topicsLabel = new QLabel("Topics:");
-    topicsLabel->setBuddy(DlgTopics);
-    page->addWidget(topicsLabel);
-    page->addLayout(topics, 1);
+    listColumn->addLayout(buttons);
+    topicsRow->addLayout(listColumn, 2);
 
     DlgTopic = Named(new QGroupBox("Topic"), "DlgTopic");
     auto* topic = new QFormLayout(DlgTopic);
+    topic->setRowWrapPolicy(QFormLayout::WrapLongRows);
     DlgTopicRef = Named(new QLabel, "DlgTopicRef");
+    DlgTopicRef->setWordWrap(true);
     topic->addRow(DlgTopicRef);
     DlgTopicLine = Named(new QLineEdit, "DlgTopicLine");
     AddRow(topic, "Player's line:", DlgTopicLine);
     DlgTopicAnswer = Memo("DlgTopicAnswer", "Answer");
-    DlgTopicAnswer->setMaximumHeight(70);
+    DlgTopicAnswer->setMaximumHeight(80);
     AddRow(topic, "Answer:", DlgTopicAnswer);
     DlgTopicSound = DropDown("DlgTopicSound");
-    AddRow(topic, "Answer sound:", DlgTopicSound);
+    AddRow(topic, "Sound:", DlgTopicSound);
     DlgTopicEvent = DropDown("DlgTopicEvent");
-    AddRow(topic, "Event after the answer:", DlgTopicEvent);
+    AddRow(topic, "Event after:", DlgTopicEvent);
+    // Long entry names must not widen the page beyond the window.
+    for (QComboBox* box : {DlgTopicSound, DlgTopicEvent}) {
+        box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        box->setMinimumContentsLength(12);
+    }
     DlgTopicOn = Named(new QCheckBox("On at start"), "DlgTopicOn");
     DlgTopicOnce = Named(new QCheckBox("Once only (goes away when chosen)"), "DlgTopicOnce");
     topic->addRow(DlgTopicOn);
     topic->addRow(DlgTopicOnce);
-    page->addWidget(DlgTopic);
+    topicsRow->addWidget(DlgTopic, 3);
+    page->addLayout(topicsRow, 1);
     DeleteDialogB = NamedButton("Delete", "DeleteDialogB");
     page->addWidget(DeleteDialogB, 0, Qt::AlignLeft);
 

@@ -119,7 +119,9 @@ TEST_F(DialogsTest, ThePageEditsNameOpeningAndTopicsAndStoresThemWhenLeft) {
     EXPECT_EQ(Form->DlgTopicRef->text(), "Actions name this topic 2.1.");
 
     TypeInto(Form->DlgName, "Old gardener");
-    TypeInto(Form->DlgOpening, "Ah!\nA visitor.");
+    TypeInto(Form->DlgOpening, "Ah!");
+    QTest::keyClick(Form->DlgOpening, Qt::Key_Return);
+    QTest::keyClicks(Form->DlgOpening, "A visitor.");
     // A new topic gets the next id and its fields.
     Press(Form->DlgTopicAdd);
     EXPECT_EQ(Form->DlgTopics->currentRow(), 3);
@@ -128,8 +130,9 @@ TEST_F(DialogsTest, ThePageEditsNameOpeningAndTopicsAndStoresThemWhenLeft) {
     TypeInto(Form->DlgTopicAnswer, "Down there.");
     Choose(Form->DlgTopicSound, Form->DlgTopicSound->findText("hello.wav"));
     Choose(Form->DlgTopicEvent, Form->DlgTopicEvent->findText("(4) Open up"));
-    QTest::mouseClick(Form->DlgTopicOn, Qt::LeftButton);
-    QTest::mouseClick(Form->DlgTopicOnce, Qt::LeftButton);
+    // On the box itself: a check box takes clicks on its box and caption only.
+    for (QCheckBox* box : {Form->DlgTopicOn, Form->DlgTopicOnce})
+        QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
     Settle();
     // Up one place, and the second topic removed.
     Press(Form->DlgTopicUp);

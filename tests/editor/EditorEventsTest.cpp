@@ -365,9 +365,13 @@ TEST_F(EventsTest, EveryCommandAppendsItsActionWithItsParameterList) {
         EXPECT_EQ(stored[i][0], cases[i].Code);
         EXPECT_EQ(stored[i][2], parameters[i]);
     }
-    // Shown again, each parameter selects its entry.
-    ShowActions(0);
+    // Shown again, each parameter selects its entry. (Written anew, the event's entry comes
+    // last in the folder.)
+    ShowActions(1);
+    ASSERT_EQ(Form->GeActions->rowCount(), 11);
     FocusCell(9, 2);
+    ASSERT_EQ(Form->GeActions->currentRow(), 9);
+    EXPECT_EQ(ComboTexts(*Form->ItemComboBox), topics);
     EXPECT_EQ(Form->ItemComboBox->currentText(), "(1.3) Gardener: Cellar?");
 }
 

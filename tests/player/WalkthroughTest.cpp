@@ -118,7 +118,7 @@ enum { Cancel, Look, Use, Get, Talk, UseInventoryItem };
 TPoint TopicButton(int row) {
     return {320, 222 + 29 * row};
 }
-constexpr TPoint DialogCloseBox{546, 20};
+constexpr TPoint DialogCloseBox{546, 17};
 
 // The wave writer's recording: 16-bit stereo frames at 44100 Hz after a "data" chunk header.
 constexpr int Rate = 44100;

@@ -324,10 +324,10 @@ TScene Cellar(std::vector<TItemEvents>& items) {
     barrel.Color =
         TMaterial{{120, 80, 45, 255}, {150, 100, 55, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
     barrel.Collideable = true;
-    // The steps back up: walked onto, they lead to the courtyard. Flush with the floor, like
-    // the draughty corner, so that the player walks over them.
-    TWorldItem& steps = w.Add(ItemType::Trigger, "Steps up", {0, -0.55, -2});
-    steps.Scale = TXyz{4, 0.1, 4};
+    // The steps back up: walked into, they lead to the courtyard. Their box reaches a little
+    // above the floor, so that a player standing on the floor is within their reach.
+    TWorldItem& steps = w.Add(ItemType::Trigger, "Steps up", {0, -0.3, -2});
+    steps.Scale = TXyz{4, 0.5, 4};
     steps.Collideable = steps.Walkable = true;
     items.push_back({StepsItem, 2, steps.Id, steps.Name, "Stone steps up to the courtyard.",
                      {0, 0, 0, 0, 0, ClimbStepsEvent}});
