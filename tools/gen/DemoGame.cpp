@@ -249,13 +249,13 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     // The gardener stands beside the path, in view from the start: a red coat and a straw
     // hat, both glowing a little so that they show in any light. The coat is the one to talk
     // to: the dialog he is in is kept by item.
-    TWorldItem& gardener = w.Add(ItemType::Cylinder, "Gardener", {-3.2, 0.9, -1});
+    TWorldItem& gardener = w.Add(ItemType::Cylinder, "Gardener", {-3, 0.9, -4});
     gardener.Rotate = TXyz{-90, 0, 0};
     gardener.Scale = TXyz{0.9, 0.9, 1.8};
     gardener.Color =
-        TMaterial{{150, 20, 20, 255}, {170, 25, 25, 255}, {0, 0, 0, 255}, {150, 10, 10, 255}, 0};
+        TMaterial{{150, 20, 20, 255}, {170, 25, 25, 255}, {0, 0, 0, 255}, {120, 10, 10, 255}, 0};
     gardener.Collideable = true;
-    TWorldItem& hat = w.Add(ItemType::Pyramid, "Straw hat", {-3.2, 2.2, -1});
+    TWorldItem& hat = w.Add(ItemType::Pyramid, "Straw hat", {-3, 2.2, -4});
     hat.Scale = TXyz{1.1, 0.8, 1.1};
     hat.Color =
         TMaterial{{220, 190, 90, 255}, {230, 200, 100, 255}, {0, 0, 0, 255}, {90, 75, 20, 255}, 0};
