@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(SameTopic(back.Topics[i], dialog.Topics[i]), "a topic changed in a round trip");
     for (const int32_t width : {0, 1, 7, 200}) {
         for (const std::string& line : WrapText(dialog.Opening, width, Advance))
-            Check(width == 0 || TextWidth(line, Advance) <= width || line.size() <= 4,
+            // Only a line of one character may be wider: it cannot be cut.
+            Check(TextWidth(line, Advance) <= width || line.size() <= 4,
                   "a wrapped line is wider than its width");
         Check(TextWidth(FitText(dialog.Name, width, Advance), Advance) <= width,
               "a fitted text is wider than its width");

@@ -168,26 +168,29 @@ std::vector<const TDialogTopic*> TopicsShown(const TDialog& dialog, const TDialo
 
 namespace {
 
-// Whether byte i of text starts a character (is not a UTF-8 continuation byte).
-bool StartsCharacter(std::string_view text, size_t i) {
-    return i >= text.size() || (static_cast<unsigned char>(text[i]) & 0xC0) != 0x80;
+// The end of the character that starts at byte i: its lead byte and the UTF-8 continuation
+// bytes after it, three at most, so that stray continuation bytes count as characters of their
+// own and a cut is never far apart from where it should be.
+size_t CharacterEnd(std::string_view text, size_t i) {
+    size_t end = i + 1;
+    while (end < text.size() && end - i < 4 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+        ++end;
+    return end;
 }
 
-// The length of the longest start of text that ends on a character boundary and is at most
-// width wide; with atLeastOne, one character even when it is wider, so that wrapping goes on.
+// The length of the longest start of text made of whole characters and at most width wide;
+// with atLeastOne, one character even when it is wider, so that wrapping goes on.
 size_t FittingPrefix(std::string_view text, int64_t width, const TGlyphAdvance& advance,
                      bool atLeastOne) {
     int64_t w = 0;
     size_t fit = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        w += advance(static_cast<unsigned char>(text[i]));
+    while (fit < text.size()) {
+        const size_t end = CharacterEnd(text, fit);
+        w += TextWidth(text.substr(fit, end - fit), advance);
         if (w > width) break;
-        if (StartsCharacter(text, i + 1)) fit = i + 1;
+        fit = end;
     }
-    if (fit == 0 && atLeastOne && !text.empty()) {
-        fit = 1;
-        while (!StartsCharacter(text, fit)) ++fit;
-    }
+    if (fit == 0 && atLeastOne && !text.empty()) fit = CharacterEnd(text, 0);
     return fit;
 }
 

@@ -200,6 +200,9 @@ TEST(DialogTextTest, TextWrapsAtBlanksLineBreaksAndWithinLongWords) {
         // "é" is two bytes: a cut never falls between them.
         {"UTF-8 stays whole", "\xC3\xA9\xC3\xA9\xC3\xA9", 3, {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"}},
         {"a width too small still moves on", "abc", 0, {"a", "b", "c"}},
+        // Broken UTF-8: a run of continuation bytes is cut at most four bytes apart.
+        {"stray continuation bytes", "\x80\x80\x80\x80\x80\x80", 1,
+         {"\x80\x80\x80\x80", "\x80\x80"}},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

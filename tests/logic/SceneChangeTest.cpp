@@ -9,6 +9,7 @@
 #include "tests/support/GamePackage.h"
 #include "tests/support/TempDir.h"
 
+#include <filesystem>
 #include <gmock/gmock.h>
 
 namespace {
@@ -114,4 +115,39 @@ TEST_F(SceneChangeTest, ADialogOpenWhenTheSceneChangesCloses) {
     DrawFrame();
     EXPECT_FALSE(DialogOpen());
     EXPECT_EQ(WorldState.CurrentWorldEntry, "world2.xml");
+}
+
+// The demo's triggers lie flush with the floor: a player walking over them comes within their
+// reach, and their collide events fire (the draughty corner speaks, the cellar's steps lead
+// up).
+class DemoTriggerTest : public TGLTest {};
+
+TEST_F(DemoTriggerTest, TheDemosTriggersFireWhenWalkedInto) {
+    const std::string demo = std::string(VRW_BINARY_DIR) + "/demo/demo.vrw";
+    if (!std::filesystem::exists(demo)) GTEST_SKIP() << "no demo package at " << demo;
+    const struct {
+        const char* Scene;
+        float X, Z, Yaw;
+        const char* Heard;
+    } cases[] = {{"1", -11, 6, 180, "A cold draught whistles"}, {"2", 0, 6, 0, ""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Scene);
+        ResetWorldState();
+        WorldState.PackageFileName = demo;
+        LoadGame();
+        LoadScene(c.Scene);
+        StartGame();
+        WorldState.Camera->Position = {c.X, 3.3f, c.Z, 0};
+        WorldState.Camera->Rotation.Yaw = c.Yaw;
+        WorldState.WalkStep = 0.2f;
+        bool fired = false;
+        for (int frame = 0; frame < 60 && !fired; ++frame) {
+            DrawFrame();
+            fired = *c.Heard ? WorldState.MessageText.find(c.Heard) != std::string::npos
+                             : WorldState.SceneChange.PendingScene == "1";
+        }
+        EXPECT_TRUE(fired);
+        FreeGame();
+        ResetWorldState();
+    }
 }

@@ -226,10 +226,10 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     machine.Sound = DemoSound::Hum;
     machine.SoundPlaying = true;
 
-    // Invisible and flush with the grass (its contact zone ends where the grass's does), so
-    // the player walks over it and its collide event fires.
-    TWorldItem& corner = w.Add(ItemType::Trigger, "Draughty corner", {-11, -0.55, 11});
-    corner.Scale = TXyz{4, 0.1, 4};
+    // Invisible, its box reaching a little above the grass, so that a player standing on the
+    // grass is within its reach and its collide event fires.
+    TWorldItem& corner = w.Add(ItemType::Trigger, "Draughty corner", {-11, -0.3, 11});
+    corner.Scale = TXyz{4, 0.5, 4};
     corner.Collideable = corner.Walkable = true;
     corner.Sound = DemoSound::Wind;
 
