@@ -30,10 +30,10 @@ std::string TopicListText(const TDialogTopic& topic);
 
 // Choices for the action grid's list editor, "(n) name" as the item list has them; the
 // number in brackets is what the parameter holds.
-std::vector<std::string> SceneChoiceTexts();   // "(2) The cellar"
-std::vector<std::string> EventChoiceTexts();   // "(5) Open the gate"
-std::vector<std::string> DialogChoiceTexts();  // "(1) The gardener"
-std::vector<std::string> TopicChoiceTexts();   // "(1.3) The gardener: Show me the cellar."
+std::vector<std::string> SceneChoiceTexts();  // "(2) The cellar"
+std::vector<std::string> EventChoiceTexts();  // "(5) Open the gate"
+std::vector<std::string> DialogChoiceTexts(); // "(1) The gardener"
+std::vector<std::string> TopicChoiceTexts();  // "(1.3) The gardener: Show me the cellar."
 // The choice whose bracketed number is parameter, or -1.
 int FindChoice(const std::vector<std::string>& choices, const std::string& parameter);
 // The sound entries a topic can play, in listing order.

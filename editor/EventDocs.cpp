@@ -147,12 +147,18 @@ TParameterEditor ParameterEditorFor(const std::string& actionName) {
                        code == ActionCode::PlaySoundOnce
                    ? TParameterEditor::None
                    : TParameterEditor::ItemList;
-    case TActionParameter::Text: return TParameterEditor::Text;
-    case TActionParameter::Scene: return TParameterEditor::SceneList;
-    case TActionParameter::Event: return TParameterEditor::EventList;
-    case TActionParameter::Dialog: return TParameterEditor::DialogList;
-    case TActionParameter::Topic: return TParameterEditor::TopicList;
-    default: return TParameterEditor::None;
+    case TActionParameter::Text:
+        return TParameterEditor::Text;
+    case TActionParameter::Scene:
+        return TParameterEditor::SceneList;
+    case TActionParameter::Event:
+        return TParameterEditor::EventList;
+    case TActionParameter::Dialog:
+        return TParameterEditor::DialogList;
+    case TActionParameter::Topic:
+        return TParameterEditor::TopicList;
+    default:
+        return TParameterEditor::None;
     }
 }
 

@@ -233,8 +233,8 @@ void TForm1::DlgTopicChange() {
     TDialogTopic& topic = EditorState.Dialog->Topics[static_cast<size_t>(FTopic)];
     topic.Line = DocText(DlgTopicLine->text());
     topic.Answer = MemoToDocument(DocText(DlgTopicAnswer->toPlainText()));
-    topic.Sound = DlgTopicSound->currentIndex() <= 0 ? std::string()
-                                                      : DocText(DlgTopicSound->currentText());
+    topic.Sound =
+        DlgTopicSound->currentIndex() <= 0 ? std::string() : DocText(DlgTopicSound->currentText());
     topic.Event = StrToIntDef(ChoiceNumber(DocText(DlgTopicEvent->currentText())), 0);
     topic.OnAtStart = DlgTopicOn->isChecked();
     topic.Once = DlgTopicOnce->isChecked();

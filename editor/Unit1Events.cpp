@@ -397,10 +397,18 @@ void TForm1::GeActionsDrawCell() {
         // is what the parameter holds.
         std::vector<std::string> choices;
         switch (editor) {
-        case TParameterEditor::SceneList: choices = SceneChoiceTexts(); break;
-        case TParameterEditor::EventList: choices = EventChoiceTexts(); break;
-        case TParameterEditor::DialogList: choices = DialogChoiceTexts(); break;
-        case TParameterEditor::TopicList: choices = TopicChoiceTexts(); break;
+        case TParameterEditor::SceneList:
+            choices = SceneChoiceTexts();
+            break;
+        case TParameterEditor::EventList:
+            choices = EventChoiceTexts();
+            break;
+        case TParameterEditor::DialogList:
+            choices = DialogChoiceTexts();
+            break;
+        case TParameterEditor::TopicList:
+            choices = TopicChoiceTexts();
+            break;
         default:
             for (const TEventChoice& item : ReadItemChoices()) choices.push_back(item.Text);
             break;

@@ -36,8 +36,7 @@ void RunSceneStartEvent(const char* source) {
     RunEvent();
     WorldState.MessageText = WorldState.ResultText;
     if (WorldState.EventNumber > 0)
-        Log("start event " + std::to_string(WorldState.EventNumber) + ": " +
-                WorldState.ResultText,
+        Log("start event " + std::to_string(WorldState.EventNumber) + ": " + WorldState.ResultText,
             source);
 }
 
@@ -61,8 +60,8 @@ void ChangeScenePending() {
     InitTexturesAndObjects();
     if (!WorldState.LightDefined) WorldState.LightPosition = {100.0f, 100.0f, 100.0f, 0.0f};
     TFirstPersonCamera& camera = *WorldState.Camera;
-    camera.Position = {WorldState.PlayerStart.X, WorldState.PlayerStart.Y,
-                       WorldState.PlayerStart.Z, 0.0f};
+    camera.Position = {WorldState.PlayerStart.X, WorldState.PlayerStart.Y, WorldState.PlayerStart.Z,
+                       0.0f};
     camera.Rotation = TCameraRotation();
     camera.Apply();
     WorldState.OnWalkable = false;

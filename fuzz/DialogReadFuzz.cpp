@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         back = ParseDialog(written.AsString(), again);
     } catch (const EVrwError&) {
         // Values holding a NUL byte cannot come back: the reader ends character data there.
-        if (written.AsString().find('\0') == std::string::npos) Fail("a written dialog does not read back");
+        if (written.AsString().find('\0') == std::string::npos)
+            Fail("a written dialog does not read back");
         return 0;
     }
     if (written.AsString().find('\0') != std::string::npos) return 0;

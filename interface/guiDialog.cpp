@@ -80,8 +80,7 @@ void AddTopicButtons(TOGLWindow& w, TOpenDialog& open) {
     }
     if (pages > 1)
         Button(w, Margin, BottomRowTop, MoreWidth,
-               "More... (" + std::to_string(open.TopicPage + 1) + "/" + std::to_string(pages) +
-                   ")",
+               "More... (" + std::to_string(open.TopicPage + 1) + "/" + std::to_string(pages) + ")",
                NextTopicPage);
 }
 

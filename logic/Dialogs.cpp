@@ -128,8 +128,8 @@ bool ParseTopicRef(std::string_view text, TTopicRef& ref) {
     const size_t dot = text.find('.');
     if (dot == std::string_view::npos) return false;
     auto number = [](std::string_view part, int32_t& value) {
-        if (part.empty() || !std::all_of(part.begin(), part.end(),
-                                         [](char c) { return c >= '0' && c <= '9'; }))
+        if (part.empty() ||
+            !std::all_of(part.begin(), part.end(), [](char c) { return c >= '0' && c <= '9'; }))
             return false;
         return TryStrToInt(part, value) && value > 0;
     };
@@ -173,7 +173,8 @@ namespace {
 // own and a cut is never far apart from where it should be.
 size_t CharacterEnd(std::string_view text, size_t i) {
     size_t end = i + 1;
-    while (end < text.size() && end - i < 4 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+    while (end < text.size() && end - i < 4 &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
         ++end;
     return end;
 }

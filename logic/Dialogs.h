@@ -21,11 +21,11 @@
 class TXMLNode;
 
 struct TDialogTopic {
-    int32_t Id = 0;      // what "dialog.topic" names it by; 0 when it has none
-    std::string Line;    // what the player says: the topic's button
-    std::string Answer;  // what the character answers
-    std::string Sound;   // entry of folder "soundfx" played with the answer; "" for none
-    int32_t Event = 0;   // run after the answer; 0 for none
+    int32_t Id = 0;     // what "dialog.topic" names it by; 0 when it has none
+    std::string Line;   // what the player says: the topic's button
+    std::string Answer; // what the character answers
+    std::string Sound;  // entry of folder "soundfx" played with the answer; "" for none
+    int32_t Event = 0;  // run after the answer; 0 for none
     bool OnAtStart = true;
     bool Once = false; // goes away once chosen
 };
@@ -33,7 +33,7 @@ struct TDialogTopic {
 struct TDialog {
     int32_t Number = 0; // the document's id
     std::string Name;
-    std::string Opening; // shown when the dialog starts; lines end in CR LF
+    std::string Opening;              // shown when the dialog starts; lines end in CR LF
     std::vector<TDialogTopic> Topics; // in the order they are shown
 };
 

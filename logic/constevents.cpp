@@ -83,5 +83,6 @@ TActionParameter ActionParameterOf(int code) {
 }
 
 bool ActionCarriedOut(int code) {
-    return code == ActionCode::DisplayDescription || ActionParameterOf(code) != TActionParameter::None;
+    return code == ActionCode::DisplayDescription ||
+           ActionParameterOf(code) != TActionParameter::None;
 }

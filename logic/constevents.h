@@ -19,7 +19,7 @@ constexpr int RemoveFromInventory = 21;
 constexpr int DisplayDescription = 30;
 constexpr int DisplayText = 31;
 // Checks: when they fail, the rest of the event is skipped.
-constexpr int IsAvailable = 40;   // in the world or in the inventory
+constexpr int IsAvailable = 40; // in the world or in the inventory
 constexpr int IsInInventory = 41;
 constexpr int IsInWorld = 42;
 constexpr int IsUsedWith = 43; // no name of its own: the editor offers it as "Is item used with"
@@ -40,13 +40,13 @@ constexpr int StartSubject = 99;
 
 // What an action's parameter names, for the editor's parameter editors and the checker.
 enum class TActionParameter {
-    None,    // no parameter, or one that is not read
-    Item,    // an item-events number
-    Text,    // a text shown as it is
-    Scene,   // a scene id
-    Event,   // an event number
-    Dialog,  // a dialog number
-    Topic,   // "dialog.topic"
+    None,   // no parameter, or one that is not read
+    Item,   // an item-events number
+    Text,   // a text shown as it is
+    Scene,  // a scene id
+    Event,  // an event number
+    Dialog, // a dialog number
+    Topic,  // "dialog.topic"
 };
 TActionParameter ActionParameterOf(int code);
 // Whether the player carries out actions of this code (0 to 255).

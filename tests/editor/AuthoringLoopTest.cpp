@@ -263,9 +263,9 @@ TEST_F(AuthoringLoopTest, AGameMadeInTheEditorIsPlayedInThePlayer) {
 
     const size_t picks = Log().size();
     ClickScreen(cx, cy);
-    ASSERT_TRUE(vrwtest::WaitFor(
-        [&] { return Log().find("picked cubenr4 (id 4)", picks) != std::string::npos; }))
-        << Log();
+    ASSERT_TRUE(vrwtest::WaitFor([&] {
+        return Log().find("picked cubenr4 (id 4)", picks) != std::string::npos;
+    })) << Log();
     const std::vector<bool> before = MessageInk(Shot());
     // The verb menu opens 4 units above the pointer; Get is its fourth button.
     ClickScreen(cx + 68 + 16, cy - 4 + 48);

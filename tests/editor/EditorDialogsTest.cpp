@@ -99,15 +99,14 @@ TEST_F(DialogsTest, CreatingADialogNumbersItLikeEventsAndOpensItsPage) {
 }
 
 TEST_F(DialogsTest, ThePageEditsNameOpeningAndTopicsAndStoresThemWhenLeft) {
-    const std::string package =
-        Write(TGamePackage()
-                  .Set("dialogs", "2.xml",
-                       DialogXml("2", "Gardener",
-                                 TopicXml(1, "Who?") + TopicXml(2, "Advice?") +
-                                     TopicXml(5, "Bye?")))
-                  .Set("events", "4.xml",
-                       "<event><id>4</id><name>Open up</name><description/><actions/></event>")
-                  .Set("soundfx", "hello.wav", "RIFF"));
+    const std::string package = Write(
+        TGamePackage()
+            .Set("dialogs", "2.xml",
+                 DialogXml("2", "Gardener",
+                           TopicXml(1, "Who?") + TopicXml(2, "Advice?") + TopicXml(5, "Bye?")))
+            .Set("events", "4.xml",
+                 "<event><id>4</id><name>Open up</name><description/><actions/></event>")
+            .Set("soundfx", "hello.wav", "RIFF"));
     Open(package);
     Click(NodeDialogs, 0);
     ASSERT_EQ(Page(), Form->TSDialogs);

@@ -184,10 +184,10 @@ TEST_F(EventsTest, TheGridFollowsAppendsAndDeletesAndLeavingTheTabStoresAndReloa
     EXPECT_EQ(Form->GeActions->columnCount(), 3);
 
     // Each command appends one action.
-    const char* commands[] = {"Iteminworld2", "Itemininventory2", "Iteminworld1",
-                              "Itemininventory1", "Name1", "Description1",
-                              "Ifitemisinworld1", "Ifitemusedwithis1", "Sound1",
-                              "SoundOnce1", "Sound2"};
+    const char* commands[] = {
+        "Iteminworld2", "Itemininventory2", "Iteminworld1",      "Itemininventory1", "Name1",
+        "Description1", "Ifitemisinworld1", "Ifitemusedwithis1", "Sound1",           "SoundOnce1",
+        "Sound2"};
     for (const char* command : commands) Command(command);
     const std::vector<std::vector<std::string>> appended = {
         {"10", "place item in world", ""},

@@ -53,7 +53,12 @@ class TreeTest : public TEditorSession {};
 
 TEST_F(TreeTest, TheGeneratedPackagesListTheirScenesItemsAndEvents) {
     const TTreeCase cases[] = {
-        {"demo.vrw", {"The courtyard", "The cellar"}, 12, "Brass key", 28, "Welcome",
+        {"demo.vrw",
+         {"The courtyard", "The cellar"},
+         12,
+         "Brass key",
+         28,
+         "Welcome",
          {"The gardener", "The gardener, pleased"}},
         {"starter.vrw", {"Start"}, 0, "", 1, "Welcome", {}},
     };
@@ -137,10 +142,14 @@ TEST_F(TreeTest, TopLevelNodesShowTheirPagesOrNothing) {
         QWidget* Page; // nullptr: the page shown before stays
     };
     const TCase cases[] = {
-        {NodeGame, Form->TSGame},         {NodeScenes, nullptr},
-        {NodeItems, Form->TSWelcome},     {NodeEvents, Form->TSCreateEvent},
-        {NodeDialogs, Form->TSCreateDialog}, {NodeMusic, nullptr},
-        {NodeSoundFX, Form->tssoundfx},   {NodeTextures, Form->TSTextures},
+        {NodeGame, Form->TSGame},
+        {NodeScenes, nullptr},
+        {NodeItems, Form->TSWelcome},
+        {NodeEvents, Form->TSCreateEvent},
+        {NodeDialogs, Form->TSCreateDialog},
+        {NodeMusic, nullptr},
+        {NodeSoundFX, Form->tssoundfx},
+        {NodeTextures, Form->TSTextures},
         {Node3DMeshes, Form->TS3DMeshes},
     };
     for (const TCase& c : cases) {
@@ -202,9 +211,9 @@ TEST_F(TreeTest, DeleteIsOfferedOnItemsEventsAndDialogsOnly) {
         bool Enabled;
     };
     const TCase cases[] = {
-        {"Game", NodeGame, -1, false},     {"Items", NodeItems, -1, false},
-        {"Events", NodeEvents, -1, false}, {"a scene", NodeScenes, 0, false},
-        {"an item", NodeItems, 3, true},   {"an event", NodeEvents, 5, true},
+        {"Game", NodeGame, -1, false},       {"Items", NodeItems, -1, false},
+        {"Events", NodeEvents, -1, false},   {"a scene", NodeScenes, 0, false},
+        {"an item", NodeItems, 3, true},     {"an event", NodeEvents, 5, true},
         {"Dialogs", NodeDialogs, -1, false}, {"a dialog", NodeDialogs, 0, true},
     };
     for (const TCase& c : cases) {

@@ -33,9 +33,9 @@ TEST_F(WindowTest, StartsOnTheWelcomePageWithTheTreeDisabled) {
     EXPECT_EQ(Tree().width(), 145);
     EXPECT_TRUE(Form->StatusBar1->currentMessage().isEmpty());
 
-    const char* captions[] = {"Welcome",    "Game",       "Items",     "Events",
-                              "Scenes",     "TSCreateEvent", "TS3DMeshes", "TSTextures",
-                              "tssoundfx",  "TSCreateDialog", "TSDialogs"};
+    const char* captions[] = {"Welcome",   "Game",           "Items",      "Events",
+                              "Scenes",    "TSCreateEvent",  "TS3DMeshes", "TSTextures",
+                              "tssoundfx", "TSCreateDialog", "TSDialogs"};
     ASSERT_EQ(Form->MainEditScreen->count(), static_cast<int>(std::size(captions)));
     for (int i = 0; i < Form->MainEditScreen->count(); ++i)
         EXPECT_EQ(Form->MainEditScreen->tabText(i), captions[i]);

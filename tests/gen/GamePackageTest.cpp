@@ -4,11 +4,11 @@
 
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "logic/Dialogs.h"
+#include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "tests/gen/ToolRun.h"
 #include "tests/support/TempDir.h"
-#include "logic/Dialogs.h"
-#include "logic/constevents.h"
 #include "tools/gen/GameDocuments.h"
 #include "xml/Strlib.h"
 #include "xml/XMLReader.h"
@@ -208,15 +208,24 @@ TEST_P(GamePackageTest, EveryReferenceNamesAnEntry) {
             const std::string& p = parameter->Value;
             TTopicRef topic;
             switch (kind) {
-            case TActionParameter::Item: EXPECT_TRUE(Has("items", p + ".xml")); break;
-            case TActionParameter::Event: EXPECT_TRUE(Has("events", p + ".xml")); break;
-            case TActionParameter::Dialog: EXPECT_TRUE(Has("dialogs", p + ".xml")); break;
-            case TActionParameter::Scene: EXPECT_TRUE(sceneIds.count(p)); break;
+            case TActionParameter::Item:
+                EXPECT_TRUE(Has("items", p + ".xml"));
+                break;
+            case TActionParameter::Event:
+                EXPECT_TRUE(Has("events", p + ".xml"));
+                break;
+            case TActionParameter::Dialog:
+                EXPECT_TRUE(Has("dialogs", p + ".xml"));
+                break;
+            case TActionParameter::Scene:
+                EXPECT_TRUE(sceneIds.count(p));
+                break;
             case TActionParameter::Topic:
                 ASSERT_TRUE(ParseTopicRef(p, topic));
                 EXPECT_TRUE(Has("dialogs", IntToStr(topic.Dialog) + ".xml"));
                 break;
-            default: break;
+            default:
+                break;
             }
         }
     }

@@ -16,15 +16,14 @@ namespace {
 std::string TopicXml(int id, const std::string& line, bool on, bool once, int event = 0,
                      const std::string& sound = {}) {
     return "<topic><id>" + std::to_string(id) + "</id><line>" + line + "</line><answer>a:" + line +
-           "</answer><sound>" + sound + "</sound><event>" + std::to_string(event) +
-           "</event><on>" + (on ? "true" : "false") + "</on><once>" + (once ? "true" : "false") +
-           "</once></topic>";
+           "</answer><sound>" + sound + "</sound><event>" + std::to_string(event) + "</event><on>" +
+           (on ? "true" : "false") + "</on><once>" + (once ? "true" : "false") + "</once></topic>";
 }
 
 std::string DialogXml(const std::string& name, const std::string& opening,
                       const std::string& topics) {
-    return "<dialog><id>0</id><name>" + name + "</name><opening>" + opening +
-           "</opening><topics>" + topics + "</topics></dialog>";
+    return "<dialog><id>0</id><name>" + name + "</name><opening>" + opening + "</opening><topics>" +
+           topics + "</topics></dialog>";
 }
 
 class DialogRunTest : public TLogicTest {
@@ -51,8 +50,7 @@ protected:
     }
     static std::vector<std::string> Shown() {
         std::vector<std::string> lines;
-        for (const TDialogTopic* t :
-             TopicsShown(WorldState.OpenDialog.Dialog, WorldState.Dialogs))
+        for (const TDialogTopic* t : TopicsShown(WorldState.OpenDialog.Dialog, WorldState.Dialogs))
             lines.push_back(t->Line);
         return lines;
     }
@@ -116,8 +114,8 @@ TEST_F(DialogRunTest, TopicsGoAwayAndComeUpAsTheTalkGoesOn) {
     UpdateDialogWindow();
     EXPECT_FALSE(WorldState.Gui.DialogWindow.Shown);
     // What the talk changed outlasts it.
-    EXPECT_EQ(WorldState.Dialogs.Topics, (std::map<TTopicRef, bool>{{{1, 2}, false},
-                                                                     {{1, 3}, true}}));
+    EXPECT_EQ(WorldState.Dialogs.Topics,
+              (std::map<TTopicRef, bool>{{{1, 2}, false}, {{1, 3}, true}}));
 }
 
 TEST_F(DialogRunTest, ActionsSetTheSubjectAndTurnTopicsOnAndOff) {
@@ -132,14 +130,26 @@ TEST_F(DialogRunTest, ActionsSetTheSubjectAndTurnTopicsOnAndOff) {
         {"99 opens the dialog asked for", {{"99", "1"}}, 1, {"Who?", "Advice?"}, ""},
         {"90 makes a later start open another dialog", {{"90", "2"}, {"99", "1"}}, 2, {}, ""},
         {"90 without a parameter gives the start its own dialog again",
-         {{"90", "2"}, {"90"}, {"99", "1"}}, 1, {"Who?", "Advice?"}, ""},
+         {{"90", "2"}, {"90"}, {"99", "1"}},
+         1,
+         {"Who?", "Advice?"},
+         ""},
         {"99 without a parameter opens the item's set dialog", {{"90", "2"}, {"99"}}, 2, {}, ""},
         {"91 and 92 change the topics before the start",
-         {{"91", "1.3"}, {"92", "1.1"}, {"99", "1"}}, 1, {"Advice?", "Cellar?"}, ""},
-        {"92 while the dialog is open takes the topic away", {{"99", "1"}, {"92", "1.2"}}, 1,
-         {"Who?"}, ""},
-        {"a topic of another dialog is left alone", {{"92", "2.1"}, {"99", "1"}}, 1,
-         {"Who?", "Advice?"}, ""},
+         {{"91", "1.3"}, {"92", "1.1"}, {"99", "1"}},
+         1,
+         {"Advice?", "Cellar?"},
+         ""},
+        {"92 while the dialog is open takes the topic away",
+         {{"99", "1"}, {"92", "1.2"}},
+         1,
+         {"Who?"},
+         ""},
+        {"a topic of another dialog is left alone",
+         {{"92", "2.1"}, {"99", "1"}},
+         1,
+         {"Who?", "Advice?"},
+         ""},
         {"a start of a missing dialog opens nothing",
          {{"99", "5"}},
          0,
@@ -150,9 +160,15 @@ TEST_F(DialogRunTest, ActionsSetTheSubjectAndTurnTopicsOnAndOff) {
          0,
          {},
          "(do 99): skipped: no dialog to start"},
-        {"91 naming no topic is skipped", {{"91", "1"}}, 0, {},
+        {"91 naming no topic is skipped",
+         {{"91", "1"}},
+         0,
+         {},
          "(do 91): skipped: \"1\" names no topic (dialog.topic)"},
-        {"90 naming no dialog number is skipped", {{"90", "x"}}, 0, {},
+        {"90 naming no dialog number is skipped",
+         {{"90", "x"}},
+         0,
+         {},
          "(do 90): skipped: \"x\" is not a dialog number"},
     };
     for (const TCase& c : cases) {

@@ -1,9 +1,9 @@
 // Dialog documents read from outside, written back, and the state a game keeps about them;
 // the text wrapping the dialog window shows answers with.
 #include "common/Errors.h"
+#include "common/Stream.h"
 #include "logic/Dialogs.h"
 #include "xml/xml.h"
-#include "common/Stream.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -65,26 +65,34 @@ TEST(DialogReadTest, ValuesThatDoNotConvertAreNamedAndDefaulted) {
     struct TCase {
         const char* Name;
         std::string Topic;
-        std::string Problem;       // "" when none is expected
-        TDialogTopic Expected;     // Line and Answer are not compared
+        std::string Problem;   // "" when none is expected
+        TDialogTopic Expected; // Line and Answer are not compared
     };
     const TCase cases[] = {
         {"a plain topic", "<id>2</id><line>a</line>", "", {2, "", "", "", 0, true, false}},
-        {"missing values take their defaults", "", "dialog/topics/topic[1]/id is missing: no action can name the topic",
+        {"missing values take their defaults",
+         "",
+         "dialog/topics/topic[1]/id is missing: no action can name the topic",
          {0, "", "", "", 0, true, false}},
-        {"an id that is no number", "<id>two</id>",
+        {"an id that is no number",
+         "<id>two</id>",
          "dialog/topics/topic[1]/id \"two\" is not a topic number: no action can name the topic",
          {0, "", "", "", 0, true, false}},
-        {"a negative id", "<id>-3</id>",
+        {"a negative id",
+         "<id>-3</id>",
          "dialog/topics/topic[1]/id \"-3\" is not a topic number: no action can name the topic",
          {0, "", "", "", 0, true, false}},
-        {"an event that is no number", "<id>1</id><event>x</event>",
+        {"an event that is no number",
+         "<id>1</id><event>x</event>",
          "dialog/topics/topic[1]/event \"x\" is not an event number: no event runs",
          {1, "", "", "", 0, true, false}},
-        {"a flag that is neither true nor false", "<id>1</id><on>yes</on><once>true</once>",
+        {"a flag that is neither true nor false",
+         "<id>1</id><on>yes</on><once>true</once>",
          "dialog/topics/topic[1]/on \"yes\" is neither \"true\" nor \"false\": taken as \"true\"",
          {1, "", "", "", 0, true, true}},
-        {"off and once", "<id>1</id><on>false</on><once>true</once><event>12</event>", "",
+        {"off and once",
+         "<id>1</id><on>false</on><once>true</once><event>12</event>",
+         "",
          {1, "", "", "", 12, false, true}},
     };
     for (const TCase& c : cases) {
@@ -130,9 +138,10 @@ TEST(DialogReadTest, TextThatIsNoDialogRaises) {
 
 TEST(DialogStateTest, TopicReferencesAreTwoPositiveNumbers) {
     const std::pair<const char*, bool> cases[] = {
-        {"1.3", true}, {"12.40", true}, {"1", false},   {"1.", false},   {".3", false},
-        {"0.3", false}, {"1.0", false}, {"1.3.4", false}, {" 1.3", false}, {"+1.3", false},
-        {"1.x", false}, {"99999999999.1", false}, {"", false}};
+        {"1.3", true},   {"12.40", true}, {"1", false},   {"1.", false},
+        {".3", false},   {"0.3", false},  {"1.0", false}, {"1.3.4", false},
+        {" 1.3", false}, {"+1.3", false}, {"1.x", false}, {"99999999999.1", false},
+        {"", false}};
     for (const auto& [text, valid] : cases) {
         SCOPED_TRACE(text);
         TTopicRef ref;
@@ -201,7 +210,9 @@ TEST(DialogTextTest, TextWrapsAtBlanksLineBreaksAndWithinLongWords) {
         {"UTF-8 stays whole", "\xC3\xA9\xC3\xA9\xC3\xA9", 3, {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"}},
         {"a width too small still moves on", "abc", 0, {"a", "b", "c"}},
         // Broken UTF-8: a run of continuation bytes is cut at most four bytes apart.
-        {"stray continuation bytes", "\x80\x80\x80\x80\x80\x80", 1,
+        {"stray continuation bytes",
+         "\x80\x80\x80\x80\x80\x80",
+         1,
          {"\x80\x80\x80\x80", "\x80\x80"}},
     };
     for (const TCase& c : cases) {

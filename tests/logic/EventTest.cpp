@@ -345,7 +345,8 @@ TEST_F(TLogicTest, AChainDeeperThan32EventsStops) {
     EXPECT_EQ(WorldState.ResultText, "131");
     std::string chain;
     for (int n = 100; n <= 131; ++n) chain += std::to_string(n) + " -> ";
-    EXPECT_THAT(Log(), HasSubstr("event chain " + chain + "132 stops: it would be more than 32 "
+    EXPECT_THAT(Log(), HasSubstr("event chain " + chain +
+                                 "132 stops: it would be more than 32 "
                                  "events deep"));
     EXPECT_FALSE(WorldState.Quit);
 }
@@ -366,8 +367,8 @@ TEST_F(TLogicTest, AGotoOfAMissingEventEndsTheGame) {
 TEST_F(TLogicTest, AWorldLeftIsCheckedAsThePlayerLeftIt) {
     Package.Set("events", "7.xml", EventDoc({{"42", "6"}, {"31", "shown"}}));
     Open();
-    auto left = TXMLStringReader("<world>" + ItemXml(3, "Cube", 0, 0, 0, {}, "Lamp") + "</world>")
-                    .Parse();
+    auto left =
+        TXMLStringReader("<world>" + ItemXml(3, "Cube", 0, 0, 0, {}, "Lamp") + "</world>").Parse();
     WorldState.SceneChange.LeftWorlds["world2.xml"] = std::move(left);
     WorldState.EventNumber = 7;
     RunEvent();

@@ -2,8 +2,9 @@
 // the brass key, look at it and take it, select it in the inventory, talk with the gardener
 // (his advice goes away once given and brings up the cellar) and follow him down, walk up the
 // cellar's steps back into the courtyard as it was left and on up to the locked gate, use the
-// key on it, then take the glass crystal in the garden behind and set it on the pedestal. Each step is checked in the window's pixels and in the log, and the sounds
-// the events start are heard in OpenAL Soft's wave writer. The kit's main regression test.
+// key on it, then take the glass crystal in the garden behind and set it on the pedestal. Each step
+// is checked in the window's pixels and in the log, and the sounds the events start are heard in
+// OpenAL Soft's wave writer. The kit's main regression test.
 //
 // The walk steers by what it sees: items are found by their colours and clicked where they
 // show, walks end where a collision stops the player. Mesh items (the crate, the signpost)
@@ -331,8 +332,7 @@ TEST_F(WalkthroughTest, PlaysTheDemoFromStartToEnd) {
     EXPECT_TRUE(LogHas("goto scene 1")) << Log();
     Xdotool({"keyup", "Up"});
     ExpectMessage("start event 1: Welcome to Mossgate!");
-    const TShot back =
-        ShotWhen([](const TShot& s) { return Centroid(s, Coat, 100).has_value(); });
+    const TShot back = ShotWhen([](const TShot& s) { return Centroid(s, Coat, 100).has_value(); });
     EXPECT_FALSE(Centroid(back, Brass, 10)) << "the key is back in the courtyard";
 
     // Up to the gate, which stops the player, and the key used on it: the gate swings open

@@ -56,8 +56,8 @@ std::string TopicDoc(int id, const std::string& line, bool on, const std::string
 
 // A key that opens a door: the key is taken (event 3), used on the door (event 4), which
 // vanishes and lets a hidden glow appear. Looking at the key starts a guard's dialog, whose
-// first topic (event 11) turns the second on and goes on to event 12. Every kind of reference appears
-// once.
+// first topic (event 11) turns the second on and goes on to event 12. Every kind of reference
+// appears once.
 TGamePackage Adventure() {
     TGamePackage game;
     game.Set("xml", "scenes.xml", TGamePackage::ScenesXml("1", "world1.xml", "0", "2", "5", "1"));
@@ -233,7 +233,9 @@ const TFaultCase Faults[] = {
      "error: events/12.xml: event/actions/action[1]/parameter \"4\": no scene in "
      "\"xml/scenes.xml\" has this id"},
     {"goto event names no events entry",
-     [](TGamePackage& g) { g.Set("events", "11.xml", Event(Action("91", "1.2") + Action("70", "8"))); },
+     [](TGamePackage& g) {
+         g.Set("events", "11.xml", Event(Action("91", "1.2") + Action("70", "8")));
+     },
      "error: events/11.xml: event/actions/action[2]/parameter \"8\": no entry \"events/8.xml\": "
      "the game ends with a beep when it runs"},
     {"goto event without a parameter",
@@ -257,8 +259,9 @@ const TFaultCase Faults[] = {
      "is dialog.topic (\"2.3\")"},
     {"missing answer sound",
      [](TGamePackage& g) {
-         g.Set("dialogs", "1.xml",
-               DialogDoc(TopicDoc(1, "Who?", true, "gone.wav", "11") + TopicDoc(2, "Later", false)));
+         g.Set(
+             "dialogs", "1.xml",
+             DialogDoc(TopicDoc(1, "Who?", true, "gone.wav", "11") + TopicDoc(2, "Later", false)));
      },
      "error: dialogs/1.xml: dialog/topics/topic[1]/sound \"gone.wav\": no entry "
      "\"soundfx/gone.wav\": the answer is silent"},
@@ -277,7 +280,9 @@ const TFaultCase Faults[] = {
      "error: dialogs/1.xml: dialog/topics/topic[1]/event \"x\" is not an event number: no "
      "event runs"},
     {"topic that no action turns on",
-     [](TGamePackage& g) { g.Set("events", "11.xml", Event(Action("92", "1.2") + Action("70", "12"))); },
+     [](TGamePackage& g) {
+         g.Set("events", "11.xml", Event(Action("92", "1.2") + Action("70", "12")));
+     },
      "warning: dialogs/1.xml: dialog/topics/topic[2] \"Later\": starts off and no action turns "
      "it on"},
     {"dialog that no action starts",

@@ -329,7 +329,11 @@ TScene Cellar(std::vector<TItemEvents>& items) {
     TWorldItem& steps = w.Add(ItemType::Trigger, "Steps up", {0, -0.3, -2});
     steps.Scale = TXyz{4, 0.5, 4};
     steps.Collideable = steps.Walkable = true;
-    items.push_back({StepsItem, 2, steps.Id, steps.Name, "Stone steps up to the courtyard.",
+    items.push_back({StepsItem,
+                     2,
+                     steps.Id,
+                     steps.Name,
+                     "Stone steps up to the courtyard.",
                      {0, 0, 0, 0, 0, ClimbStepsEvent}});
 
     TScene scene;
@@ -455,8 +459,8 @@ std::vector<TDialog> Dialogs() {
          "Keys lie where nobody looks: try the old crate. And there is a cellar below us, if "
          "you care for damp.",
          "", AdviceEvent, true, true},
-        {CellarTopic, "Show me the cellar.", "Follow me down the steps, then.", "",
-         ToCellarEvent, false, false},
+        {CellarTopic, "Show me the cellar.", "Follow me down the steps, then.", "", ToCellarEvent,
+         false, false},
         {GateTopic, "I opened the gate!",
          "Well done! The crystal in the garden belongs on the pedestal.", DemoSound::Chime,
          GardenerPleasedEvent, false, true},
@@ -468,8 +472,8 @@ std::vector<TDialog> Dialogs() {
     pleased.Topics = {
         {AgainCellarTopic, "Show me the cellar.", "Follow me down the steps, then.", "",
          ToCellarEvent, true, false},
-        {AgainByeTopic, "How are the roses?", "Thriving, thank you. Mind the thorns.", "", 0,
-         true, false},
+        {AgainByeTopic, "How are the roses?", "Thriving, thank you. Mind the thorns.", "", 0, true,
+         false},
     };
     return {gardener, pleased};
 }

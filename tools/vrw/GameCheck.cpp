@@ -388,8 +388,8 @@ private:
                 if (!topic.Sound.empty() && !Has("soundfx", topic.Sound))
                     Error(doc.Entry, path + "/sound", topic.Sound,
                           "no entry \"soundfx/" + topic.Sound + "\": the answer is silent");
-                const TXMLNode* topicNode = topics ? topics->FindNthChild("topic", static_cast<int>(i))
-                                                   : nullptr;
+                const TXMLNode* topicNode =
+                    topics ? topics->FindNthChild("topic", static_cast<int>(i)) : nullptr;
                 if (topic.Event > 0 && topicNode)
                     EventReference(doc.Entry, path + "/event", topicNode->FindChild("event"));
             }
@@ -413,8 +413,8 @@ private:
             for (size_t i = 0; i < doc.Dialog.Topics.size(); ++i) {
                 const TDialogTopic& topic = doc.Dialog.Topics[i];
                 if (topic.OnAtStart || TurnedOn.count({doc.Number, topic.Id})) continue;
-                Warning(doc.Entry, "dialog/topics/topic[" + std::to_string(i + 1) + "]",
-                        topic.Line, "starts off and no action turns it on");
+                Warning(doc.Entry, "dialog/topics/topic[" + std::to_string(i + 1) + "]", topic.Line,
+                        "starts off and no action turns it on");
             }
         }
     }
