@@ -103,7 +103,7 @@ void TForm1::CreateDialogPages() {
     DlgTopicOnce = Named(new QCheckBox("Once only (goes away when chosen)"), "DlgTopicOnce");
     topic->addRow(DlgTopicOn);
     topic->addRow(DlgTopicOnce);
-    topicsRow->addWidget(DlgTopic, 3);
+    topicsRow->addWidget(DlgTopic, 3, Qt::AlignTop);
     page->addLayout(topicsRow, 1);
     DeleteDialogB = NamedButton("Delete", "DeleteDialogB");
     page->addWidget(DeleteDialogB, 0, Qt::AlignLeft);
