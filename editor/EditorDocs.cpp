@@ -122,6 +122,7 @@ TGameTree ReadGameTree() {
     tree.Events = ReadNamedDocuments("events", "event", tree.Problems, false);
     Log("add items", "buildtree");
     tree.Items = ReadNamedDocuments("items", "item", tree.Problems, true);
+    tree.Dialogs = ReadNamedDocuments("dialogs", "dialog", tree.Problems, false);
     Log("add scenes", "buildtree");
     const TElementReader scenes(Scenes(), "xml", "scenes.xml");
     for (int i = 0; i < Scenes().ChildCount(); ++i) {

@@ -3,10 +3,12 @@
 // scene, item or event is chosen, how a page's fields go into their element, and the save
 // points that write a document back into the package. The form's handlers read their widgets
 // and call these.
+#include "logic/Dialogs.h"
 #include "xml/xml.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +27,10 @@ struct TEditorState {
     std::string CurrentEventEntry;
     std::unique_ptr<TXMLNode> EventDocument;
     TXMLNode* Event = nullptr;
+    // The dialog document last chosen (DialogDocs), entry name without ".xml", and the dialog
+    // as its page edits it.
+    std::string CurrentDialogEntry;
+    std::optional<TDialog> Dialog;
     // The selected scene object among the world's children; 0 is none.
     int32_t SelectedObjectIndex = 0;
     // While set (a delete rebuilds the tree), the item and event pages keep their fields to
@@ -60,6 +66,7 @@ struct TTreeScene {
 struct TGameTree {
     std::vector<TTreeDocument> Events;
     std::vector<TTreeDocument> Items;
+    std::vector<TTreeDocument> Dialogs;
     std::vector<TTreeScene> Scenes; // every child of scenes, in order
     std::vector<std::string> Problems;
 };

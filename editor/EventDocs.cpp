@@ -19,10 +19,10 @@ constexpr const char* XmlSuffix = ".xml";
 constexpr size_t XmlSuffixSize = 4;
 
 // The number of an entry named by decimal digits and ".xml".
-int EntryEventNumber(const std::string& entry) {
+int EntryEventNumber(const std::string& entry, const std::string& folder) {
     const auto fail = [&] {
-        throw EConvertError("The events entry \"" + entry +
-                            "\" is not named by an event number and \".xml\".");
+        throw EConvertError("The " + folder + " entry \"" + entry +
+                            "\" is not named by a number and \".xml\".");
     };
     if (entry.size() <= XmlSuffixSize || !EndsText(XmlSuffix, entry)) fail();
     int64_t value = 0;
@@ -59,14 +59,14 @@ std::unique_ptr<TXMLNode> ReadTemplate(const std::string& path, TXMLNode*& event
 
 } // namespace
 
-int NextEventNumber(const std::vector<std::string>& entries) {
+int NextEventNumber(const std::vector<std::string>& entries, const std::string& folder) {
     int largest = 0;
     for (const std::string& entry : entries) {
-        const int number = EntryEventNumber(entry);
+        const int number = EntryEventNumber(entry, folder);
         if (number > largest) largest = number;
     }
     if (largest == std::numeric_limits<int32_t>::max())
-        throw EConvertError("The events folder holds the largest event number there can be.");
+        throw EConvertError("The " + folder + " folder holds the largest number there can be.");
     return largest + 1;
 }
 
@@ -134,12 +134,32 @@ const TXMLNode* ActionParameter(const TXMLNode& event, int row) {
 }
 
 TParameterEditor ParameterEditorFor(const std::string& actionName) {
-    // The actions that name an item; 43 has no name, so an empty name gets the list too.
-    for (int code : {40, 20, 21, 10, 11, 42, 43, 41}) {
-        if (actionName == ActionNames[static_cast<size_t>(code)]) return TParameterEditor::ItemList;
+    // 43 has no name, so an empty name gets the item list.
+    if (actionName.empty()) return TParameterEditor::ItemList;
+    int code = 0;
+    while (code < ActionCount && ActionNames[static_cast<size_t>(code)] != actionName) ++code;
+    if (code == ActionCount) return TParameterEditor::None;
+    switch (ActionParameterOf(code)) {
+    case TActionParameter::Item:
+        // The sound actions act on the item the player acts on; the grid offers no item for
+        // them.
+        return code == ActionCode::PlaySound || code == ActionCode::StopSound ||
+                       code == ActionCode::PlaySoundOnce
+                   ? TParameterEditor::None
+                   : TParameterEditor::ItemList;
+    case TActionParameter::Text:
+        return TParameterEditor::Text;
+    case TActionParameter::Scene:
+        return TParameterEditor::SceneList;
+    case TActionParameter::Event:
+        return TParameterEditor::EventList;
+    case TActionParameter::Dialog:
+        return TParameterEditor::DialogList;
+    case TActionParameter::Topic:
+        return TParameterEditor::TopicList;
+    default:
+        return TParameterEditor::None;
     }
-    if (actionName == ActionNames[ActionCode::DisplayText]) return TParameterEditor::Text;
-    return TParameterEditor::None;
 }
 
 void SaveCurrentEvent() {

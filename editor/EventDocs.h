@@ -10,8 +10,8 @@
 
 // The next event number: one more than the largest number among the entry names (each a
 // decimal number and ".xml"); 1 for an empty list. A name that is not such a number raises
-// EConvertError naming the entry.
-int NextEventNumber(const std::vector<std::string>& entries);
+// EConvertError naming the entry of folder. Dialogs are numbered the same way.
+int NextEventNumber(const std::vector<std::string>& entries, const std::string& folder = "events");
 
 // Makes events document number NextEventNumber from the template file: its event element
 // with id, name and description set. The package entry is written; returns the entry name
@@ -41,8 +41,9 @@ bool SetActionParameter(TXMLNode& event, int row, const std::string& value);
 // The action's parameter element, or nullptr.
 const TXMLNode* ActionParameter(const TXMLNode& event, int row);
 
-// Which in-place editor a row's name gets in the parameter column.
-enum class TParameterEditor { None, ItemList, Text };
+// Which in-place editor a row's name gets in the parameter column: a list of items, scenes,
+// events, dialogs or topics, or a text field.
+enum class TParameterEditor { None, ItemList, Text, SceneList, EventList, DialogList, TopicList };
 TParameterEditor ParameterEditorFor(const std::string& actionName);
 
 // Writes the current event into its package entry and reads it back as the current event.

@@ -261,6 +261,16 @@ public slots:
     void Sound1Click();
     void SoundOnce1Click();
     void Sound2Click();
+    void Ifitemisavailable1Click();
+    void Ifitemisininventory1Click();
+    void Event1Click();
+    void World1Click();
+    void Animation1Click();
+    void Animation2Click();
+    void Setsubject1Click();
+    void Enablesubjectitem1Click();
+    void Disablesubjectitem1Click();
+    void Startsubject1Click();
     void Delete2Click();
     void GeActionsDrawCell();
     void ItemComboBoxExit();
@@ -621,6 +631,52 @@ private:
     int FPanel5Height = 150;
     int FPanel5Toggle = 0;
     // ---- end of the scene's Edit tab ----
+
+    // ---- Dialogs (Unit1Dialogs.cpp): the create page and the dialog page; the documents are
+    // DialogDocs'. ----
+public slots:
+    void newdialogBClick();
+    void TSDialogsShow();
+    void TSDialogsExit();
+    void DlgTopicsClick();
+    void DlgTopicAddClick();
+    void DlgTopicRemoveClick();
+    void DlgTopicUpClick();
+    void DlgTopicDownClick();
+    void DlgTopicChange();
+
+public:
+    QWidget* TSCreateDialog = nullptr;
+    QLineEdit* newdialogE = nullptr;
+    QPushButton* newdialogB = nullptr;
+    QWidget* TSDialogs = nullptr;
+    QLineEdit* DlgName = nullptr;
+    QPlainTextEdit* DlgOpening = nullptr;
+    QListWidget* DlgTopics = nullptr;
+    QPushButton* DlgTopicAdd = nullptr;
+    QPushButton* DlgTopicRemove = nullptr;
+    QPushButton* DlgTopicUp = nullptr;
+    QPushButton* DlgTopicDown = nullptr;
+    QGroupBox* DlgTopic = nullptr;
+    QLabel* DlgTopicRef = nullptr;
+    QLineEdit* DlgTopicLine = nullptr;
+    QPlainTextEdit* DlgTopicAnswer = nullptr;
+    QComboBox* DlgTopicSound = nullptr;
+    QComboBox* DlgTopicEvent = nullptr;
+    QCheckBox* DlgTopicOn = nullptr;
+    QCheckBox* DlgTopicOnce = nullptr;
+    QPushButton* DeleteDialogB = nullptr;
+
+private:
+    void CreateDialogPages();
+    void WireDialogPages();
+    // The topic list and the topic's fields from the dialog being edited; index is the topic
+    // to select (-1: none).
+    void FillTopicList(int index);
+    void ShowTopicFields();
+    // The topic shown in the fields, or -1.
+    int FTopic = -1;
+    // ---- end of dialogs ----
 
 private:
     TPageExits* FExits = nullptr;

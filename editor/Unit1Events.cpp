@@ -1,5 +1,6 @@
 // Events and actions: the create-event page, the event pages with the action grid and its
 // in-place editors, the action menu, and the item's Events tab with its six verb boxes.
+#include "editor/DialogDocs.h"
 #include "editor/EditorDocs.h"
 #include "editor/EditorTemplates.h"
 #include "editor/EventDocs.h"
@@ -23,8 +24,7 @@ using namespace formwidgets;
 
 namespace {
 
-// The commands of the action menu by tool bar group; a command without a handler does
-// nothing when chosen.
+// The commands of the action menu by tool bar group.
 struct TActionCommand {
     const char* Group;
     const char* Caption;
@@ -37,20 +37,23 @@ const TActionCommand ActionCommandTable[] = {
     {"Place", "Item in inventory", "Itemininventory2", &TForm1::Itemininventory2Click},
     {"Delete", "Item in world", "Iteminworld1", &TForm1::Iteminworld1Click},
     {"Delete", "Item in inventory", "Itemininventory1", &TForm1::Itemininventory1Click},
+    {"Check", "If item is available", "Ifitemisavailable1", &TForm1::Ifitemisavailable1Click},
     {"Check", "If item is in world", "Ifitemisinworld1", &TForm1::Ifitemisinworld1Click},
-    {"Check", "If item is in inventory", "Ifitemisininventory1", nullptr},
+    {"Check", "If item is in inventory", "Ifitemisininventory1",
+     &TForm1::Ifitemisininventory1Click},
     {"Check", "Is item used with", "Ifitemusedwithis1", &TForm1::Ifitemusedwithis1Click},
     {"Display", "Text", "Name1", &TForm1::Name1Click},
     {"Display", "Description", "Description1", &TForm1::Description1Click},
-    {"Goto", "Event", "Event1", nullptr},
-    {"Goto", "World", "World1", nullptr},
-    {"Play", "Animation", "Animation1", nullptr},
+    {"Goto", "Event", "Event1", &TForm1::Event1Click},
+    {"Goto", "World", "World1", &TForm1::World1Click},
+    {"Play", "Animation", "Animation1", &TForm1::Animation1Click},
     {"Play", "Sound", "Sound1", &TForm1::Sound1Click},
     {"Play", "Sound Once", "SoundOnce1", &TForm1::SoundOnce1Click},
-    {"Dialog", "Set subject", "Setsubject1", nullptr},
-    {"Dialog", "Enable subject item", "Enablesubjectitem1", nullptr},
-    {"Dialog", "Disable subject item", "Disablesubjectitem1", nullptr},
-    {"Stop", "Animation", "Animation2", nullptr},
+    {"Dialog", "Start subject", "Startsubject1", &TForm1::Startsubject1Click},
+    {"Dialog", "Set subject", "Setsubject1", &TForm1::Setsubject1Click},
+    {"Dialog", "Enable subject item", "Enablesubjectitem1", &TForm1::Enablesubjectitem1Click},
+    {"Dialog", "Disable subject item", "Disablesubjectitem1", &TForm1::Disablesubjectitem1Click},
+    {"Stop", "Animation", "Animation2", &TForm1::Animation2Click},
     {"Stop", "Sound", "Sound2", &TForm1::Sound2Click},
 };
 
@@ -62,9 +65,6 @@ constexpr int GridRowHeight = 21;
 constexpr int ParameterColumn = 2;
 
 constexpr const char* SaveTag = "ActionsExit";
-
-// The check the player skips; the editor still offers it.
-constexpr int IfItemIsInWorld = 42;
 
 } // namespace
 
@@ -310,7 +310,37 @@ void TForm1::Description1Click() {
     AddActionRow(ActionCode::DisplayDescription);
 }
 void TForm1::Ifitemisinworld1Click() {
-    AddActionRow(IfItemIsInWorld);
+    AddActionRow(ActionCode::IsInWorld);
+}
+void TForm1::Ifitemisavailable1Click() {
+    AddActionRow(ActionCode::IsAvailable);
+}
+void TForm1::Ifitemisininventory1Click() {
+    AddActionRow(ActionCode::IsInInventory);
+}
+void TForm1::Event1Click() {
+    AddActionRow(ActionCode::GotoEvent);
+}
+void TForm1::World1Click() {
+    AddActionRow(ActionCode::GotoScene);
+}
+void TForm1::Animation1Click() {
+    AddActionRow(ActionCode::PlayAnimation);
+}
+void TForm1::Animation2Click() {
+    AddActionRow(ActionCode::StopAnimation);
+}
+void TForm1::Setsubject1Click() {
+    AddActionRow(ActionCode::SetSubject);
+}
+void TForm1::Enablesubjectitem1Click() {
+    AddActionRow(ActionCode::SubjectItemOn);
+}
+void TForm1::Disablesubjectitem1Click() {
+    AddActionRow(ActionCode::SubjectItemOff);
+}
+void TForm1::Startsubject1Click() {
+    AddActionRow(ActionCode::StartSubject);
 }
 void TForm1::Ifitemusedwithis1Click() {
     AddActionRow(ActionCode::IsUsedWith);
@@ -351,9 +381,6 @@ void TForm1::GeActionsDrawCell() {
     CommitInPlaceEditors();
     HideInPlaceEditors();
     ItemComboBox->clear();
-    ItemComboBox->addItem("");
-    const std::vector<TEventChoice> items = ReadItemChoices();
-    for (const TEventChoice& item : items) ItemComboBox->addItem(QText(item.Text));
     ItemComboBox->setCurrentIndex(-1);
 
     const int row = GeActions->currentRow();
@@ -365,13 +392,36 @@ void TForm1::GeActionsDrawCell() {
     const QRect cell = GeActions->visualRect(GeActions->model()->index(row, ParameterColumn));
     const TXMLNode* parameter = ActionParameter(*EditorState.Event, row);
     FEditorRow = row;
-    if (editor == TParameterEditor::ItemList) {
+    if (editor != TParameterEditor::Text) {
+        // One list editor for every kind of list: the bracketed number of the chosen entry
+        // is what the parameter holds.
+        std::vector<std::string> choices;
+        switch (editor) {
+        case TParameterEditor::SceneList:
+            choices = SceneChoiceTexts();
+            break;
+        case TParameterEditor::EventList:
+            choices = EventChoiceTexts();
+            break;
+        case TParameterEditor::DialogList:
+            choices = DialogChoiceTexts();
+            break;
+        case TParameterEditor::TopicList:
+            choices = TopicChoiceTexts();
+            break;
+        default:
+            for (const TEventChoice& item : ReadItemChoices()) choices.push_back(item.Text);
+            break;
+        }
+        ItemComboBox->addItem("");
+        for (const std::string& choice : choices) ItemComboBox->addItem(QText(choice));
+        ItemComboBox->setCurrentIndex(-1);
         ItemComboBox->setGeometry(cell);
         ItemComboBox->setEnabled(true);
         ItemComboBox->show();
         if (parameter) {
             Log("itcb:=" + parameter->Value + ".xml", "unit1");
-            const int found = FindEventChoice(items, parameter->Value);
+            const int found = FindChoice(choices, parameter->Value);
             if (found >= 0) ItemComboBox->setCurrentIndex(found + 1);
         }
     } else {

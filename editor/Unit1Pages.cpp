@@ -37,6 +37,7 @@ void TForm1::CreatePages() {
     TS3DMeshes = MainEditScreen->widget(6);
     TSTextures = MainEditScreen->widget(7);
     tssoundfx = MainEditScreen->widget(8);
+    CreateDialogPages();
     MainEditScreen->setCurrentWidget(TSWelcome);
 }
 
@@ -160,6 +161,7 @@ void TForm1::WirePages() {
                 [this] { Guarded([this] { PmDelete1Click(); }); });
     WireEventPages();
     WireLibraryPages();
+    WireDialogPages();
 }
 
 void TForm1::TrackExit(QWidget* page, void (TForm1::*handler)()) {

@@ -1,5 +1,6 @@
 // The game management tree: building it from the package, what a click on a node shows, the
 // popup and deleting items and events.
+#include "editor/DialogDocs.h"
 #include "editor/EditorDocs.h"
 #include "editor/ImageList.h"
 #include "editor/PageExits.h"
@@ -136,6 +137,8 @@ void TForm1::FillTree() {
         addChild(TopNode(NodeEvents), event.Name, QText(event.Entry));
     for (const TTreeDocument& item : tree.Items)
         addChild(TopNode(NodeItems), item.Name, QText(item.Entry));
+    for (const TTreeDocument& dialog : tree.Dialogs)
+        addChild(TopNode(NodeDialogs), dialog.Name, QText(dialog.Entry));
     CBGameStartScene->clear();
     for (size_t i = 0; i < tree.Scenes.size(); ++i) {
         const TTreeScene& scene = tree.Scenes[i];
@@ -214,6 +217,12 @@ void TForm1::ShowChildPage(const QTreeWidgetItem& node) {
         ShowPage(TSEvents);
         ShowTab(PCEvents, TsEvGeneral);
         return;
+    case NodeDialogs:
+        ShowPage(TSWelcome);
+        SelectDialog(entry);
+        ShowPage(TSDialogs);
+        TSDialogsShow();
+        return;
     default:
         return;
     }
@@ -230,6 +239,9 @@ void TForm1::ShowTopPage() {
         break;
     case NodeEvents:
         ShowPage(TSCreateEvent);
+        break;
+    case NodeDialogs:
+        ShowPage(TSCreateDialog);
         break;
     case NodeSoundFX:
         ShowPage(tssoundfx);
@@ -258,7 +270,7 @@ void TForm1::TreeContextMenu(const QPoint& pos) {
 
 void TForm1::PopupMenuGameManagementTreePopup() {
     const int parent = ParentIndex(GameManagementTree->currentItem());
-    PmDelete1->setEnabled(parent == NodeItems || parent == NodeEvents);
+    PmDelete1->setEnabled(parent == NodeItems || parent == NodeEvents || parent == NodeDialogs);
 }
 
 void TForm1::PmDelete1Click() {
@@ -279,5 +291,13 @@ void TForm1::PmDelete1Click() {
         }
         GameManagementTreeClick();
         QApplication::beep();
+    } else if (parent == NodeDialogs) {
+        DeleteCurrentDialog();
+        {
+            TSuppressPageSave suppress;
+            BuildTree();
+        }
+        TopNode(NodeDialogs)->setExpanded(true);
+        GameManagementTreeClick();
     }
 }

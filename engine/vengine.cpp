@@ -5,6 +5,7 @@
 #include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "sound/sound.h"
+#include "xml/Strlib.h"
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
@@ -122,10 +123,19 @@ void LoadScene(const std::string& sceneId) {
     WorldState.WorldDocument.reset();
     const TElementReader scene(*WorldState.Scenes->ChildAt(WorldState.CurrentScene), scenes,
                                WorldState.CurrentScene);
-    WorldState.WorldDocument =
-        ReadDocument("worlds", WorldState.CurrentWorldEntry, "world", WorldState.World,
-                     "named by element \"" + scene.ElementLabel("world") + "\" of \"" +
-                         scene.EntryLabel() + "\"");
+    // A world the player has been in comes back as the player left it.
+    auto& leftWorlds = WorldState.SceneChange.LeftWorlds;
+    const auto left = leftWorlds.find(LowerCase(WorldState.CurrentWorldEntry));
+    if (left != leftWorlds.end()) {
+        WorldState.WorldDocument = std::move(left->second);
+        leftWorlds.erase(left);
+        WorldState.World = WorldState.WorldDocument->FindChild("world");
+    } else {
+        WorldState.WorldDocument =
+            ReadDocument("worlds", WorldState.CurrentWorldEntry, "world", WorldState.World,
+                         "named by element \"" + scene.ElementLabel("world") + "\" of \"" +
+                             scene.EntryLabel() + "\"");
+    }
     CheckWorldItems();
     WorldState.DrawOrder.assign(static_cast<size_t>(WorldState.World->ChildCount()), 0);
     WorldState.FallStep = 0.1f;
@@ -135,10 +145,13 @@ void FreeGame() {
     WorldState.Bounds.clear();
     WorldState.DrawOrder.clear();
     FreeSounds();
+    // Every sound object goes before the device it plays on.
+    WorldState.DialogSound.reset();
     CloseSoundDevice();
     FreeMeshes();
     WorldState.World = nullptr;
     WorldState.WorldDocument.reset();
+    WorldState.SceneChange = TSceneChangeState();
     WorldState.Scenes = nullptr;
     WorldState.ScenesDocument.reset();
     WorldState.Game = nullptr;

@@ -8,11 +8,13 @@
 #include "engine/Frustum.h"
 #include "engine/vengineItems.h"
 #include "interface/gui.h"
+#include "logic/Dialogs.h"
 #include "sound/oooal.h"
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -69,6 +71,16 @@ enum TVirtualKey : uint8_t {
     VK_RIGHT = 39,
     VK_DOWN = 40,
     VK_ESCAPE = 27,
+};
+
+// Changes of scene that events ask for. A change waits for the next frame, so that the event
+// asking for it finishes in the scene it began in. The worlds of the scenes the player has left
+// are kept as the player left them (an item taken stays taken), in plain documents that a save
+// can write out.
+struct TSceneChangeState {
+    std::string PendingScene; // the id of the scene to go to; "" for none
+    // World entry name in lower case -> the world document's root.
+    std::map<std::string, std::unique_ptr<TXMLNode>> LeftWorlds;
 };
 
 // One process-wide record shared by all runtime code: one thread, no locks. Tests reset it
@@ -187,6 +199,13 @@ struct TWorldState {
             CollideEvent = 0;
     std::string SelectedInventoryId; // Id of the inventory entry the player selected; "" = none
 
+    // Dialogs: what the game has done with them, the one on screen and the sound of its last
+    // answer.
+    TDialogState Dialogs;
+    TOpenDialog OpenDialog;
+    std::unique_ptr<TAlObject> DialogSound;
+    TSceneChangeState SceneChange;
+
     // The in-game interface: built when it is on (the player turns it on at start).
     bool InterfaceOn = false;
     TGuiState Gui;
@@ -209,6 +228,14 @@ void DrawFrame();
 void PickItem();
 // Releases everything LoadGame, LoadScene and StartGame built.
 void FreeGame();
+// Carries out a scene change an event asked for (SceneChange.PendingScene), if any: the
+// scene left keeps its world, its sounds stop, and the new scene starts as the start scene
+// does (its world, the player at its start position, its start event). The player's frame
+// calls it first thing.
+void ChangeScenePending();
+// Runs the current scene's start event without a picked item and shows its text; source
+// names the caller in the log.
+void RunSceneStartEvent(const char* source);
 
 // Reads a package entry of the open game and parses it; returns the tree's root and sets top
 // to the root's first child named topName. A missing entry (namedBy, when given, says what

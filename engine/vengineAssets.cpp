@@ -76,10 +76,10 @@ bool MeshExtents(const std::string& meshName, float sizes[3]) {
     return model != nullptr;
 }
 
-void DrawItemMesh(const std::string& meshName) {
+void DrawItemMesh(const std::string& meshName, bool advance) {
     TAll3DSMesh* model = CachedMesh(meshName);
     if (!model) return;
-    if (!WorldState.PickWarmUp) model->AdvanceAnimation();
+    if (advance && !WorldState.PickWarmUp) model->AdvanceAnimation();
     model->DrawModel();
 }
 

@@ -20,8 +20,9 @@ TAll3DSMesh* CachedMesh(const std::string& meshName);
 // The cached mesh's bounding-box extents (maximum minus minimum per axis); false when the
 // mesh is not cached.
 bool MeshExtents(const std::string& meshName, float sizes[3]);
-// Advances the cached mesh's animation by one frame and draws it.
-void DrawItemMesh(const std::string& meshName);
+// Advances the cached mesh's animation by one frame (unless advance is false: an item whose
+// animation was stopped) and draws it.
+void DrawItemMesh(const std::string& meshName, bool advance = true);
 // Loads the item's sound into the sound list unless a sound of its name is there already.
 void LoadItemSound(const TElementReader& item);
 // Starts or stops the item's sound as its sound/playing says.

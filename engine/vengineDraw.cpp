@@ -263,7 +263,7 @@ void DrawMeshItem(const TItemRecord& item, int index) {
     const bool byColour = Pass.DiffuseByColour;
     EndDiffuseByColour();
     if (WorldState.EditorViewMode) DrawWireBox(model->BoxMin, model->BoxMax);
-    DrawItemMesh(name);
+    DrawItemMesh(name, !item.AnimationStopped);
     // The model's own materials and textures are in place now.
     Pass.MaterialKnown = false;
     Pass.TextureKnown = false;

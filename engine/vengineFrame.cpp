@@ -154,23 +154,11 @@ void StartGame() {
     BuildCircleTable();
     WorldState.PickWarmUpPending = !WorldState.EditorViewMode;
 
-    if (!WorldState.EditorViewMode) {
-        const TElementReader scenes(*WorldState.Scenes, "xml", "scenes.xml");
-        const TElementReader scene(*WorldState.Scenes->ChildAt(WorldState.CurrentScene), scenes,
-                                   WorldState.CurrentScene);
-        WorldState.EventNumber = scene.Int("onstartevent");
-        // The start event runs without a picked item.
-        WorldState.CurrentItemNumber = 1;
-        RunEvent();
-        WorldState.MessageText = WorldState.ResultText;
-        if (WorldState.EventNumber > 0)
-            Log("start event " + std::to_string(WorldState.EventNumber) + ": " +
-                    WorldState.ResultText,
-                "StartGame");
-    }
+    if (!WorldState.EditorViewMode) RunSceneStartEvent("StartGame");
 }
 
 void DrawFrame() {
+    if (!WorldState.EditorViewMode) ChangeScenePending();
     TFirstPersonCamera& camera = *WorldState.Camera;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -226,6 +214,8 @@ void DrawFrame() {
 
 void PickItem() {
     if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown) return;
+    // While the player talks, the world waits.
+    if (WorldState.OpenDialog.Number != 0) return;
     WorldState.HitCount = 0;
     WorldState.SelectBuffer[0] = 0;
     WorldState.Selecting = true;

@@ -129,6 +129,7 @@ void ReadRecord(const TXMLNode& node, TItemRecord& r) {
         r.HasMeshName = true;
         r.MeshName = mesh->Value;
     }
+    r.AnimationStopped = IsText(node.FindPath("animation/playing"), "false");
 }
 
 // Reads the values at paths from the element as the document reader does, which raises the

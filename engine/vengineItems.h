@@ -60,6 +60,8 @@ struct TItemRecord {
     bool Walkable = false;
     std::string MeshName; // "" when the element is missing
     bool HasMeshName = false;
+    // animation/playing is "false": the model stands still (an event stopped it).
+    bool AnimationStopped = false;
 };
 
 // What the records were read from; lives in the world state.

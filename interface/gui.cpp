@@ -4,6 +4,7 @@
 #include "common/Stream.h"
 #include "engine/vengine.h"
 #include "engine/vengineDocs.h"
+#include "interface/guiDialog.h"
 #include "package/DataFile.h"
 
 #include <GL/gl.h>
@@ -188,9 +189,11 @@ void DrawInterface() {
     glBindTexture(GL_TEXTURE_2D, Gui().SkinTexture);
     if (Gui().MainMenu.Shown) Gui().VerbMenu.Shown = false;
 
+    UpdateDialogWindow();
     DrawInterfaceLines();
     DrawWindow(Gui().MainMenu);
     DrawWindow(Gui().VerbMenu);
+    DrawWindow(Gui().DialogWindow);
     DrawPointer();
 
     glFrontFace(GL_CCW);
@@ -236,6 +239,9 @@ bool WindowPress(TOGLWindow& w) {
 }
 
 void InterfacePress() {
+    // The dialog window lies over the others.
+    UpdateDialogWindow();
+    if (WindowPress(Gui().DialogWindow)) return;
     WindowPress(Gui().MainMenu);
     WindowPress(Gui().VerbMenu);
 }

@@ -77,6 +77,9 @@ struct TGuiState {
     TOGLWindow AboutBox;        // child of the main menu
     TOGLWindow InventoryWindow; // child of the main menu
     TOGLWindow VerbMenu;
+    // The open dialog (guiDialog), and the change of it the window was last built for.
+    TOGLWindow DialogWindow;
+    uint64_t DialogWindowChanges = 0;
 
     // The pressed button: its window and its index there (nullptr: none).
     TOGLWindow* PressedWindow = nullptr;

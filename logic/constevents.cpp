@@ -19,6 +19,7 @@ std::array<std::string, ActionCount> MakeActionNames() {
         {42, "is object in world"},
         {50, "goto scene:"},
         {60, "play animation:"},
+        {61, "stop animation:"},
         {65, "play sound:"},
         {66, "stop sound:"},
         {67, "play sound once:"},
@@ -45,4 +46,43 @@ std::array<std::string, VerbCount> VerbNames = {
 
 void ResetVerbNames() {
     for (size_t i = 0; i < VerbNames.size(); ++i) VerbNames[i] = DefaultVerbNames[i];
+}
+
+TActionParameter ActionParameterOf(int code) {
+    using namespace ActionCode;
+    switch (code) {
+    case PlaceInWorld:
+    case PlaceInInventory:
+    case RemoveFromWorld:
+    case RemoveFromInventory:
+    case IsAvailable:
+    case IsInInventory:
+    case IsInWorld:
+    case IsUsedWith:
+    case PlayAnimation:
+    case StopAnimation:
+    case PlaySound:
+    case StopSound:
+    case PlaySoundOnce:
+        return TActionParameter::Item;
+    case DisplayText:
+        return TActionParameter::Text;
+    case GotoScene:
+        return TActionParameter::Scene;
+    case GotoEvent:
+        return TActionParameter::Event;
+    case SetSubject:
+    case StartSubject:
+        return TActionParameter::Dialog;
+    case SubjectItemOn:
+    case SubjectItemOff:
+        return TActionParameter::Topic;
+    default:
+        return TActionParameter::None;
+    }
+}
+
+bool ActionCarriedOut(int code) {
+    return code == ActionCode::DisplayDescription ||
+           ActionParameterOf(code) != TActionParameter::None;
 }

@@ -11,8 +11,10 @@
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,11 +52,18 @@ bool InCurrentWorld(const TXMLNode& item) {
     return world && "world" + world->Value + ".xml" == WorldState.CurrentWorldEntry;
 }
 
+// What an action leaves the event it belongs to: the next action runs, the event stops (a
+// failed check), or the whole chain of events stops (a goto that loops or goes too deep, or an
+// event the package lacks).
+enum class TOutcome { Next, EventStops, ChainStops };
+
 // One action of a running event, for the log lines that say why an action was skipped.
 struct TActionRun {
     const TXMLNode& Action;
     int Position; // 1-based, in document order
     std::string Code;
+    // The events running now, outermost first; this action's event is the last.
+    std::vector<int32_t>& Chain;
 
     const TXMLNode* Parameter() const { return Action.FindChild("parameter"); }
     void Note(const std::string& what) const {
@@ -195,42 +204,6 @@ TXMLNode* PlacedItem(const TActionRun& run) {
     return ResolveWorldItem(run, id);
 }
 
-// Runs one action; false when a failed check ends the event. The "do" text is compared as
-// text, so "031" or " 31" is no action at all.
-bool RunAction(TActionRun& run) {
-    const TXMLNode* code = run.Action.FindChild("do");
-    if (!code) {
-        run.Skip("it has no \"do\" element");
-        return true;
-    }
-    run.Code = code->Value;
-    const std::string& c = run.Code;
-    const TXMLNode* parameter = run.Parameter();
-    if (c == "31") {
-        WorldState.ResultText = parameter ? parameter->Value : "";
-    } else if (c == "43") {
-        return CheckUsedWith(run);
-    } else if (c == "30") {
-        WorldState.ResultText = WorldState.ItemDescription;
-    } else if (c == "11") {
-        PlaceInInventory(run);
-    } else if (c == "21") {
-        RemoveFromInventory(run);
-    } else if (c == "67") {
-        SetPlaying(run, "true", true);
-    } else if (c == "65") {
-        SetPlaying(run, "true", false);
-    } else if (c == "66") {
-        SetPlaying(run, "false", false);
-    } else if (c == "20") {
-        if (TXMLNode* item = TargetItem(run, IntToStr(WorldState.SubjectId)))
-            SetFlag(*item, "visible", "visible", "false");
-    } else if (c == "10") {
-        if (TXMLNode* item = PlacedItem(run)) SetFlag(*item, "visible", "visible", "true");
-    }
-    return true;
-}
-
 // An event the game names but the package lacks: the game cannot go on, and the author needs
 // to know which entry to add.
 void MissingEvent(const std::string& entry) {
@@ -240,6 +213,269 @@ void MissingEvent(const std::string& entry) {
     if (WorldState.Beep) WorldState.Beep();
     if (WorldState.MessageBox) WorldState.MessageBox(text, "Error");
     WorldState.Quit = true;
+}
+
+// The code of a do text written as the editor writes codes (decimal digits, no sign, blanks
+// or leading zeros, at most 255); -1 for any other text, which is no action at all ("031",
+// " 31").
+int ActionCodeOf(const std::string& text) {
+    if (text.empty() || text.size() > 3 || (text.size() > 1 && text[0] == '0')) return -1;
+    int code = 0;
+    for (char ch : text) {
+        if (ch < '0' || ch > '9') return -1;
+        code = code * 10 + (ch - '0');
+    }
+    return code < ActionCount ? code : -1;
+}
+
+TOutcome RunAction(TActionRun& run);
+
+// Runs the actions of event WorldState.EventNumber as one link of chain.
+TOutcome RunEventDocument(std::vector<int32_t>& chain) {
+    const int32_t number = WorldState.EventNumber;
+    const std::string entry = IntToStr(number) + ".xml";
+    TDocument doc;
+    if (!ReadDocument("events", entry, "event", doc)) {
+        MissingEvent(entry);
+        return TOutcome::ChainStops;
+    }
+    const TXMLNode* actions = doc.Top->FindChild("actions");
+    if (!actions) return TOutcome::Next;
+    chain.push_back(number);
+    TOutcome outcome = TOutcome::Next;
+    int position = 0;
+    for (const auto& action : actions->Children()) {
+        TActionRun run{*action, ++position, {}, chain};
+        outcome = RunAction(run);
+        if (outcome != TOutcome::Next) break;
+    }
+    chain.pop_back();
+    // A failed check ends this event only; whoever went to it goes on.
+    return outcome == TOutcome::ChainStops ? TOutcome::ChainStops : TOutcome::Next;
+}
+
+// 70: runs the parameter's event, then the rest of this one.
+TOutcome GotoEvent(const TActionRun& run) {
+    const TXMLNode* parameter = run.Parameter();
+    int32_t target = 0;
+    if (!parameter || !TryStrToInt(parameter->Value, target) || target <= 0) {
+        run.Skip(parameter ? "\"" + parameter->Value + "\" is not an event number"
+                           : "no event number (no parameter)");
+        return TOutcome::Next;
+    }
+    const bool loops = std::find(run.Chain.begin(), run.Chain.end(), target) != run.Chain.end();
+    if (loops || run.Chain.size() >= static_cast<size_t>(MaxEventChain)) {
+        std::string chain;
+        for (int32_t n : run.Chain) chain += IntToStr(n) + " -> ";
+        Log("event chain " + chain + IntToStr(target) + " stops: " +
+                (loops ? "event " + IntToStr(target) + " would run inside itself"
+                       : "it would be more than " + IntToStr(MaxEventChain) + " events deep"),
+            "RunEvent");
+        return TOutcome::ChainStops;
+    }
+    const int32_t caller = WorldState.EventNumber;
+    WorldState.EventNumber = target;
+    const TOutcome outcome = RunEventDocument(run.Chain);
+    WorldState.EventNumber = caller;
+    return outcome;
+}
+
+// Whether an inventory entry (not blanked) holds item-events number.
+bool InInventory(const std::string& number) {
+    if (number.empty() || !WorldState.Inventory) return false;
+    for (const auto& entry : WorldState.Inventory->Children())
+        if (entry->ChildValue("Id") == number) return true;
+    return false;
+}
+
+// Whether the world item of item-events document number is shown in its world: the world the
+// player is in, a world the player has left, or a world not visited yet as the package holds
+// it.
+bool InWorld(const TActionRun& run, const std::string& number) {
+    std::string world, worldId;
+    if (!ItemDocumentValue(run, number, "world", world, "not in the world") ||
+        !ItemDocumentValue(run, number, "world_id", worldId, "not in the world"))
+        return false;
+    const std::string entry = "world" + world + ".xml";
+    const TXMLNode* items = nullptr;
+    TDocument read;
+    const auto& left = WorldState.SceneChange.LeftWorlds;
+    if (entry == WorldState.CurrentWorldEntry) {
+        items = WorldState.World;
+    } else if (const auto found = left.find(LowerCase(entry)); found != left.end()) {
+        items = found->second->FindChild("world");
+    } else if (ReadDocument("worlds", entry, "world", read)) {
+        items = read.Top;
+    }
+    if (!items) return false;
+    for (const auto& item : items->Children())
+        if (item->ChildValue("id") == worldId) return item->ChildValue("visible") != "false";
+    return false;
+}
+
+// 40, 41 and 42: false (the event stops) when the parameter's item is not where the check
+// asks.
+bool CheckWhere(const TActionRun& run, int code) {
+    const TXMLNode* parameter = run.Parameter();
+    if (!parameter) {
+        run.Note("the check fails: no item-events number (no parameter)");
+        return false;
+    }
+    const std::string& number = parameter->Value;
+    switch (code) {
+    case ActionCode::IsInInventory:
+        return InInventory(number);
+    case ActionCode::IsInWorld:
+        return InWorld(run, number);
+    default:
+        return InInventory(number) || InWorld(run, number);
+    }
+}
+
+// 60 and 61: the mesh item's animation runs on or stands still.
+void SetAnimation(const TActionRun& run, bool playing) {
+    TXMLNode* item = TargetItem(run, IntToStr(WorldState.SubjectId));
+    if (!item) return;
+    if (item->ChildValue("type") != "Mesh3ds") {
+        run.Skip("world item \"" + item->ChildValue("id") + "\" is not a mesh item");
+        return;
+    }
+    item->SetChildValue("animation/playing", playing ? "true" : "false");
+}
+
+// 50: the scene changes once this event is over.
+void GotoScene(const TActionRun& run) {
+    const TXMLNode* parameter = run.Parameter();
+    if (!parameter) {
+        run.Skip("no scene id (no parameter)");
+        return;
+    }
+    for (const auto& scene : WorldState.Scenes->Children()) {
+        const TXMLNode* id = scene->FindChild("id");
+        if (!id || id->Value != parameter->Value) continue;
+        WorldState.SceneChange.PendingScene = parameter->Value;
+        return;
+    }
+    run.Skip("no scene has the id \"" + parameter->Value + "\"");
+}
+
+// A positive number in the parameter; 0, logged, when there is none.
+int32_t NumberParameter(const TActionRun& run, const char* what) {
+    const TXMLNode* parameter = run.Parameter();
+    int32_t number = 0;
+    if (parameter && TryStrToInt(parameter->Value, number) && number > 0) return number;
+    run.Skip(parameter ? "\"" + parameter->Value + "\" is not a " + what + " number"
+                       : std::string("no ") + what + " number (no parameter)");
+    return 0;
+}
+
+// 90: which dialog a later start opens for the current item; without a parameter the start's
+// own dialog again.
+void SetSubject(const TActionRun& run) {
+    if (!run.Parameter()) {
+        WorldState.Dialogs.Subjects.erase(WorldState.CurrentItemNumber);
+        return;
+    }
+    if (const int32_t dialog = NumberParameter(run, "dialog"))
+        WorldState.Dialogs.Subjects[WorldState.CurrentItemNumber] = dialog;
+}
+
+// 91 and 92: a topic of a dialog on or off, also while that dialog is open.
+void SetTopic(const TActionRun& run, bool on) {
+    const TXMLNode* parameter = run.Parameter();
+    TTopicRef ref;
+    if (!parameter || !ParseTopicRef(parameter->Value, ref)) {
+        run.Skip(parameter ? "\"" + parameter->Value + "\" names no topic (dialog.topic)"
+                           : "no topic (no parameter)");
+        return;
+    }
+    SetTopicOn(WorldState.Dialogs, ref, on);
+    if (WorldState.OpenDialog.Number == ref.Dialog) ++WorldState.OpenDialog.Changes;
+}
+
+// 99: the current item's dialog, or the parameter's.
+void StartSubject(const TActionRun& run) {
+    int32_t asked = 0;
+    if (const TXMLNode* parameter = run.Parameter()) {
+        if (!TryStrToInt(parameter->Value, asked) || asked < 0) asked = 0;
+    }
+    const int32_t dialog = SubjectFor(WorldState.Dialogs, WorldState.CurrentItemNumber, asked);
+    if (dialog <= 0) {
+        run.Skip("no dialog to start (no dialog number, and none set for the item)");
+        return;
+    }
+    StartDialog(dialog);
+}
+
+// Runs one action.
+TOutcome RunAction(TActionRun& run) {
+    const TXMLNode* code = run.Action.FindChild("do");
+    if (!code) {
+        run.Skip("it has no \"do\" element");
+        return TOutcome::Next;
+    }
+    run.Code = code->Value;
+    const TXMLNode* parameter = run.Parameter();
+    const int c = ActionCodeOf(run.Code);
+    switch (c) {
+    case ActionCode::DisplayText:
+        WorldState.ResultText = parameter ? parameter->Value : "";
+        break;
+    case ActionCode::IsUsedWith:
+        return CheckUsedWith(run) ? TOutcome::Next : TOutcome::EventStops;
+    case ActionCode::IsAvailable:
+    case ActionCode::IsInInventory:
+    case ActionCode::IsInWorld:
+        return CheckWhere(run, c) ? TOutcome::Next : TOutcome::EventStops;
+    case ActionCode::DisplayDescription:
+        WorldState.ResultText = WorldState.ItemDescription;
+        break;
+    case ActionCode::PlaceInInventory:
+        PlaceInInventory(run);
+        break;
+    case ActionCode::RemoveFromInventory:
+        RemoveFromInventory(run);
+        break;
+    case ActionCode::PlaySoundOnce:
+        SetPlaying(run, "true", true);
+        break;
+    case ActionCode::PlaySound:
+        SetPlaying(run, "true", false);
+        break;
+    case ActionCode::StopSound:
+        SetPlaying(run, "false", false);
+        break;
+    case ActionCode::RemoveFromWorld:
+        if (TXMLNode* item = TargetItem(run, IntToStr(WorldState.SubjectId)))
+            SetFlag(*item, "visible", "visible", "false");
+        break;
+    case ActionCode::PlaceInWorld:
+        if (TXMLNode* item = PlacedItem(run)) SetFlag(*item, "visible", "visible", "true");
+        break;
+    case ActionCode::GotoScene:
+        GotoScene(run);
+        break;
+    case ActionCode::PlayAnimation:
+    case ActionCode::StopAnimation:
+        SetAnimation(run, c == ActionCode::PlayAnimation);
+        break;
+    case ActionCode::GotoEvent:
+        return GotoEvent(run);
+    case ActionCode::SetSubject:
+        SetSubject(run);
+        break;
+    case ActionCode::SubjectItemOn:
+    case ActionCode::SubjectItemOff:
+        SetTopic(run, c == ActionCode::SubjectItemOn);
+        break;
+    case ActionCode::StartSubject:
+        StartSubject(run);
+        break;
+    default:
+        // No action, or one the player passes over (the end, scripts).
+        break;
+    }
+    return TOutcome::Next;
 }
 
 // An event number of an item-events document; 0, logged, when it is not a number.
@@ -301,19 +537,8 @@ void ShowVerbButtons() {
 
 void RunEvent() {
     if (WorldState.CurrentItemNumber <= 0 || WorldState.EventNumber <= 0) return;
-    const std::string entry = IntToStr(WorldState.EventNumber) + ".xml";
-    TDocument doc;
-    if (!ReadDocument("events", entry, "event", doc)) {
-        MissingEvent(entry);
-        return;
-    }
-    const TXMLNode* actions = doc.Top->FindChild("actions");
-    if (!actions) return;
-    int position = 0;
-    for (const auto& action : actions->Children()) {
-        TActionRun run{*action, ++position, {}};
-        if (!RunAction(run)) break;
-    }
+    std::vector<int32_t> chain;
+    RunEventDocument(chain);
 }
 
 void LoadItemEvents() {

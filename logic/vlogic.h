@@ -1,8 +1,10 @@
 #pragma once
-// Unit vlogic: the event interpreter, the verb menu and the verb entries. An event runs all
-// its actions within one call (place an item in the world or the inventory, remove it, show a
-// text, check which item is being used, start or stop a sound); the verb menu's buttons and
-// the collision pass are what call it.
+// Unit vlogic: the event interpreter, the verb menu, the verb entries and the dialogs. An event
+// runs all its actions within one call (place an item in the world or the inventory, remove
+// it, show a text, check where an item is or which is being used, start or stop a sound or an
+// animation, run another event, ask for another scene, start a dialog or change its topics);
+// the verb menu's buttons, the collision pass, the scene start and the dialogs call it.
+#include <cstddef>
 #include <cstdint>
 
 // Runs event WorldState.EventNumber in the context of CurrentItemNumber, SubjectId and
@@ -25,6 +27,20 @@ void CloseVerbMenu();
 void DisableVerbButtons();
 // Runs a verb (VerbLook .. VerbInventory) on the picked item, as its button does.
 void RunVerb(int verb);
+
+// Dialogs (vlogicDialogs.cpp). A dialog started by an event is shown by the interface's
+// dialog window; while it is open the world waits (no walking, picking or collide events).
+bool DialogOpen();
+// Opens dialog number for the current item (CurrentItemNumber): its opening lines and the
+// topics that are on. A missing document is logged and opens nothing.
+void StartDialog(int32_t number);
+// The player chose the topic at index of the open dialog: its answer is shown and its sound
+// played, a once-only topic goes away, and its event runs for the item the dialog is open for.
+void ChooseDialogTopic(size_t index);
+void CloseDialog();
+// Event chains: a goto that would make a chain longer than this, or run an event already in
+// it, stops the chain.
+constexpr int MaxEventChain = 32;
 
 // The verb menu's height in window units.
 constexpr int32_t VerbMenuHeight = 90;

@@ -129,6 +129,8 @@ void RunVerb(int verb) {
 }
 
 void CollideWith() {
+    // While the player talks, the world waits: a trigger the player stands in fires afterwards.
+    if (DialogOpen()) return;
     const TVerbButtons saved = SaveVerbButtons();
     WorldState.ResultText.clear();
     WorldState.ItemDescription.clear();

@@ -3,6 +3,7 @@
 #include "engine/vengine.h"
 #include "interface/gui.h"
 #include "log/Logger.h"
+#include "logic/vlogic.h"
 #include "package/DataFile.h"
 
 #include <GL/gl.h>
@@ -32,6 +33,8 @@ struct TWindowState {
     SDL_GLContext Context = nullptr;
     bool Failed = false;
     bool TimerRunning = false;
+    // Escape went down to leave a dialog: until it comes up again it does not quit.
+    bool EscapeLeftDialog = false;
     uint64_t TimerLast = 0; // ms
     std::deque<TMessage> Posted;
     bool QuitWhileWaiting = false;
@@ -381,10 +384,16 @@ int64_t WndProc(const TMessage& message) {
         PostQuitMessage(0);
         return 0;
     case TMessageKind::KeyDown:
+        if (message.Param == VK_ESCAPE && (DialogOpen() || Win.EscapeLeftDialog)) {
+            CloseDialog();
+            Win.EscapeLeftDialog = true;
+            return 0;
+        }
         WorldState.KeyDown[static_cast<uint8_t>(message.Param)] = 1;
         WorldState.KeyPressed[static_cast<uint8_t>(message.Param)] = 1;
         return 0;
     case TMessageKind::KeyUp:
+        if (message.Param == VK_ESCAPE) Win.EscapeLeftDialog = false;
         WorldState.KeyDown[static_cast<uint8_t>(message.Param)] = 0;
         return 0;
     case TMessageKind::Timer:
@@ -409,7 +418,7 @@ int64_t WndProc(const TMessage& message) {
         InterfaceRelease();
         return 0;
     case TMessageKind::RButtonDown:
-        OpenMainMenu();
+        if (!DialogOpen()) OpenMainMenu();
         return 0;
     case TMessageKind::Create:
     case TMessageKind::Quit:
@@ -448,6 +457,11 @@ void ReadKeys() {
     if (key[VK_PRIOR]) WorldState.PitchStep = 0.8f;
     if (key[VK_NEXT]) WorldState.PitchStep = -0.8f;
     if (key[VK_SPACE]) WorldState.LevelView = true;
+    // While the player talks, the world waits.
+    if (DialogOpen()) {
+        WorldState.WalkStep = WorldState.TurnStep = WorldState.PitchStep = 0.0f;
+        WorldState.LevelView = false;
+    }
 }
 
 bool GameWindowFailed() {

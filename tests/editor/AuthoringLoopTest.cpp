@@ -1,8 +1,9 @@
 // The kit's end-to-end test of authoring: a game begun with "vrw new" is made through the
 // editor's widgets alone (a texture and a sound imported, a cube inserted, moved with the
 // mouse, coloured, textured and made an item, an event that shows a text and removes the
-// cube, given to the item's Get verb), and then played in the player, where a click on the
-// cube and Get do what the event says.
+// cube, given to the item's Get verb, and a dialog with a topic that an event started by the
+// item's Talk verb opens), and then played in the player, where a click on the cube, Talk,
+// the topic and Get do what the game says.
 #include "editor/EditorTemplates.h"
 #include "editor/GLPanel.h"
 #include "editor/seltex.h"
@@ -16,6 +17,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -72,6 +74,14 @@ protected:
         tree.scrollToItem(node);
         QTest::mouseClick(tree.viewport(), Qt::LeftButton, {}, tree.visualItemRect(node).center());
         Settle();
+    }
+    // The child of top whose text is text, by its index.
+    int ChildNamed(TTreeNode top, const std::string& text) {
+        QTreeWidgetItem* node = Form->GameManagementTree->topLevelItem(top);
+        for (int i = 0; i < node->childCount(); ++i)
+            if (node->child(i)->text(0).toStdString() == text) return i;
+        ADD_FAILURE() << "no node " << text;
+        return 0;
     }
     void ClickTab(QTabWidget* tabs, QWidget* page) {
         QTabBar* bar = tabs->tabBar();
@@ -219,12 +229,36 @@ TEST_F(AuthoringLoopTest, AGameMadeInTheEditorIsPlayedInThePlayer) {
     EXPECT_EQ(ValueIn(package, "events", "2.xml", "event/actions/action/parameter"),
               "You take the box.");
 
-    // The item's Get verb runs it.
+    // A dialog with one topic, and an event that starts it.
+    ClickNode(NodeDialogs);
+    Type(Form->newdialogE, "Guard");
+    Press(Form->newdialogB);
+    ASSERT_EQ(Form->MainEditScreen->currentWidget(), Form->TSDialogs);
+    Press(Form->DlgTopicAdd);
+    Type(Form->DlgTopicLine, "Hello?");
+    Form->DlgTopicAnswer->setFocus();
+    QTest::keyClicks(Form->DlgTopicAnswer, "Go away.");
+    ClickNode(NodeEvents);
+    EXPECT_EQ(ValueIn(package, "dialogs", "1.xml", "dialog/topics/topic/answer"), "Go away.");
+    Type(Form->neweventE, "Chat");
+    Press(Form->neweventB);
+    ClickNode(NodeEvents, ChildNamed(NodeEvents, "Chat"));
+    ASSERT_EQ(EditorState.CurrentEventEntry, "3");
+    ClickTab(Form->PCEvents, Form->TsEvActions);
+    Form->ActionCommands.at("Startsubject1")->trigger();
+    FocusCell(0, 2);
+    Choose(Form->ItemComboBox, EntryStartingWith(*Form->ItemComboBox, "(1) Guard"));
+    ClickTab(Form->PCEvents, Form->TsEvGeneral);
+    EXPECT_EQ(ValueIn(package, "events", "3.xml", "event/actions/action/parameter"), "1");
+
+    // The item's Get verb runs the first event, its Talk verb the second.
     ClickNode(NodeItems, 0);
     ClickTab(Form->PCItems, Form->TsItEvents);
     Choose(Form->ItEvGet, EntryStartingWith(*Form->ItEvGet, "(2) "));
+    Choose(Form->ItEvTalk, EntryStartingWith(*Form->ItEvTalk, "(3) "));
     ClickTab(Form->PCItems, Form->TSItGeneral);
     EXPECT_EQ(ValueIn(package, "items", "1.xml", "item/events/get"), "2");
+    EXPECT_EQ(ValueIn(package, "items", "1.xml", "item/events/talk"), "3");
     Form->close();
     Form.reset();
     ResetWorldState();
@@ -244,8 +278,22 @@ TEST_F(AuthoringLoopTest, AGameMadeInTheEditorIsPlayedInThePlayer) {
         for (int x = 0; x < shot.Width; ++x)
             if (Magenta(shot.At(x, y))) sumX += x, sumY += y, ++n;
     const int cx = static_cast<int>(sumX / n), cy = static_cast<int>(sumY / n);
+    // Talk opens the dialog (Talk is the verb menu's fifth button); the topic is answered;
+    // "Bye" leaves.
     ClickScreen(cx, cy);
     ASSERT_TRUE(EngineLogHas("picked cubenr4 (id 4)")) << Log();
+    ClickScreen(cx + 98 + 16, cy - 4 + 48);
+    EXPECT_TRUE(EngineLogHas("dialog 1 (Guard) opened")) << Log();
+    ClickScreen(320, 222);
+    EXPECT_TRUE(EngineLogHas("dialog 1, \"Hello?\": Go away.")) << Log();
+    ClickScreen(508, 371);
+    EXPECT_TRUE(EngineLogHas("dialog 1 closed")) << Log();
+
+    const size_t picks = Log().size();
+    ClickScreen(cx, cy);
+    ASSERT_TRUE(vrwtest::WaitFor([&] {
+        return Log().find("picked cubenr4 (id 4)", picks) != std::string::npos;
+    })) << Log();
     const std::vector<bool> before = MessageInk(Shot());
     // The verb menu opens 4 units above the pointer; Get is its fourth button.
     ClickScreen(cx + 68 + 16, cy - 4 + 48);

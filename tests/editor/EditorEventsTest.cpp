@@ -183,22 +183,11 @@ TEST_F(EventsTest, TheGridFollowsAppendsAndDeletesAndLeavingTheTabStoresAndReloa
     EXPECT_EQ(Form->GeActions->rowCount(), 0);
     EXPECT_EQ(Form->GeActions->columnCount(), 3);
 
-    // The eleven commands each append one action; the others append nothing.
-    const char* commands[] = {"Iteminworld2",
-                              "Itemininventory2",
-                              "Iteminworld1",
-                              "Itemininventory1",
-                              "Name1",
-                              "Description1",
-                              "Ifitemisinworld1",
-                              "Ifitemusedwithis1",
-                              "Sound1",
-                              "SoundOnce1",
-                              "Sound2",
-                              "Event1",
-                              "Ifitemisininventory1",
-                              "Setsubject1",
-                              "Animation2"};
+    // Each command appends one action.
+    const char* commands[] = {
+        "Iteminworld2", "Itemininventory2", "Iteminworld1",      "Itemininventory1", "Name1",
+        "Description1", "Ifitemisinworld1", "Ifitemusedwithis1", "Sound1",           "SoundOnce1",
+        "Sound2"};
     for (const char* command : commands) Command(command);
     const std::vector<std::vector<std::string>> appended = {
         {"10", "place item in world", ""},
@@ -280,9 +269,9 @@ TEST_F(EventsTest, ParameterCellsGetTheirEditorAndStoreWhatIsChosen) {
         EXPECT_EQ(Form->ItemComboBox->isVisible(), c.List);
         EXPECT_EQ(Form->ItemComboBox->isEnabled(), c.List);
         EXPECT_EQ(Form->Edit1->isVisible(), c.Text);
-        EXPECT_EQ(ComboTexts(*Form->ItemComboBox),
-                  (std::vector<std::string>{"", "(1) Box", "(2) Key"}));
         if (c.List) {
+            EXPECT_EQ(ComboTexts(*Form->ItemComboBox),
+                      (std::vector<std::string>{"", "(1) Box", "(2) Key"}));
             EXPECT_EQ(Form->ItemComboBox->currentIndex(), c.Selected);
         }
         if (c.Text) {
@@ -315,6 +304,75 @@ TEST_F(EventsTest, ParameterCellsGetTheirEditorAndStoreWhatIsChosen) {
         SCOPED_TRACE(i);
         EXPECT_EQ(stored[i][2], parameters[i]);
     }
+}
+
+// The commands for checks, gotos, animations and dialogs: each appends its action, and the
+// row's parameter cell offers what the action names.
+TEST_F(EventsTest, EveryCommandAppendsItsActionWithItsParameterList) {
+    TGamePackage game;
+    game.Set("items", "1.xml", ItemDocument("1", "Box", "<look>0</look>"))
+        .Set("items", "2.xml", ItemDocument("2", "Key", "<look>0</look>"))
+        .Set("events", "1.xml", EventXml("1", "Mixed"))
+        .Set("events", "5.xml", EventXml("5", "Other"))
+        .Set("dialogs", "1.xml",
+             "<dialog><id>1</id><name>Gardener</name><opening>Hi</opening><topics>"
+             "<topic><id>1</id><line>Who?</line></topic><topic><id>3</id><line>Cellar?</line>"
+             "</topic></topics></dialog>");
+    const std::string package = Write(game);
+    Open(package);
+    ShowActions(0);
+    const std::vector<std::string> items = {"", "(1) Box", "(2) Key"};
+    const std::vector<std::string> dialogs = {"", "(1) Gardener"};
+    const std::vector<std::string> topics = {"", "(1.1) Gardener: Who?", "(1.3) Gardener: Cellar?"};
+    const struct {
+        const char* Command;
+        const char* Code;
+        const char* Name;
+        std::vector<std::string> Choices; // the last one is chosen
+    } cases[] = {
+        {"Ifitemisavailable1", "40", "is object available", items},
+        {"Ifitemisininventory1", "41", "is object in inventory", items},
+        {"Ifitemisinworld1", "42", "is object in world", items},
+        {"Event1", "70", "goto event:", {"", "(1) Mixed", "(5) Other"}},
+        {"World1", "50", "goto scene:", {"", "(1) Start"}},
+        {"Animation1", "60", "play animation:", items},
+        {"Animation2", "61", "stop animation:", items},
+        {"Startsubject1", "99", "start subject: ", dialogs},
+        {"Setsubject1", "90", "set subject", dialogs},
+        {"Enablesubjectitem1", "91", "set subjectitem on", topics},
+        {"Disablesubjectitem1", "92", "set subjectitem off", topics},
+    };
+    int row = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command);
+        Command(c.Command);
+        ASSERT_EQ(Form->GeActions->rowCount(), row + 1);
+        EXPECT_EQ(GridRows(*Form->GeActions)[static_cast<size_t>(row)],
+                  (std::vector<std::string>{c.Code, c.Name, ""}));
+        FocusCell(row, 2);
+        EXPECT_TRUE(Form->ItemComboBox->isVisible());
+        EXPECT_EQ(ComboTexts(*Form->ItemComboBox), c.Choices);
+        Choose(Form->ItemComboBox, static_cast<int>(c.Choices.size()) - 1);
+        ++row;
+    }
+    FocusCell(0, 0);
+    ClickTab(Form->PCEvents, Form->TsEvGeneral);
+    const std::vector<std::vector<std::string>> stored = StoredActions(package, "1.xml");
+    ASSERT_EQ(stored.size(), std::size(cases));
+    const char* parameters[] = {"2", "2", "2", "5", "1", "2", "2", "1", "1", "1.3", "1.3"};
+    for (size_t i = 0; i < stored.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(stored[i][0], cases[i].Code);
+        EXPECT_EQ(stored[i][2], parameters[i]);
+    }
+    // Shown again, each parameter selects its entry. (Written anew, the event's entry comes
+    // last in the folder.)
+    ShowActions(1);
+    ASSERT_EQ(Form->GeActions->rowCount(), 11);
+    FocusCell(9, 2);
+    ASSERT_EQ(Form->GeActions->currentRow(), 9);
+    EXPECT_EQ(ComboTexts(*Form->ItemComboBox), topics);
+    EXPECT_EQ(Form->ItemComboBox->currentText(), "(1.3) Gardener: Cellar?");
 }
 
 TEST_F(EventsTest, TheGeneralTabStoresNameAndDescription) {

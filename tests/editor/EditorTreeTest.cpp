@@ -19,6 +19,7 @@ struct TTreeCase {
     std::string FirstItem;
     size_t Events;
     std::string FirstEvent;
+    std::vector<std::string> Dialogs;
 };
 
 // Scenes named and listed as the tests need them.
@@ -52,8 +53,14 @@ class TreeTest : public TEditorSession {};
 
 TEST_F(TreeTest, TheGeneratedPackagesListTheirScenesItemsAndEvents) {
     const TTreeCase cases[] = {
-        {"demo.vrw", {"The courtyard", "The cellar"}, 10, "Brass key", 18, "Welcome"},
-        {"starter.vrw", {"Start"}, 0, "", 1, "Welcome"},
+        {"demo.vrw",
+         {"The courtyard", "The cellar"},
+         12,
+         "Brass key",
+         28,
+         "Welcome",
+         {"The gardener", "The gardener, pleased"}},
+        {"starter.vrw", {"Start"}, 0, "", 1, "Welcome", {}},
     };
     const std::pair<const char*, int> tops[] = {
         {"Game", 10},  {"Scenes", 25},   {"Items", 27},    {"Events", 28},    {"Dialogs", 29},
@@ -76,7 +83,8 @@ TEST_F(TreeTest, TheGeneratedPackagesListTheirScenesItemsAndEvents) {
         const std::vector<std::string> events = ChildTexts(NodeEvents);
         ASSERT_EQ(events.size(), c.Events);
         EXPECT_EQ(events[0], c.FirstEvent);
-        for (TTreeNode empty : {NodeGame, NodeDialogs, NodeMusic, NodeSoundFX, NodeTextures})
+        EXPECT_EQ(ChildTexts(NodeDialogs), c.Dialogs);
+        for (TTreeNode empty : {NodeGame, NodeMusic, NodeSoundFX, NodeTextures})
             EXPECT_EQ(Top(empty)->childCount(), 0);
         EXPECT_TRUE(Tree().isEnabled());
         EXPECT_EQ(Tree().currentItem(), Top(NodeGame));
@@ -134,10 +142,14 @@ TEST_F(TreeTest, TopLevelNodesShowTheirPagesOrNothing) {
         QWidget* Page; // nullptr: the page shown before stays
     };
     const TCase cases[] = {
-        {NodeGame, Form->TSGame},         {NodeScenes, nullptr},
-        {NodeItems, Form->TSWelcome},     {NodeEvents, Form->TSCreateEvent},
-        {NodeDialogs, nullptr},           {NodeMusic, nullptr},
-        {NodeSoundFX, Form->tssoundfx},   {NodeTextures, Form->TSTextures},
+        {NodeGame, Form->TSGame},
+        {NodeScenes, nullptr},
+        {NodeItems, Form->TSWelcome},
+        {NodeEvents, Form->TSCreateEvent},
+        {NodeDialogs, Form->TSCreateDialog},
+        {NodeMusic, nullptr},
+        {NodeSoundFX, Form->tssoundfx},
+        {NodeTextures, Form->TSTextures},
         {Node3DMeshes, Form->TS3DMeshes},
     };
     for (const TCase& c : cases) {
@@ -190,7 +202,7 @@ TEST_F(TreeTest, EitherOfTwoScenesOfTheSameNameOpensTheFirst) {
     }
 }
 
-TEST_F(TreeTest, DeleteIsOfferedOnItemsAndEventsOnly) {
+TEST_F(TreeTest, DeleteIsOfferedOnItemsEventsAndDialogsOnly) {
     Open(CopyOf("demo.vrw"));
     struct TCase {
         const char* Name;
@@ -199,9 +211,10 @@ TEST_F(TreeTest, DeleteIsOfferedOnItemsAndEventsOnly) {
         bool Enabled;
     };
     const TCase cases[] = {
-        {"Game", NodeGame, -1, false},     {"Items", NodeItems, -1, false},
-        {"Events", NodeEvents, -1, false}, {"a scene", NodeScenes, 0, false},
-        {"an item", NodeItems, 3, true},   {"an event", NodeEvents, 5, true},
+        {"Game", NodeGame, -1, false},       {"Items", NodeItems, -1, false},
+        {"Events", NodeEvents, -1, false},   {"a scene", NodeScenes, 0, false},
+        {"an item", NodeItems, 3, true},     {"an event", NodeEvents, 5, true},
+        {"Dialogs", NodeDialogs, -1, false}, {"a dialog", NodeDialogs, 0, true},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(c.Name);

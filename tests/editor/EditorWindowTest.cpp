@@ -33,10 +33,12 @@ TEST_F(WindowTest, StartsOnTheWelcomePageWithTheTreeDisabled) {
     EXPECT_EQ(Tree().width(), 145);
     EXPECT_TRUE(Form->StatusBar1->currentMessage().isEmpty());
 
-    const char* captions[] = {"Welcome",       "Game",       "Items",      "Events",   "Scenes",
-                              "TSCreateEvent", "TS3DMeshes", "TSTextures", "tssoundfx"};
-    ASSERT_EQ(Form->MainEditScreen->count(), 9);
-    for (int i = 0; i < 9; ++i) EXPECT_EQ(Form->MainEditScreen->tabText(i), captions[i]);
+    const char* captions[] = {"Welcome",   "Game",           "Items",      "Events",
+                              "Scenes",    "TSCreateEvent",  "TS3DMeshes", "TSTextures",
+                              "tssoundfx", "TSCreateDialog", "TSDialogs"};
+    ASSERT_EQ(Form->MainEditScreen->count(), static_cast<int>(std::size(captions)));
+    for (int i = 0; i < Form->MainEditScreen->count(); ++i)
+        EXPECT_EQ(Form->MainEditScreen->tabText(i), captions[i]);
     const std::pair<QWidget*, const char*> headers[] = {
         {Form->TSGame, "EDIT Game"},
         {Form->TSItems, "EDIT Items"},
@@ -45,6 +47,8 @@ TEST_F(WindowTest, StartsOnTheWelcomePageWithTheTreeDisabled) {
         {Form->TS3DMeshes, "3D Meshes"},
         {Form->TSTextures, "Textures"},
         {Form->tssoundfx, "Sound FX"},
+        {Form->TSDialogs, "EDIT Dialogs"},
+        {Form->TSCreateDialog, "Create a new Dialog"},
         {Form->TSWelcome, "MGST Editor"},
         {Form->TSWelcome, "Welcome to the apha 5 version of MGST."},
         {Form->TSWelcome, "Be sure to read the manual before using this progam."},
@@ -146,7 +150,7 @@ TEST_F(WindowTest, AMissingPackageIsAnErrorAndNothingIsCreated) {
     EXPECT_TRUE(Contains(Log(), "does not exist"));
     EXPECT_FALSE(fs::exists(missing));
     // The package open before stays open, tree and all.
-    EXPECT_EQ(Top(NodeItems)->childCount(), 10);
+    EXPECT_EQ(Top(NodeItems)->childCount(), 12);
     Click(NodeItems, 0);
     EXPECT_EQ(Form->ItName->text(), "Brass key");
 }

@@ -4,6 +4,8 @@
 
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "logic/Dialogs.h"
+#include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "tests/gen/ToolRun.h"
 #include "tests/support/TempDir.h"
@@ -191,14 +193,55 @@ TEST_P(GamePackageTest, EveryReferenceNamesAnEntry) {
         ASSERT_TRUE(actions);
         for (const auto& action : actions->Children()) {
             const std::string code = action->ChildValue("do");
+            SCOPED_TRACE(code);
             const TXMLNode* parameter = action->FindChild("parameter");
-            EXPECT_THAT(code, testing::MatchesRegex("10|11|20|21|30|31|43|65|66|67"))
-                << "a code the player runs";
-            if (code == "31" || code == "43") {
-                EXPECT_TRUE(parameter) << code << " needs its parameter";
+            int32_t number = 0;
+            ASSERT_TRUE(TryStrToInt(code, number) && IntToStr(number) == code);
+            EXPECT_TRUE(ActionCarriedOut(number)) << "a code the player runs";
+            const TActionParameter kind = ActionParameterOf(number);
+            if (code == "31" || code == "43" || kind == TActionParameter::Scene ||
+                kind == TActionParameter::Event || kind == TActionParameter::Dialog ||
+                kind == TActionParameter::Topic) {
+                ASSERT_TRUE(parameter) << code << " needs its parameter";
             }
-            if (parameter && code != "31") {
-                EXPECT_TRUE(Has("items", parameter->Value + ".xml")) << code;
+            if (!parameter) continue;
+            const std::string& p = parameter->Value;
+            TTopicRef topic;
+            switch (kind) {
+            case TActionParameter::Item:
+                EXPECT_TRUE(Has("items", p + ".xml"));
+                break;
+            case TActionParameter::Event:
+                EXPECT_TRUE(Has("events", p + ".xml"));
+                break;
+            case TActionParameter::Dialog:
+                EXPECT_TRUE(Has("dialogs", p + ".xml"));
+                break;
+            case TActionParameter::Scene:
+                EXPECT_TRUE(sceneIds.count(p));
+                break;
+            case TActionParameter::Topic:
+                ASSERT_TRUE(ParseTopicRef(p, topic));
+                EXPECT_TRUE(Has("dialogs", IntToStr(topic.Dialog) + ".xml"));
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    for (const auto& [key, data] : Entries()) {
+        if (key.rfind("dialogs/", 0) != 0) continue;
+        SCOPED_TRACE(key);
+        std::vector<std::string> problems;
+        const TDialog dialog = ParseDialog(std::string(data.begin(), data.end()), problems);
+        EXPECT_TRUE(problems.empty());
+        EXPECT_EQ(IntToStr(dialog.Number) + ".xml", key.substr(8));
+        for (const TDialogTopic& topic : dialog.Topics) {
+            if (!topic.Sound.empty()) {
+                EXPECT_TRUE(Has("soundfx", topic.Sound));
+            }
+            if (topic.Event > 0) {
+                EXPECT_TRUE(Has("events", IntToStr(topic.Event) + ".xml"));
             }
         }
     }
@@ -326,8 +369,10 @@ TEST(DemoGameTest, UsesEveryActionThePlayerCarriesOutAndEveryKindOfItem) {
             collide |= Parse(data)->ChildValue("item/events/collide") != "0";
         }
     }
-    EXPECT_EQ(codes,
-              (std::set<std::string>{"10", "11", "20", "21", "30", "31", "43", "65", "66", "67"}));
+    std::set<std::string> carriedOut;
+    for (int code = 0; code < ActionCount; ++code)
+        if (ActionCarriedOut(code)) carriedOut.insert(IntToStr(code));
+    EXPECT_EQ(codes, carriedOut);
     EXPECT_EQ(types, (std::set<std::string>{"Mesh3ds", "Plane", "Cube", "Pyramid", "Cylinder",
                                             "Trigger", "light"}));
     EXPECT_TRUE(transparent);

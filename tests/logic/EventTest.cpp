@@ -2,6 +2,7 @@
 #include "tests/logic/LogicFixture.h"
 
 #include <gmock/gmock.h>
+#include <map>
 
 using testing::HasSubstr;
 
@@ -12,6 +13,8 @@ using TEntries = std::vector<std::pair<std::string, std::string>>;
 struct TEventCase {
     const char* Name = "";
     std::vector<TAct> Actions{};
+    // Further events the case's event may go to, by number.
+    std::map<int, std::vector<TAct>> Others{};
     int32_t Subject = 5; // the key's world item; the gate is 6
     std::string Selected{};
     TEntries Before{};
@@ -22,6 +25,7 @@ struct TEventCase {
     std::optional<std::string> SelectedAfter{};
     std::string Caption = ""; // of the main menu's selected-item button
     std::string LogHolds{};
+    std::string PendingScene{};
 };
 
 const TEventCase EventCases[] = {
@@ -38,9 +42,87 @@ const TEventCase EventCases[] = {
      .Actions = {{"31", "kept"}, {"031", "no"}, {"+31", "no"}},
      .Result = "kept"},
     {.Name = "actions the player does not carry out change nothing",
-     .Actions = {{"31", "kept"}, {"42", "2"}, {"50", "2"}, {"0"}, {"99"}},
+     .Actions = {{"31", "kept"}, {"80", "2"}, {"0", "2"}, {"255"}},
      .Result = "kept",
      .World = {{"5 visible", "true"}}},
+    // Where an item is: a check that fails skips the rest of the event, without a text.
+    {.Name = "42 passes for an item shown in the world",
+     .Actions = {{"42", "2"}, {"31", "went on"}},
+     .Result = "went on"},
+    {.Name = "42 fails for a hidden item",
+     .Actions = {{"31", "checked"}, {"42", "3"}, {"31", "not reached"}},
+     .Result = "checked"},
+    {.Name = "41 passes for an item in the inventory",
+     .Actions = {{"41", "3"}, {"31", "went on"}},
+     .Before = {{"1", "Brass key"}, {"3", "Crystal"}},
+     .Result = "went on"},
+    {.Name = "41 fails for an item whose entry was blanked",
+     .Actions = {{"21", "3"}, {"41", "3"}, {"31", "not reached"}},
+     .Before = {{"3", "Crystal"}}},
+    {.Name = "41 fails for an item only in the world",
+     .Actions = {{"41", "2"}, {"31", "not reached"}}},
+    {.Name = "40 passes for a hidden item in the inventory",
+     .Actions = {{"40", "3"}, {"31", "went on"}},
+     .Before = {{"3", "Crystal"}},
+     .Result = "went on"},
+    {.Name = "40 passes for an item in the world",
+     .Actions = {{"40", "2"}, {"31", "went on"}},
+     .Result = "went on"},
+    {.Name = "40 fails for a hidden item not carried",
+     .Actions = {{"40", "3"}, {"31", "not reached"}}},
+    {.Name = "42 looks for an item of another scene in that scene's world",
+     .Actions = {{"42", "6"}, {"31", "not reached"}}},
+    {.Name = "a check without a parameter fails",
+     .Actions = {{"41"}, {"31", "not reached"}},
+     .LogHolds = "event 7, action 1 (do 41): the check fails: no item-events number (no "
+                 "parameter)"},
+    {.Name = "a check of a missing item-events document fails",
+     .Actions = {{"42", "9"}, {"31", "not reached"}},
+     .LogHolds = "(do 42): not in the world: item-events document \"items/9.xml\" is missing"},
+    // Animations of mesh items.
+    {.Name = "61 stops a mesh item's animation, making its element",
+     .Actions = {{"61", "5"}},
+     .World = {{"9 animation/playing", "false"}}},
+    {.Name = "60 starts it again",
+     .Actions = {{"61", "5"}, {"60", "5"}},
+     .World = {{"9 animation/playing", "true"}}},
+    {.Name = "60 on an item that is no mesh is skipped",
+     .Actions = {{"60", "2"}, {"31", "went on"}},
+     .Result = "went on",
+     .World = {{"6 animation", "-"}},
+     .LogHolds = "(do 60): skipped: world item \"6\" is not a mesh item"},
+    // Chains of events.
+    {.Name = "70 runs the other event, then the rest of this one",
+     .Actions = {{"70", "8"}, {"11"}},
+     .Others = {{8, {{"31", "from 8"}, {"20"}}}},
+     .Result = "from 8",
+     .World = {{"5 visible", "false"}},
+     .Inventory = TEntries{{"1", "Brass key"}}},
+    {.Name = "a failed check in the other event ends only that event",
+     .Actions = {{"70", "8"}, {"31", "went on"}},
+     .Others = {{8, {{"42", "3"}, {"20"}}}},
+     .Result = "went on",
+     .World = {{"5 visible", "true"}}},
+    {.Name = "an event that comes round again stops the chain with one log line",
+     .Actions = {{"70", "8"}, {"31", "not reached"}},
+     .Others = {{8, {{"31", "in 8"}, {"70", "7"}, {"31", "not reached"}}}},
+     .Result = "in 8",
+     .LogHolds = "event chain 7 -> 8 -> 7 stops: event 7 would run inside itself"},
+    {.Name = "an event that goes to itself",
+     .Actions = {{"70", "7"}, {"31", "not reached"}},
+     .LogHolds = "event chain 7 -> 7 stops"},
+    {.Name = "70 without an event number is skipped",
+     .Actions = {{"70", "x"}, {"31", "went on"}},
+     .Result = "went on",
+     .LogHolds = "(do 70): skipped: \"x\" is not an event number"},
+    // Scenes.
+    {.Name = "50 asks for the scene, which waits until the event is over",
+     .Actions = {{"50", "2"}, {"31", "went on"}},
+     .Result = "went on",
+     .PendingScene = "2"},
+    {.Name = "50 naming no scene is skipped",
+     .Actions = {{"50", "9"}},
+     .LogHolds = "(do 50): skipped: no scene has the id \"9\""},
     {.Name = "43 passes: the text is the item's world id until a later text",
      .Actions = {{"43", "2"}, {"20"}},
      .Subject = 6,
@@ -152,6 +234,8 @@ class EventTest : public TLogicTest, public testing::WithParamInterface<TEventCa
 TEST_P(EventTest, ActionsChangeTheWorldTheInventoryAndTheText) {
     const TEventCase& c = GetParam();
     Package.Set("events", "7.xml", EventDoc(c.Actions));
+    for (const auto& [number, actions] : c.Others)
+        Package.Set("events", std::to_string(number) + ".xml", EventDoc(actions));
     Open();
     for (const auto& [id, name] : c.Before) AddInventory(id, name);
     WorldState.SubjectId = c.Subject;
@@ -176,6 +260,9 @@ TEST_P(EventTest, ActionsChangeTheWorldTheInventoryAndTheText) {
     if (!c.LogHolds.empty()) {
         EXPECT_THAT(Log(), HasSubstr(c.LogHolds));
     }
+    EXPECT_EQ(WorldState.SceneChange.PendingScene, c.PendingScene);
+    // Whatever the event went to, it is the event that ran.
+    EXPECT_EQ(WorldState.EventNumber, 7);
     EXPECT_FALSE(WorldState.Quit);
 }
 
@@ -245,4 +332,45 @@ TEST_F(TLogicTest, ADamagedEventDocumentNamesItsEntry) {
     } catch (const EGameDataError& e) {
         EXPECT_THAT(e.what(), HasSubstr("Package entry \"events/7.xml\""));
     }
+}
+
+// A chain may be 32 events deep; the event that would be the 33rd stops it.
+TEST_F(TLogicTest, AChainDeeperThan32EventsStops) {
+    for (int n = 100; n < 140; ++n)
+        Package.Set("events", std::to_string(n) + ".xml",
+                    EventDoc({{"31", std::to_string(n)}, {"70", std::to_string(n + 1)}}));
+    Open();
+    WorldState.EventNumber = 100;
+    RunEvent();
+    EXPECT_EQ(WorldState.ResultText, "131");
+    std::string chain;
+    for (int n = 100; n <= 131; ++n) chain += std::to_string(n) + " -> ";
+    EXPECT_THAT(Log(), HasSubstr("event chain " + chain +
+                                 "132 stops: it would be more than 32 "
+                                 "events deep"));
+    EXPECT_FALSE(WorldState.Quit);
+}
+
+// A goto to an event the package lacks is a missing event like any other.
+TEST_F(TLogicTest, AGotoOfAMissingEventEndsTheGame) {
+    Package.Set("events", "7.xml", EventDoc({{"70", "9"}, {"31", "not reached"}}));
+    Open();
+    WorldState.EventNumber = 7;
+    WorldState.ResultText = "before";
+    RunEvent();
+    EXPECT_TRUE(WorldState.Quit);
+    EXPECT_EQ(WorldState.ResultText, "before");
+    EXPECT_THAT(Log(), HasSubstr("Event 9 cannot run: the package has no entry \"events/9.xml\"."));
+}
+
+// An item of a scene the player has left is looked for in that world as the player left it.
+TEST_F(TLogicTest, AWorldLeftIsCheckedAsThePlayerLeftIt) {
+    Package.Set("events", "7.xml", EventDoc({{"42", "6"}, {"31", "shown"}}));
+    Open();
+    auto left =
+        TXMLStringReader("<world>" + ItemXml(3, "Cube", 0, 0, 0, {}, "Lamp") + "</world>").Parse();
+    WorldState.SceneChange.LeftWorlds["world2.xml"] = std::move(left);
+    WorldState.EventNumber = 7;
+    RunEvent();
+    EXPECT_EQ(WorldState.ResultText, "shown");
 }

@@ -10,6 +10,7 @@
 #include "tests/engine/SceneBuilder.h"
 #include "tests/support/GamePackage.h"
 #include "tests/support/TempDir.h"
+#include "xml/XMLReader.h"
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -66,22 +67,35 @@ protected:
         Package.Set("items", "3.xml", ItemDoc("3", "7", "Crystal"));
         Package.Set("items", "4.xml", ItemDoc("4", "99", "Ghost"));
         Package.Set("items", "8.xml", ItemDoc("8", "", "No world item"));
+        Package.Set("items", "5.xml", ItemDoc("5", "9", "Windmill"));
+        // A second scene, whose world holds a lamp (world id 3) and nothing else.
+        Package.Set("items", "6.xml", ItemDoc("6", "3", "Lamp", Verbs(0, 0, 0, 0, 0), "2"));
+        Package.Set("worlds", "world2.xml",
+                    "<world>" + ItemXml(3, "Cube", 0, 0, 0, "<visible>false</visible>", "Lamp") +
+                        "</world>");
     }
     void TearDown() override {
         SetProgramLogger(nullptr);
         ResetWorldState();
     }
 
-    // Opens the package and the world, builds the menus, and makes the key the current item.
+    // Opens the package, the scene list and the world, builds the menus, and makes the key
+    // the current item.
     void Open() {
         Package.Write(Dir / "game.vrw");
         WorldState.Package = std::make_unique<TDataFile>(Dir / "game.vrw");
         WorldState.Inventory = std::make_unique<TXMLNode>("Inventory");
+        WorldState.ScenesDocument =
+            TXMLStringReader("<scenes><scene><id>1</id><world>world1.xml</world></scene>"
+                             "<scene><id>2</id><world>world2.xml</world></scene></scenes>")
+                .Parse();
+        WorldState.Scenes = WorldState.ScenesDocument->FindChild("scenes");
         UseWorld(ItemXml(5, "Cube", 0, 0, 0, "<visible>true</visible>", "Key") +
                  ItemXml(6, "Cube", 0, 0, -5,
                          "<sound><playing>false</playing><name>door.wav</name></sound>", "Gate") +
                  ItemXml(7, "Pyramid", 0, 0, -9, "<visible>false</visible>", "Crystal") +
-                 ItemXml(8, "Cube", 9, 0, 0, {}, "Wall"));
+                 ItemXml(8, "Cube", 9, 0, 0, {}, "Wall") +
+                 ItemXml(9, "Mesh3ds", 5, 0, 0, "<meshname>mill.3ds</meshname>", "Windmill"));
         BuildMenus();
         BuildVerbMenu();
         WorldState.CurrentItemNumber = 1;

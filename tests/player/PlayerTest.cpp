@@ -1,4 +1,5 @@
 #include "engine/vengine.h"
+#include "logic/vlogic.h"
 #include "player/PlayerStart.h"
 #include "player/win.h"
 #include "tests/support/GLContext.h"
@@ -163,6 +164,28 @@ TEST_F(LoopTest, EscapeQuitsBeforeAnyOtherKeyIsRead) {
     ReadKeys();
     EXPECT_TRUE(WorldState.Quit);
     EXPECT_EQ(WorldState.WalkStep, 0.0f);
+}
+
+TEST_F(LoopTest, WhileADialogIsOpenTheWorldWaitsAndEscapeLeavesIt) {
+    WorldState.OpenDialog.Number = 1;
+    WndProc({TMessageKind::KeyDown, VK_UP});
+    WndProc({TMessageKind::RButtonDown});
+    ReadKeys();
+    EXPECT_EQ(WorldState.WalkStep, 0.0f);
+    EXPECT_FALSE(WorldState.Gui.MainMenu.Shown);
+    // Escape held down, repeats and all, leaves the dialog; only a new press quits.
+    WndProc({TMessageKind::KeyDown, VK_ESCAPE});
+    WndProc({TMessageKind::KeyDown, VK_ESCAPE});
+    EXPECT_FALSE(DialogOpen());
+    ReadKeys();
+    EXPECT_FALSE(WorldState.Quit);
+    EXPECT_EQ(WorldState.WalkStep, 0.2f);
+    WndProc({TMessageKind::KeyUp, VK_ESCAPE});
+    ReadKeys();
+    EXPECT_FALSE(WorldState.Quit);
+    WndProc({TMessageKind::KeyDown, VK_ESCAPE});
+    ReadKeys();
+    EXPECT_TRUE(WorldState.Quit);
 }
 
 TEST_F(LoopTest, KeyMessagesMarkKeysHeldUntilReleased) {

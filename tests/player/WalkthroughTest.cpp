@@ -1,8 +1,10 @@
 // The demo game played from start to end as a player plays it, under a private X server: find
-// the brass key, look at it and take it, select it in the inventory, walk up to the locked
-// gate and use the key on it, then take the glass crystal in the garden behind and set it on
-// the pedestal. Each step is checked in the window's pixels and in the log, and the sounds
-// the events start are heard in OpenAL Soft's wave writer. The kit's main regression test.
+// the brass key, look at it and take it, select it in the inventory, talk with the gardener
+// (his advice goes away once given and brings up the cellar) and follow him down, walk up the
+// cellar's steps back into the courtyard as it was left and on up to the locked gate, use the
+// key on it, then take the glass crystal in the garden behind and set it on the pedestal. Each step
+// is checked in the window's pixels and in the log, and the sounds the events start are heard in
+// OpenAL Soft's wave writer. The kit's main regression test.
 //
 // The walk steers by what it sees: items are found by their colours and clicked where they
 // show, walks end where a collision stops the player. Mesh items (the crate, the signpost)
@@ -37,6 +39,10 @@ bool Stone(const TRGBA& c) {
 // A window's close box, at the verb menu's and the inventory window's opacity.
 bool CloseBoxRed(const TRGBA& c) {
     return c.R > 180 && c.G < 130 && c.B < 120;
+}
+// The gardener's red coat.
+bool Coat(const TRGBA& c) {
+    return c.R > 140 && c.G < 60 && c.B < 60;
 }
 bool TextWhite(const TRGBA& c) {
     return c.R > 200 && c.G > 200 && c.B > 200;
@@ -107,6 +113,13 @@ std::vector<bool> MessageInk(const TShot& shot) {
 // The verb menu's buttons by verb: Cancel, Look, Use, Get, Talk, Use Inventory Item.
 constexpr int VerbButtonX[] = {158, 8, 38, 68, 98, 128};
 enum { Cancel, Look, Use, Get, Talk, UseInventoryItem };
+
+// The dialog window: its topic buttons one under another in the middle, "Bye" at the right
+// below them, its close box at the top right (window at 80, 6 on the screen, 480 wide).
+TPoint TopicButton(int row) {
+    return {320, 222 + 29 * row};
+}
+constexpr TPoint DialogCloseBox{546, 17};
 
 // The wave writer's recording: 16-bit stereo frames at 44100 Hz after a "data" chunk header.
 constexpr int Rate = 44100;
@@ -288,6 +301,39 @@ TEST_F(WalkthroughTest, PlaysTheDemoFromStartToEnd) {
     EXPECT_TRUE(WaitFor([&] { return !Centroid(Shot(), Brass, 10); })) << "the key is still there";
 
     SelectFirstInventoryEntry("Brass key");
+
+    // The gardener: his advice is given once and then goes, bringing the cellar up in its
+    // place; he leads the way down.
+    const std::optional<TPoint> gardener = Centroid(Shot(), Coat, 100);
+    ASSERT_TRUE(gardener) << "the gardener is not in view";
+    PickAt(*gardener, "Gardener");
+    ChooseVerb(Talk);
+    EXPECT_TRUE(LogHas("dialog 1 (The gardener) opened")) << Log();
+    EXPECT_TRUE(LogHas("dialog 1 offers: Who are you? | Any advice?")) << Log();
+    EXPECT_TRUE(WaitFor([&] {
+        return CountIn(Shot(), CloseBoxRed, DialogCloseBox.X - 1, DialogCloseBox.Y - 1,
+                       DialogCloseBox.X + 2, DialogCloseBox.Y + 2) > 6;
+    })) << "no dialog window";
+    Screenshot("dialog");
+    Click(TopicButton(1));
+    EXPECT_TRUE(LogHas("dialog 1, \"Any advice?\": Keys lie where nobody looks")) << Log();
+    EXPECT_TRUE(LogHas("dialog 1 offers: Who are you? | Show me the cellar.")) << Log();
+    Click(TopicButton(0));
+    EXPECT_TRUE(LogHas("dialog 1, \"Who are you?\": I keep this courtyard")) << Log();
+    Screenshot("answer");
+    Click(TopicButton(1));
+    ExpectMessage("start event 18: A damp cellar. The steps ahead lead back up.");
+    EXPECT_TRUE(LogHas("dialog 1 closed")) << Log();
+    Screenshot("cellar");
+
+    // Up the cellar's steps: the courtyard comes back as it was left (the key stays taken),
+    // with its welcome.
+    Xdotool({"keydown", "Up"});
+    EXPECT_TRUE(LogHas("goto scene 1")) << Log();
+    Xdotool({"keyup", "Up"});
+    ExpectMessage("start event 1: Welcome to Mossgate!");
+    const TShot back = ShotWhen([](const TShot& s) { return Centroid(s, Coat, 100).has_value(); });
+    EXPECT_FALSE(Centroid(back, Brass, 10)) << "the key is back in the courtyard";
 
     // Up to the gate, which stops the player, and the key used on it: the gate swings open
     // with the door's creak.

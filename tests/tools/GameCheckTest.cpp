@@ -42,8 +42,22 @@ std::string Event(const std::string& actions) {
     return "<event><id>0</id><name>e</name><actions>" + actions + "</actions></event>";
 }
 
+std::string DialogDoc(const std::string& topics) {
+    return "<dialog><id>1</id><name>Guard</name><opening>Halt!</opening><topics>" + topics +
+           "</topics></dialog>";
+}
+
+std::string TopicDoc(int id, const std::string& line, bool on, const std::string& sound = {},
+                     const std::string& event = "0") {
+    return "<topic><id>" + std::to_string(id) + "</id><line>" + line + "</line><answer>a" +
+           "</answer><sound>" + sound + "</sound><event>" + event + "</event><on>" +
+           (on ? "true" : "false") + "</on><once>false</once></topic>";
+}
+
 // A key that opens a door: the key is taken (event 3), used on the door (event 4), which
-// vanishes and lets a hidden glow appear. Every kind of reference appears once.
+// vanishes and lets a hidden glow appear. Looking at the key starts a guard's dialog, whose
+// first topic (event 11) turns the second on and goes on to event 12. Every kind of reference
+// appears once.
 TGamePackage Adventure() {
     TGamePackage game;
     game.Set("xml", "scenes.xml", TGamePackage::ScenesXml("1", "world1.xml", "0", "2", "5", "1"));
@@ -61,7 +75,13 @@ TGamePackage Adventure() {
     game.Set("items", "2.xml", ItemDoc(2, Verbs(2, 0, 0, 0, 0, 5)));
     game.Set("items", "3.xml", ItemDoc(4, Verbs(2, 0, 0, 0, 0)));
     game.Set("events", "1.xml", Event(Action("31", "Welcome")));
-    game.Set("events", "2.xml", Event(Action("30")));
+    game.Set("events", "2.xml", Event(Action("30") + Action("99", "1")));
+    game.Set("soundfx", "hello.wav", "wav");
+    game.Set("dialogs", "1.xml",
+             DialogDoc(TopicDoc(1, "Who?", true, "hello.wav", "11") + TopicDoc(2, "Later", false)));
+    game.Set("events", "11.xml", Event(Action("91", "1.2") + Action("70", "12")));
+    game.Set("events", "12.xml",
+             Event(Action("42", "3") + Action("61", "3") + Action("50", "1") + Action("90", "1")));
     game.Set("events", "3.xml", Event(Action("11") + Action("20") + Action("65", "1")));
     game.Set("events", "4.xml",
              Event(Action("43", "2") + Action("20", "2") + Action("10", "3") + Action("21") +
@@ -202,9 +222,72 @@ const TFaultCase Faults[] = {
      "warning: items/1.xml: item/events/inventory \"4\": no reachable event puts this item "
      "into the inventory, so this verb never runs"},
     {"action the player skips",
-     [](TGamePackage& g) { g.Set("events", "2.xml", Event(Action("42", "1") + Action("30"))); },
-     "warning: events/2.xml: event/actions/action[1]/do \"42\": the player passes over this "
-     "action (\"is object in world\") without effect"},
+     [](TGamePackage& g) {
+         g.Set("events", "2.xml", Event(Action("80", "1") + Action("30") + Action("99", "1")));
+     },
+     "warning: events/2.xml: event/actions/action[1]/do \"80\": the player passes over this "
+     "action (\"execute script:\") without effect"},
+    // Scenes, event chains and dialogs.
+    {"goto scene names no scene",
+     [](TGamePackage& g) { g.Set("events", "12.xml", Event(Action("50", "4"))); },
+     "error: events/12.xml: event/actions/action[1]/parameter \"4\": no scene in "
+     "\"xml/scenes.xml\" has this id"},
+    {"goto event names no events entry",
+     [](TGamePackage& g) {
+         g.Set("events", "11.xml", Event(Action("91", "1.2") + Action("70", "8")));
+     },
+     "error: events/11.xml: event/actions/action[2]/parameter \"8\": no entry \"events/8.xml\": "
+     "the game ends with a beep when it runs"},
+    {"goto event without a parameter",
+     [](TGamePackage& g) { g.Set("events", "11.xml", Event(Action("91", "1.2") + Action("70"))); },
+     "error: events/11.xml: event/actions/action[2]/parameter: is missing: the player passes "
+     "over the action"},
+    {"an event only a goto ran is unreached when the goto goes",
+     [](TGamePackage& g) { g.Set("events", "11.xml", Event(Action("91", "1.2"))); },
+     "warning: events/12.xml: event: no verb, collision or scene start runs this event"},
+    {"start of a missing dialog",
+     [](TGamePackage& g) { g.Set("events", "2.xml", Event(Action("30") + Action("99", "9"))); },
+     "error: events/2.xml: event/actions/action[2]/parameter \"9\": no entry "
+     "\"dialogs/9.xml\": no dialog opens"},
+    {"topic reference naming no topic",
+     [](TGamePackage& g) { g.Set("events", "11.xml", Event(Action("91", "1.7"))); },
+     "error: events/11.xml: event/actions/action[1]/parameter \"1.7\": \"dialogs/1.xml\" has no "
+     "topic 7"},
+    {"topic reference that is no topic",
+     [](TGamePackage& g) { g.Set("events", "11.xml", Event(Action("92", "one"))); },
+     "error: events/11.xml: event/actions/action[1]/parameter \"one\": names no topic: the form "
+     "is dialog.topic (\"2.3\")"},
+    {"missing answer sound",
+     [](TGamePackage& g) {
+         g.Set(
+             "dialogs", "1.xml",
+             DialogDoc(TopicDoc(1, "Who?", true, "gone.wav", "11") + TopicDoc(2, "Later", false)));
+     },
+     "error: dialogs/1.xml: dialog/topics/topic[1]/sound \"gone.wav\": no entry "
+     "\"soundfx/gone.wav\": the answer is silent"},
+    {"topic event names no events entry",
+     [](TGamePackage& g) {
+         g.Set("dialogs", "1.xml",
+               DialogDoc(TopicDoc(1, "Who?", true, "", "8") + TopicDoc(2, "Later", false)));
+     },
+     "error: dialogs/1.xml: dialog/topics/topic[1]/event \"8\": no entry \"events/8.xml\": the "
+     "game ends with a beep when it runs"},
+    {"topic value that does not convert",
+     [](TGamePackage& g) {
+         g.Set("dialogs", "1.xml",
+               DialogDoc(TopicDoc(1, "Who?", true, "", "x") + TopicDoc(2, "Later", false)));
+     },
+     "error: dialogs/1.xml: dialog/topics/topic[1]/event \"x\" is not an event number: no "
+     "event runs"},
+    {"topic that no action turns on",
+     [](TGamePackage& g) {
+         g.Set("events", "11.xml", Event(Action("92", "1.2") + Action("70", "12")));
+     },
+     "warning: dialogs/1.xml: dialog/topics/topic[2] \"Later\": starts off and no action turns "
+     "it on"},
+    {"dialog that no action starts",
+     [](TGamePackage& g) { g.Set("dialogs", "2.xml", DialogDoc(TopicDoc(1, "Hm?", true))); },
+     "warning: dialogs/2.xml: dialog: no action starts this dialog"},
 };
 
 } // namespace

@@ -104,6 +104,8 @@ enum {
     PedestalItem,
     GlowingCrystalItem,
     CornerItem,
+    GardenerItem,
+    StepsItem,
 };
 
 // Event numbers.
@@ -126,7 +128,27 @@ enum {
     LookPedestalEvent,
     LookGlowingCrystalEvent,
     CellarEvent,
+    LookGardenerEvent,
+    TalkGardenerEvent,
+    AdviceEvent,
+    ToCellarEvent,
+    ClimbStepsEvent,
+    KeyRemarkEvent,
+    KeyOnCrateEvent,
+    PedestalHintEvent,
+    SteadySignEvent,
+    GardenerPleasedEvent,
 };
+
+// The gardener's dialogs and their topics: the first until the player has told him of the open
+// gate, the second afterwards.
+enum { GardenerDialog = 1, PleasedGardenerDialog };
+enum { WhoTopic = 1, AdviceTopic, CellarTopic, GateTopic };
+enum { AgainCellarTopic = 1, AgainByeTopic };
+
+std::string Topic(int topic) {
+    return TopicRefText({GardenerDialog, topic});
+}
 
 TAction Act(int code) {
     return {code, std::nullopt};
@@ -136,6 +158,9 @@ TAction Act(int code, int item) {
 }
 TAction Say(const std::string& text) {
     return {Action::DisplayText, text};
+}
+TAction Act(int code, const std::string& parameter) {
+    return {code, parameter};
 }
 
 TScene Courtyard(std::vector<TItemEvents>& items) {
@@ -201,10 +226,10 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     machine.Sound = DemoSound::Hum;
     machine.SoundPlaying = true;
 
-    // Invisible and flush with the grass (its contact zone ends where the grass's does), so
-    // the player walks over it and its collide event fires.
-    TWorldItem& corner = w.Add(ItemType::Trigger, "Draughty corner", {-11, -0.55, 11});
-    corner.Scale = TXyz{4, 0.1, 4};
+    // Invisible, its box reaching a little above the grass, so that a player standing on the
+    // grass is within its reach and its collide event fires.
+    TWorldItem& corner = w.Add(ItemType::Trigger, "Draughty corner", {-11, -0.3, 11});
+    corner.Scale = TXyz{4, 0.5, 4};
     corner.Collideable = corner.Walkable = true;
     corner.Sound = DemoSound::Wind;
 
@@ -220,6 +245,20 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     TWorldItem& crystal = w.Add(ItemType::Pyramid, "Glass crystal", {-6, 0.6, -21});
     crystal.Scale = TXyz{0.8, 1.2, 0.8};
     crystal.Color = Glass(60);
+
+    // The gardener stands beside the path, in view from the start: a red coat and a straw
+    // hat, both glowing a little so that they show in any light. The coat is the one to talk
+    // to: the dialog he is in is kept by item.
+    TWorldItem& gardener = w.Add(ItemType::Cylinder, "Gardener", {-3, 0.9, -4});
+    gardener.Rotate = TXyz{-90, 0, 0};
+    gardener.Scale = TXyz{0.9, 0.9, 1.8};
+    gardener.Color =
+        TMaterial{{150, 20, 20, 255}, {170, 25, 25, 255}, {0, 0, 0, 255}, {120, 10, 10, 255}, 0};
+    gardener.Collideable = true;
+    TWorldItem& hat = w.Add(ItemType::Pyramid, "Straw hat", {-3, 2.2, -4});
+    hat.Scale = TXyz{1.1, 0.8, 1.1};
+    hat.Color =
+        TMaterial{{220, 190, 90, 255}, {230, 200, 100, 255}, {0, 0, 0, 255}, {90, 75, 20, 255}, 0};
 
     TWorldItem& glowing = w.Add(ItemType::Pyramid, "Glowing crystal", {0, 2.7, -22});
     glowing.Scale = TXyz{1, 1.4, 1};
@@ -244,7 +283,7 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     item(MachineItem, machine, "A rusty generator, humming away. A lever sticks out of its side.",
          {LookMachineEvent, MachineOffEvent, 0, MachineOnEvent, 0, 0});
     item(SignItem, sign, "MOSSGATE, says the sign, creaking as it swings.",
-         {LookSignEvent, 0, 0, 0, 0, 0});
+         {LookSignEvent, SteadySignEvent, 0, 0, 0, 0});
     item(CrystalItem, crystal, "A glass crystal, cold and heavy. It would fit a pedestal.",
          {LookCrystalEvent, 0, TakeCrystalEvent, 0, PlaceCrystalEvent, 0});
     item(PedestalItem, pedestal, "A stone pedestal with a hollow on top.",
@@ -252,6 +291,8 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     item(GlowingCrystalItem, glowing, "The crystal glows softly on its pedestal.",
          {LookGlowingCrystalEvent, 0, 0, 0, 0, 0});
     item(CornerItem, corner, "A draughty corner.", {0, 0, 0, 0, 0, DraughtEvent});
+    item(GardenerItem, gardener, "An old gardener in a red coat, leaning on a rake.",
+         {LookGardenerEvent, 0, 0, TalkGardenerEvent, 0, 0});
 
     TScene scene;
     scene.Id = 1;
@@ -265,7 +306,7 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     return scene;
 }
 
-TScene Cellar() {
+TScene Cellar(std::vector<TItemEvents>& items) {
     TWorldBuilder w;
     w.Add(ItemType::Light, "Lamp light", {-30, 90, 60});
     TWorldItem& floor = w.Ground("Tiled floor", {0, 0, 0}, 16, 16, DemoTexture::Tiles, 4);
@@ -283,12 +324,22 @@ TScene Cellar() {
     barrel.Color =
         TMaterial{{120, 80, 45, 255}, {150, 100, 55, 255}, {0, 0, 0, 255}, {0, 0, 0, 255}, 0};
     barrel.Collideable = true;
+    // The steps back up: walked into, they lead to the courtyard. Their box reaches a little
+    // above the floor, so that a player standing on the floor is within their reach.
+    TWorldItem& steps = w.Add(ItemType::Trigger, "Steps up", {0, -0.3, -2});
+    steps.Scale = TXyz{4, 0.5, 4};
+    steps.Collideable = steps.Walkable = true;
+    items.push_back({StepsItem,
+                     2,
+                     steps.Id,
+                     steps.Name,
+                     "Stone steps up to the courtyard.",
+                     {0, 0, 0, 0, 0, ClimbStepsEvent}});
 
     TScene scene;
     scene.Id = 2;
     scene.Name = "The cellar";
-    scene.Description =
-        "A second scene: the player starts in the courtyard, the editor shows both.";
+    scene.Description = "A cellar below the courtyard; the gardener shows the way down.";
     scene.World = 2;
     scene.Start = {0, 3.3, 6};
     scene.OnStartEvent = CellarEvent;
@@ -310,11 +361,17 @@ std::vector<TEvent> Events() {
          {Act(PlaceInInventory), Act(RemoveFromWorld), Say("You take the brass key.")}},
         {UnlockGateEvent,
          "Unlock the gate",
-         "The key, used on the gate, opens it.",
+         "The key, used on the gate, opens it; the gardener has news to hear and no more advice "
+         "to give.",
          {Act(IsUsedWith, GateItem), Act(RemoveFromWorld, GateItem), Act(PlaySoundOnce, GateItem),
-          Act(RemoveFromInventory), Say("The key turns with a creak, and the gate swings open.")}},
+          Act(RemoveFromInventory), Act(SubjectItemOn, Topic(GateTopic)),
+          Act(SubjectItemOff, Topic(AdviceTopic)),
+          Say("The key turns with a creak, and the gate swings open.")}},
         {LookGateEvent, "Look at the gate", "", {Act(DisplayDescription)}},
-        {LookCrateEvent, "Look at the crate", "", {Act(DisplayDescription)}},
+        {LookCrateEvent,
+         "Look at the crate",
+         "Mentions the key while it lies there.",
+         {Act(DisplayDescription), Act(GotoEvent, KeyOnCrateEvent)}},
         {ReadNoteEvent, "Read the note", "", {Act(DisplayDescription)}},
         {LookMachineEvent, "Look at the machine", "", {Act(DisplayDescription)}},
         {MachineOffEvent,
@@ -323,8 +380,9 @@ std::vector<TEvent> Events() {
          {Act(StopSound), Say("You pull the lever. The machine shudders and falls silent.")}},
         {MachineOnEvent,
          "Switch the machine on",
-         "",
-         {Act(PlaySound), Say("You give the machine a kick. It hums back to life.")}},
+         "The kick sets the sign swinging again.",
+         {Act(PlaySound), Act(PlayAnimation, SignItem),
+          Say("You give the machine a kick. It hums back to life.")}},
         {LookSignEvent, "Look at the sign", "", {Act(DisplayDescription)}},
         {DraughtEvent,
          "Feel the draught",
@@ -341,13 +399,83 @@ std::vector<TEvent> Events() {
          {Act(IsUsedWith, PedestalItem), Act(PlaceInWorld, GlowingCrystalItem),
           Act(RemoveFromInventory), Act(PlaySoundOnce, GlowingCrystalItem),
           Say("The crystal settles into the pedestal and glows. A chime rings out - well done!")}},
-        {LookPedestalEvent, "Look at the pedestal", "", {Act(DisplayDescription)}},
+        {LookPedestalEvent,
+         "Look at the pedestal",
+         "Hints at the crystal while the player can still place it.",
+         {Act(DisplayDescription), Act(GotoEvent, PedestalHintEvent)}},
         {LookGlowingCrystalEvent, "Look at the glowing crystal", "", {Act(DisplayDescription)}},
         {CellarEvent,
          "Enter the cellar",
          "Greets the player in the second scene.",
-         {Say("The cellar: a second scene.")}},
+         {Say("A damp cellar. The steps ahead lead back up.")}},
+        {LookGardenerEvent, "Look at the gardener", "", {Act(DisplayDescription)}},
+        {TalkGardenerEvent,
+         "Talk to the gardener",
+         "Opens the gardener's dialog, with a word about the key if the player carries it.",
+         {Act(GotoEvent, KeyRemarkEvent), Act(StartSubject, GardenerDialog)}},
+        {AdviceEvent,
+         "The gardener's advice",
+         "After his advice the gardener offers to show the cellar.",
+         {Act(SubjectItemOn, Topic(CellarTopic))}},
+        {ToCellarEvent,
+         "Down to the cellar",
+         "",
+         {Say("The gardener leads you down the steps."), Act(GotoScene, 2)}},
+        {ClimbStepsEvent, "Climb the steps", "", {Act(GotoScene, 1)}},
+        {KeyRemarkEvent,
+         "The gardener sees the key",
+         "",
+         {Act(IsInInventory, KeyItem), Say("\"Ah, you found my old key!\" says the gardener.")}},
+        {KeyOnCrateEvent,
+         "The key on the crate",
+         "",
+         {Act(IsInWorld, KeyItem), Say("An old wooden crate. A brass key lies on top.")}},
+        {PedestalHintEvent,
+         "A hint at the pedestal",
+         "",
+         {Act(IsAvailable, CrystalItem),
+          Say("A stone pedestal with a hollow on top. The glass crystal would fit it.")}},
+        {SteadySignEvent,
+         "Steady the sign",
+         "",
+         {Act(StopAnimation, SignItem), Say("You steady the sign. It stops creaking.")}},
+        {GardenerPleasedEvent,
+         "The gardener is pleased",
+         "From now on the gardener greets the player as a friend.",
+         {Act(SetSubject, PleasedGardenerDialog)}},
     };
+}
+
+std::vector<TDialog> Dialogs() {
+    TDialog gardener;
+    gardener.Number = GardenerDialog;
+    gardener.Name = "The gardener";
+    gardener.Opening = "Ah, a visitor! Mind the roses.\r\nWhat brings you to Mossgate?";
+    gardener.Topics = {
+        {WhoTopic, "Who are you?",
+         "I keep this courtyard, and the garden behind the gate. Forty years now.", "", 0, true,
+         false},
+        {AdviceTopic, "Any advice?",
+         "Keys lie where nobody looks: try the old crate. And there is a cellar below us, if "
+         "you care for damp.",
+         "", AdviceEvent, true, true},
+        {CellarTopic, "Show me the cellar.", "Follow me down the steps, then.", "", ToCellarEvent,
+         false, false},
+        {GateTopic, "I opened the gate!",
+         "Well done! The crystal in the garden belongs on the pedestal.", DemoSound::Chime,
+         GardenerPleasedEvent, false, true},
+    };
+    TDialog pleased;
+    pleased.Number = PleasedGardenerDialog;
+    pleased.Name = "The gardener, pleased";
+    pleased.Opening = "Back again, friend? The garden is yours now.";
+    pleased.Topics = {
+        {AgainCellarTopic, "Show me the cellar.", "Follow me down the steps, then.", "",
+         ToCellarEvent, true, false},
+        {AgainByeTopic, "How are the roses?", "Thriving, thank you. Mind the thorns.", "", 0, true,
+         false},
+    };
+    return {gardener, pleased};
 }
 
 } // namespace
@@ -357,8 +485,9 @@ TGame DemoGame() {
     game.Description = "Mossgate demo: find the key and open the gate.";
     game.Author = "The Mossgate team";
     game.StartScene = 1;
-    game.Scenes = {Courtyard(game.Items), Cellar()};
+    game.Scenes = {Courtyard(game.Items), Cellar(game.Items)};
     game.Events = Events();
+    game.Dialogs = Dialogs();
     return game;
 }
 

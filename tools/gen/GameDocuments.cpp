@@ -171,6 +171,8 @@ std::vector<TEntry> GameEntries(const TGame& game) {
         entries.push_back({"items", EntryNumber(item.Number), Document(ItemElement(item))});
     for (const TEvent& event : game.Events)
         entries.push_back({"events", EntryNumber(event.Number), Document(EventElement(event))});
+    for (const TDialog& dialog : game.Dialogs)
+        entries.push_back({"dialogs", EntryNumber(dialog.Number), Document(DialogElement(dialog))});
     return entries;
 }
 

@@ -2,6 +2,7 @@
 // A game as plain data (the game document, its scenes and their worlds, the item-events and
 // events documents) and its form as the package's XML entries, written the way the editor
 // writes them.
+#include "logic/Dialogs.h"
 #include "logic/constevents.h"
 #include "tools/gen/Assets.h"
 
@@ -106,11 +107,13 @@ struct TGame {
     std::vector<TScene> Scenes;
     std::vector<TItemEvents> Items;
     std::vector<TEvent> Events;
+    std::vector<TDialog> Dialogs; // the entry is Number + ".xml" in folder "dialogs"
 };
 
 std::string WorldEntryName(int world);
 
-// xml/game.xml, xml/scenes.xml, worlds/worldN.xml, items/N.xml and events/N.xml.
+// xml/game.xml, xml/scenes.xml, worlds/worldN.xml, items/N.xml, events/N.xml and
+// dialogs/N.xml.
 std::vector<TEntry> GameEntries(const TGame& game);
 
 // The editor's templates, as files item.xml, color.xml and event.xml (folder "templates").

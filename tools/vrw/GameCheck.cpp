@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "logic/Dialogs.h"
 #include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "xml/Strlib.h"
@@ -17,29 +18,6 @@
 namespace {
 
 using namespace ActionCode;
-
-bool CarriedOut(int code) {
-    switch (code) {
-    case PlaceInWorld:
-    case PlaceInInventory:
-    case RemoveFromWorld:
-    case RemoveFromInventory:
-    case DisplayDescription:
-    case DisplayText:
-    case IsUsedWith:
-    case PlaySound:
-    case StopSound:
-    case PlaySoundOnce:
-        return true;
-    default:
-        return false;
-    }
-}
-
-// Codes whose parameter is the number of an item-events document.
-bool TakesItemParameter(int code) {
-    return code != DisplayText && code != DisplayDescription && CarriedOut(code);
-}
 
 // The form the player compares action codes in: decimal digits without sign, blanks or
 // leading zeros.
@@ -86,6 +64,12 @@ struct TEventDoc {
     std::vector<TAction> Actions;
 };
 
+struct TDialogDoc {
+    std::string Entry;
+    int Number = 0;
+    TDialog Dialog;
+};
+
 struct TWorldItem {
     std::string Path; // "world/object[3]"
     std::string Id;
@@ -108,8 +92,10 @@ public:
         CheckScenes();
         CheckWorlds();
         CheckItems();
+        CheckDialogs();
         CheckEvents();
         CheckReachability();
+        CheckDialogUse();
         std::stable_sort(
             Findings.begin(), Findings.end(), [](const TFinding& a, const TFinding& b) {
                 return a.Severity == TSeverity::Error && b.Severity == TSeverity::Warning;
@@ -129,6 +115,10 @@ private:
     std::vector<TWorldDoc> Worlds;
     std::vector<TItemDoc> Items;
     std::vector<TEventDoc> Events;
+    std::vector<TDialogDoc> Dialogs;
+    // Dialogs some action starts or sets, and topics some action turns on.
+    std::set<int> StartedDialogs;
+    std::set<TTopicRef> TurnedOn;
     // Event number -> who runs it: the entry and element naming it.
     std::map<int, std::vector<std::pair<std::string, std::string>>> Runners;
     std::set<int> StartEvents;
@@ -375,6 +365,60 @@ private:
         return nullptr;
     }
 
+    void CheckDialogs() {
+        for (const std::string& name : Names("dialogs")) {
+            const TXMLNode* element = Document("dialogs", name, "dialog");
+            if (!element) continue;
+            TDialogDoc doc;
+            doc.Entry = "dialogs/" + name;
+            int32_t number = 0;
+            if (!EndsText(".xml", name) || !TryStrToInt(name.substr(0, name.size() - 4), number) ||
+                number <= 0) {
+                Error(doc.Entry, "", "", "the entry name is not a dialog number followed by .xml");
+                continue;
+            }
+            doc.Number = number;
+            std::vector<std::string> problems;
+            doc.Dialog = ReadDialog(*element, problems);
+            for (const std::string& problem : problems) Error(doc.Entry, "", "", problem);
+            const TXMLNode* topics = element->FindChild("topics");
+            for (size_t i = 0; i < doc.Dialog.Topics.size(); ++i) {
+                const TDialogTopic& topic = doc.Dialog.Topics[i];
+                const std::string path = "dialog/topics/topic[" + std::to_string(i + 1) + "]";
+                if (!topic.Sound.empty() && !Has("soundfx", topic.Sound))
+                    Error(doc.Entry, path + "/sound", topic.Sound,
+                          "no entry \"soundfx/" + topic.Sound + "\": the answer is silent");
+                const TXMLNode* topicNode =
+                    topics ? topics->FindNthChild("topic", static_cast<int>(i)) : nullptr;
+                if (topic.Event > 0 && topicNode)
+                    EventReference(doc.Entry, path + "/event", topicNode->FindChild("event"));
+            }
+            Dialogs.push_back(std::move(doc));
+        }
+    }
+
+    const TDialogDoc* DialogNumbered(int number) const {
+        for (const TDialogDoc& doc : Dialogs)
+            if (doc.Number == number) return &doc;
+        return nullptr;
+    }
+
+    // Dialogs no action starts, and topics that start off with no action to turn them on.
+    void CheckDialogUse() {
+        for (const TDialogDoc& doc : Dialogs) {
+            if (!StartedDialogs.count(doc.Number)) {
+                Warning(doc.Entry, "dialog", "", "no action starts this dialog");
+                continue;
+            }
+            for (size_t i = 0; i < doc.Dialog.Topics.size(); ++i) {
+                const TDialogTopic& topic = doc.Dialog.Topics[i];
+                if (topic.OnAtStart || TurnedOn.count({doc.Number, topic.Id})) continue;
+                Warning(doc.Entry, "dialog/topics/topic[" + std::to_string(i + 1) + "]", topic.Line,
+                        "starts off and no action turns it on");
+            }
+        }
+    }
+
     void CheckEvents() {
         for (const std::string& name : Names("events")) {
             const TXMLNode* event = Document("events", name, "event");
@@ -408,11 +452,66 @@ private:
             return action;
         }
         action.Code = std::stoi(code->Value);
-        if (TakesItemParameter(*action.Code) && action.Parameter &&
-            !ItemNumbered(*action.Parameter))
-            Error(entry, path + "/parameter", *action.Parameter,
-                  "no item document \"items/" + *action.Parameter + ".xml\"");
+        CheckParameter(entry, path, node, action);
         return action;
+    }
+
+    // What the parameter names must exist: an item document, a scene, an event, a dialog or
+    // a dialog's topic.
+    void CheckParameter(const std::string& entry, const std::string& path, const TXMLNode& node,
+                        const TAction& action) {
+        const TActionParameter kind = ActionParameterOf(*action.Code);
+        const std::string element = path + "/parameter";
+        const bool required = kind == TActionParameter::Scene || kind == TActionParameter::Event ||
+                              kind == TActionParameter::Topic;
+        if (!action.Parameter) {
+            if (required)
+                Error(entry, element, "", "is missing: the player passes over the action");
+            return;
+        }
+        const std::string& p = *action.Parameter;
+        switch (kind) {
+        case TActionParameter::Item:
+            if (!ItemNumbered(p))
+                Error(entry, element, p, "no item document \"items/" + p + ".xml\"");
+            break;
+        case TActionParameter::Scene:
+            if (std::find(SceneIds.begin(), SceneIds.end(), p) == SceneIds.end())
+                Error(entry, element, p, "no scene in \"xml/scenes.xml\" has this id");
+            break;
+        case TActionParameter::Event:
+            EventReference(entry, element, node.FindChild("parameter"));
+            break;
+        case TActionParameter::Dialog: {
+            int32_t number = 0;
+            if (!TryStrToInt(p, number) || number <= 0) {
+                Error(entry, element, p, "is not a dialog number");
+            } else if (!DialogNumbered(number)) {
+                Error(entry, element, p,
+                      "no entry \"dialogs/" + std::to_string(number) + ".xml\": no dialog opens");
+            } else {
+                StartedDialogs.insert(number);
+            }
+            break;
+        }
+        case TActionParameter::Topic: {
+            TTopicRef ref;
+            const TDialogDoc* dialog = nullptr;
+            if (!ParseTopicRef(p, ref))
+                Error(entry, element, p, "names no topic: the form is dialog.topic (\"2.3\")");
+            else if (!(dialog = DialogNumbered(ref.Dialog)))
+                Error(entry, element, p,
+                      "no entry \"dialogs/" + std::to_string(ref.Dialog) + ".xml\"");
+            else if (!FindTopic(dialog->Dialog, ref.Topic))
+                Error(entry, element, p,
+                      "\"" + dialog->Entry + "\" has no topic " + std::to_string(ref.Topic));
+            else if (*action.Code == SubjectItemOn)
+                TurnedOn.insert(ref);
+            break;
+        }
+        default:
+            break;
+        }
     }
 
     // Events some scene start, verb or collision runs, and the item documents that put an
@@ -452,7 +551,7 @@ private:
         for (const TEventDoc& event : Events) {
             if (!reachable(event)) continue;
             for (const TAction& action : event.Actions)
-                if (action.Code && !CarriedOut(*action.Code))
+                if (action.Code && !ActionCarriedOut(*action.Code))
                     Warning(event.Entry, action.Path + "/do", std::to_string(*action.Code),
                             SkippedCodeProblem(*action.Code));
         }

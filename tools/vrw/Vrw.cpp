@@ -302,7 +302,7 @@ int Xml(TContext& c) {
 
 // The folders whose entries are documents.
 bool IsDocumentFolder(const std::string& folder) {
-    for (const char* documents : {"xml", "worlds", "items", "events"})
+    for (const char* documents : {"xml", "worlds", "items", "events", "dialogs"})
         if (SameEntryName(folder, documents)) return true;
     return false;
 }
