@@ -13,6 +13,9 @@ packages=(
   libopenal-dev libopenal1
   # editor
   qt6-base-dev libqt6opengl6-dev
+  # the editor's importers: WebP and Targa for Qt, models through Assimp, sounds through
+  # libsndfile
+  qt6-image-formats-plugins libassimp-dev libsndfile1-dev
   # asset generation
   libfreetype-dev fonts-dejavu-core
   # third-party peers used by the tests and the benchmarks
