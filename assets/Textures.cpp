@@ -97,6 +97,11 @@ void LoadTexture(const std::string& extension, TStream& stream, uint32_t& textur
     if (ext == ".BMP") LoadBMP(stream, textureId);
     if (ext == ".TGA") LoadTGA(stream, textureId);
     if (ext == ".FNT") LoadTGA(stream, textureId);
+    // Other images were stored as they came (an import of old did not convert them): say
+    // so rather than leave the texture blank without a word.
+    if (ext != ".BMP" && ext != ".TGA" && ext != ".FNT")
+        Log("no image reader for \"" + extension + "\": textures are BMP or TGA images",
+            LogSource);
 }
 
 void SetTexturesMessageBox(TMessageBoxHook hook) {

@@ -39,6 +39,11 @@ int32_t LoadItemTexture(const TElementReader& item) {
     if (!ReadAsset("textures", bitmap, content, item)) return 0;
     uint32_t id = 0;
     LoadTexture(Extension(bitmap), content, id);
+    // The reader has said why; this line says which entry and who named it.
+    if (id == 0)
+        Log("texture \"textures/" + bitmap + "\" named by " + item.ElementLabel() +
+                " cannot be shown: the item is drawn untextured",
+            "init");
     return static_cast<int32_t>(id);
 }
 
