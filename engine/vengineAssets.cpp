@@ -38,7 +38,7 @@ int32_t LoadItemTexture(const TElementReader& item) {
     TMemoryStream content;
     if (!ReadAsset("textures", bitmap, content, item)) return 0;
     uint32_t id = 0;
-    LoadTexture(Extension(bitmap), content, id);
+    LoadTexture(Extension(bitmap), content, id, bitmap);
     return static_cast<int32_t>(id);
 }
 
