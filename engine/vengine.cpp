@@ -143,6 +143,7 @@ void LoadScene(const std::string& sceneId) {
 
 void FreeGame() {
     WorldState.Bounds.clear();
+    WorldState.Contacts.clear();
     WorldState.DrawOrder.clear();
     FreeSounds();
     // Every sound object goes before the device it plays on.

@@ -16,6 +16,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,9 @@ struct TWorldState {
     TCameraPosition WorkingPosition;
     float FallStep = 0.1f;
     bool OnWalkable = false;
+    // The items the player touched in the last frame: a collide event runs when a contact
+    // begins, not again while it lasts.
+    std::set<int32_t> Contacts;
     int32_t CurrentItem = 0; // the item ApplyMaterial reads
     int32_t CurrentTexture = 0;
     std::array<float, 3> TextureScale{1.0f, 1.0f, 1.0f};

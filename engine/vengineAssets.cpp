@@ -38,7 +38,7 @@ int32_t LoadItemTexture(const TElementReader& item) {
     TMemoryStream content;
     if (!ReadAsset("textures", bitmap, content, item)) return 0;
     uint32_t id = 0;
-    LoadTexture(Extension(bitmap), content, id);
+    LoadTexture(Extension(bitmap), content, id, bitmap);
     // The reader has said why; this line says which entry and who named it.
     if (id == 0)
         Log("texture \"textures/" + bitmap + "\" named by " + item.ElementLabel() +

@@ -6,6 +6,7 @@
 #include "engine/vengineDocs.h"
 #include "interface/guiDialog.h"
 #include "package/DataFile.h"
+#include "xml/Utf8.h"
 
 #include <GL/gl.h>
 
@@ -76,7 +77,7 @@ void DrawButton(const TOGLButton& b) {
     glEnd();
     // Captions are centred as if every character were 6 units wide; a pressed caption moves
     // one unit right and down.
-    const int32_t n = (b.Width - 6 * static_cast<int32_t>(b.Caption.size())) / 2;
+    const int32_t n = (b.Width - 6 * static_cast<int32_t>(Utf8Length(b.Caption))) / 2;
     if (b.Pressed)
         DrawText(b.X + n + 1, -21 - b.Y, b.Caption);
     else

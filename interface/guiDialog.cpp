@@ -5,6 +5,7 @@
 #include "log/Logger.h"
 #include "logic/Dialogs.h"
 #include "logic/vlogic.h"
+#include "xml/Utf8.h"
 
 #include <algorithm>
 
@@ -26,7 +27,7 @@ int32_t Advance(unsigned char c) {
 std::string FitCaption(const std::string& text, int32_t w) {
     for (int32_t room = w - 12; room > 0; room -= 6) {
         const std::string caption = FitText(text, room, Advance);
-        const int64_t start = (w - 6 * static_cast<int64_t>(caption.size())) / 2;
+        const int64_t start = (w - 6 * static_cast<int64_t>(Utf8Length(caption))) / 2;
         if (start >= 2 && start + TextWidth(caption, Advance) <= w - 2) return caption;
     }
     return std::string();

@@ -199,7 +199,7 @@ TEST_F(VrwTest, NewWritesAStarterGameAndNeverReplacesAFile) {
 TEST_F(VrwTest, XmlWritesTheDocumentBackOrPrintsTheReadersMessage) {
     TRun ok = Vrw({"xml", "-"}, "<game id=\"7\">\n  <startscene> 1 </startscene>\n</game>");
     EXPECT_EQ(ok.Code, 0);
-    EXPECT_EQ(ok.Out, "<?xml version=\"1.0\"?>\r\n<game>\r\n  <id>7</id>\r\n"
+    EXPECT_EQ(ok.Out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<game>\r\n  <id>7</id>\r\n"
                       "  <startscene>1</startscene>\r\n</game>");
     TRun bad = Vrw({"xml", "-"}, "<game></gmae>\n");
     EXPECT_EQ(bad.Code, 2);
