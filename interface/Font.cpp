@@ -3,6 +3,7 @@
 #include "common/Stream.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
+#include "logic/Dialogs.h"
 #include "package/DataFile.h"
 
 #include <GL/gl.h>
@@ -77,4 +78,24 @@ void DrawText(int32_t x, int32_t y, const std::string& text) {
     glCallLists(static_cast<GLsizei>(text.size()), GL_UNSIGNED_BYTE, text.data());
     glPopMatrix();
     glBindTexture(GL_TEXTURE_2D, WorldState.Gui.SkinTexture);
+}
+
+namespace {
+
+int32_t Advance(unsigned char c) {
+    return WorldState.Gui.Font.Widths[c] + 1;
+}
+
+} // namespace
+
+int32_t TextWidth(const std::string& text) {
+    return static_cast<int32_t>(TextWidth(text, Advance));
+}
+
+std::string FitText(const std::string& text, int32_t width) {
+    return FitText(text, width, Advance);
+}
+
+std::vector<std::string> WrapText(const std::string& text, int32_t width) {
+    return WrapText(text, width, Advance);
 }

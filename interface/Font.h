@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr int FontGlyphCount = 256;
 constexpr int FontGlyphHeight = 16;
@@ -25,3 +26,11 @@ void BuildGlyphLists(TBitmapFont& font);
 // Draws text with its first glyph's bottom-left corner at (x, y) of the current model-view
 // frame, 16 units high, in the current colour; binds the skin texture again afterwards.
 void DrawText(int32_t x, int32_t y, const std::string& text);
+
+// The width text takes as DrawText draws it with the interface font: each glyph its width and
+// one unit after it.
+int32_t TextWidth(const std::string& text);
+// text cut with "..." to at most width units of the interface font.
+std::string FitText(const std::string& text, int32_t width);
+// text broken into lines at most width units wide (at blanks; line breaks kept).
+std::vector<std::string> WrapText(const std::string& text, int32_t width);
