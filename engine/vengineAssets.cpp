@@ -84,7 +84,8 @@ bool MeshExtents(const std::string& meshName, float sizes[3]) {
 void DrawItemMesh(const std::string& meshName, bool advance) {
     TAll3DSMesh* model = CachedMesh(meshName);
     if (!model) return;
-    if (advance && !WorldState.PickWarmUp) model->AdvanceAnimation();
+    // A paused game's models hold still.
+    if (advance && !WorldState.PickWarmUp && !GamePaused()) model->AdvanceAnimation();
     model->DrawModel();
 }
 

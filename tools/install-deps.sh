@@ -21,6 +21,8 @@ packages=(
   # third-party peers used by the tests and the benchmarks
   jlha-utils lhasa imagemagick sox libsox-fmt-base assimp-utils
   xvfb xauth xdotool x11-utils hyperfine
+  # full screen under Xvfb needs a window manager to grant it
+  openbox
   # the X core fonts that message boxes under Xvfb draw with
   xfonts-base
   # a locale with a decimal comma, to prove numbers never follow the user's locale
