@@ -114,6 +114,11 @@ void LoadTexture(const std::string& extension, TStream& stream, uint32_t& textur
     if (ext == ".BMP") LoadBMP(stream, textureId, name);
     if (ext == ".TGA") LoadTGA(stream, textureId, name);
     if (ext == ".FNT") LoadTGA(stream, textureId, name);
+    // Other images were stored as they came (an import of old did not convert them): say
+    // so rather than leave the texture blank without a word.
+    if (ext != ".BMP" && ext != ".TGA" && ext != ".FNT")
+        Log("no image reader for \"" + extension + "\": textures are BMP or TGA images",
+            LogSource);
 }
 
 void StartTextureBudget(uint64_t bytes) {

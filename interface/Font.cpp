@@ -4,6 +4,7 @@
 #include "common/Stream.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
+#include "logic/Dialogs.h"
 #include "package/DataFile.h"
 #include "xml/Strlib.h"
 #include "xml/Utf8.h"
@@ -213,4 +214,24 @@ void DrawText(int32_t x, int32_t y, const std::string& text) {
     flush();
     glPopMatrix();
     glBindTexture(GL_TEXTURE_2D, WorldState.Gui.SkinTexture);
+}
+
+int32_t GlyphAdvance(uint32_t code) {
+    const TBitmapFont& font = WorldState.Gui.Font;
+    const TGlyphPlace place = FindGlyph(font, code);
+    if (!place.Found) return ReplacementGlyphWidth + 1;
+    if (place.Page == 0) return font.Widths[place.Cell] + 1;
+    return font.Pages.at(place.Page).Widths[place.Cell] + 1;
+}
+
+int32_t TextWidth(const std::string& text) {
+    return static_cast<int32_t>(TextWidth(text, GlyphAdvance));
+}
+
+std::string FitText(const std::string& text, int32_t width) {
+    return FitText(text, width, GlyphAdvance);
+}
+
+std::vector<std::string> WrapText(const std::string& text, int32_t width) {
+    return WrapText(text, width, GlyphAdvance);
 }

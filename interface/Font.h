@@ -14,6 +14,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 constexpr int FontGlyphCount = 256;
 constexpr int FontGlyphHeight = 16;
@@ -61,3 +62,14 @@ void BuildGlyphLists(TBitmapFont& font);
 // afterwards. A byte that starts no UTF-8 character is drawn as the first font's glyph for it,
 // as 8-bit text always was.
 void DrawText(int32_t x, int32_t y, const std::string& text);
+
+// The units a character takes as DrawText draws it: its glyph's width and one unit after it,
+// or the box for a character no page holds.
+int32_t GlyphAdvance(uint32_t code);
+// The width text takes as DrawText draws it with the interface font: each glyph its width and
+// one unit after it.
+int32_t TextWidth(const std::string& text);
+// text cut with "..." to at most width units of the interface font.
+std::string FitText(const std::string& text, int32_t width);
+// text broken into lines at most width units wide (at blanks; line breaks kept).
+std::vector<std::string> WrapText(const std::string& text, int32_t width);

@@ -17,9 +17,8 @@ TGuiState& Gui() {
     return WorldState.Gui;
 }
 
-// A glyph takes its width and one unit of space, as the font draws it.
-int32_t Advance(unsigned char c) {
-    return Gui().Font.Widths[c] + 1;
+int32_t Advance(uint32_t c) {
+    return GlyphAdvance(c);
 }
 
 // A caption that lies inside a button of width w both as the button centres it (six units a

@@ -240,9 +240,9 @@ TEST_F(GuiDrawTest, EachCharacterIsDrawnFromItsPageOrAsABox) {
     EXPECT_EQ(at(33).R, 'A');
 }
 
-// Captions are centred as if every character took 6 units: 7 characters in a 32-wide button
-// start 5 units left of it; a pressed caption moves one unit right and down.
-TEST_F(GuiDrawTest, CaptionsAreCentredBySixUnitsACharacter) {
+// Captions are centred by their width in the font and cut with "..." where they would leave
+// their button; a pressed caption moves one unit right and down.
+TEST_F(GuiDrawTest, CaptionsAreCentredByTheirWidthAndCutToFit) {
     TOGLWindow& w = WorldState.Gui.VerbMenu;
     AddButton(w, 60, 50, "CCCCCCC", 32, 32).Shown = true;
     TOGLButton& pressed = AddButton(w, 160, 50, "CCC", 32, 75);
@@ -253,17 +253,24 @@ TEST_F(GuiDrawTest, CaptionsAreCentredBySixUnitsACharacter) {
             if (GL->Pixel(x, row).B > 100) return x - Left;
         return -1;
     };
+    auto lastInk = [&](int from, int to, int row) {
+        for (int x = to; x > from; --x)
+            if (GL->Pixel(x, row).B > 100) return x - Left;
+        return -1;
+    };
     auto lowestInk = [&](int column) {
         for (int y = 0; y < 480; ++y)
             if (GL->Pixel(column, y).B > 100) return y - Top;
         return 1;
     };
-    // Glyphs of width 4 sit 6 texels into their cells: the first ink is at the pen.
-    EXPECT_EQ(firstInk(Left + 40, Left + 100, Top - 60), 55);
-    EXPECT_EQ(lowestInk(Left + 56), -70);
-    // (75 - 18) / 2 = 28 units in, plus one.
-    EXPECT_EQ(firstInk(Left + 160, Left + 235, Top - 60), 189);
-    EXPECT_EQ(lowestInk(Left + 190), -71);
+    // 24 units of room hold "C..." (4 glyphs of 5 units): 20 units, 6 in from each side.
+    EXPECT_EQ(firstInk(Left + 40, Left + 110, Top - 64), 66);
+    EXPECT_EQ(lastInk(Left + 40, Left + 110, Top - 64), 66 + 20 - 2);
+    // Centred in its 32-unit height: (32 - 16) / 2 = 8 units down.
+    EXPECT_EQ(lowestInk(Left + 67), -74);
+    // (75 - 15) / 2 = 30 units in, plus one.
+    EXPECT_EQ(firstInk(Left + 160, Left + 235, Top - 64), 191);
+    EXPECT_EQ(lowestInk(Left + 192), -75);
 }
 
 TEST_F(GuiDrawTest, ThePointerIsDrawnFromItsTopLeftCorner) {

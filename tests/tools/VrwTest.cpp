@@ -218,7 +218,10 @@ TEST_F(VrwTest, CheckListsEveryEntryThatFailsToReadOrParse) {
     EXPECT_THAT(run.Out, HasSubstr("items\t1.xml\tEnd tag name \"item\" does not match start tag "
                                    "name \"name\"\n"));
     EXPECT_THAT(run.Out, HasSubstr("soundfx\thum.wav\tDamaged package"));
-    EXPECT_EQ(run.Out.find("wall.bmp"), std::string::npos);
+    // The bitmap reads whole and is no document; then its reader refuses it.
+    EXPECT_EQ(run.Out.find("textures\twall.bmp"), std::string::npos);
+    EXPECT_THAT(run.Out,
+                HasSubstr("error: textures/wall.bmp: the player cannot show this texture"));
     EXPECT_EQ(run.Out.find("xml\tgame.xml"), std::string::npos);
 
     bytes.clear();
