@@ -12,6 +12,7 @@
 #include "sound/oooal.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -83,6 +84,15 @@ struct TSceneChangeState {
     std::map<std::string, std::unique_ptr<TXMLNode>> LeftWorlds;
 };
 
+// Saving: the play time the save last loaded brought and when this stretch of play began, and
+// what the game held when it was last started, saved or loaded (to know whether a load would
+// throw progress away).
+struct TSaveSession {
+    int64_t PlaySecondsBefore = 0;
+    std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
+    std::string SavedProgress;
+};
+
 // One process-wide record shared by all runtime code: one thread, no locks. Tests reset it
 // with ResetWorldState.
 struct TWorldState {
@@ -113,6 +123,8 @@ struct TWorldState {
     // Without them the message goes to the log only and the beep is not heard.
     std::function<void(const std::string& text, const std::string& caption)> MessageBox;
     std::function<void()> Beep;
+    // Called when an event's scene change has started a new scene (the player autosaves).
+    std::function<void()> SceneStarted;
 
     // Documents and package. Each tree is owned by its root; the pointers are the top
     // elements.
@@ -205,6 +217,7 @@ struct TWorldState {
     TOpenDialog OpenDialog;
     std::unique_ptr<TAlObject> DialogSound;
     TSceneChangeState SceneChange;
+    TSaveSession Saving;
 
     // The in-game interface: built when it is on (the player turns it on at start).
     bool InterfaceOn = false;
@@ -233,6 +246,8 @@ void FreeGame();
 // does (its world, the player at its start position, its start event). The player's frame
 // calls it first thing.
 void ChangeScenePending();
+// Deletes the texture objects of the current world's items, before it is let go.
+void DeleteWorldTextures();
 // Runs the current scene's start event without a picked item and shows its text; source
 // names the caller in the log.
 void RunSceneStartEvent(const char* source);

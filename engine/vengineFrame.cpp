@@ -213,7 +213,9 @@ void DrawFrame() {
 }
 
 void PickItem() {
-    if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown) return;
+    if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown ||
+        WorldState.Gui.SlotWindow.Shown)
+        return;
     // While the player talks, the world waits.
     if (WorldState.OpenDialog.Number != 0) return;
     WorldState.HitCount = 0;

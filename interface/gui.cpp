@@ -5,6 +5,7 @@
 #include "engine/vengine.h"
 #include "engine/vengineDocs.h"
 #include "interface/guiDialog.h"
+#include "interface/guiSaves.h"
 #include "package/DataFile.h"
 
 #include <GL/gl.h>
@@ -194,6 +195,7 @@ void DrawInterface() {
     DrawWindow(Gui().MainMenu);
     DrawWindow(Gui().VerbMenu);
     DrawWindow(Gui().DialogWindow);
+    DrawSlotWindow();
     DrawPointer();
 
     glFrontFace(GL_CCW);
@@ -239,6 +241,7 @@ bool WindowPress(TOGLWindow& w) {
 }
 
 void InterfacePress() {
+    if (SlotWindowPress()) return;
     // The dialog window lies over the others.
     UpdateDialogWindow();
     if (WindowPress(Gui().DialogWindow)) return;

@@ -2,9 +2,11 @@
 
 #include "engine/vengine.h"
 #include "interface/gui.h"
+#include "interface/guiSaves.h"
 #include "log/Logger.h"
 #include "logic/vlogic.h"
 #include "package/DataFile.h"
+#include "player/PlayerSaves.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -384,6 +386,11 @@ int64_t WndProc(const TMessage& message) {
         PostQuitMessage(0);
         return 0;
     case TMessageKind::KeyDown:
+        if (SaveKeyDown(message.Param)) {
+            // Escape closed the Save or Load window: until it comes up it does not quit.
+            if (message.Param == VK_ESCAPE) Win.EscapeLeftDialog = true;
+            return 0;
+        }
         if (message.Param == VK_ESCAPE && (DialogOpen() || Win.EscapeLeftDialog)) {
             CloseDialog();
             Win.EscapeLeftDialog = true;
@@ -418,7 +425,7 @@ int64_t WndProc(const TMessage& message) {
         InterfaceRelease();
         return 0;
     case TMessageKind::RButtonDown:
-        if (!DialogOpen()) OpenMainMenu();
+        if (!DialogOpen() && !SlotWindowOpen()) OpenMainMenu();
         return 0;
     case TMessageKind::Create:
     case TMessageKind::Quit:
@@ -457,8 +464,8 @@ void ReadKeys() {
     if (key[VK_PRIOR]) WorldState.PitchStep = 0.8f;
     if (key[VK_NEXT]) WorldState.PitchStep = -0.8f;
     if (key[VK_SPACE]) WorldState.LevelView = true;
-    // While the player talks, the world waits.
-    if (DialogOpen()) {
+    // While the player talks, saves or loads, the world waits.
+    if (DialogOpen() || SlotWindowOpen()) {
         WorldState.WalkStep = WorldState.TurnStep = WorldState.PitchStep = 0.0f;
         WorldState.LevelView = false;
     }
@@ -474,6 +481,12 @@ int RunMainLoop() {
                           WorldState.ColourBits))
         return 0;
     int exitCode = 0;
+    try {
+        StartSaving();
+    } catch (...) {
+        glKillWnd(WorldState.Fullscreen);
+        throw;
+    }
     TFramePacer pacer;
     try {
         while (!WorldState.Quit) {
