@@ -55,8 +55,8 @@ uint32_t UploadPicture(const TSavePicture& picture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, TextureWidth, TextureHeight, 0, GL_RGB,
-                 GL_UNSIGNED_BYTE, texels.data());
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, TextureWidth, TextureHeight, 0, GL_RGB, GL_UNSIGNED_BYTE,
+                 texels.data());
     glBindTexture(GL_TEXTURE_2D, Gui().SkinTexture);
     return texture;
 }
@@ -200,8 +200,8 @@ void OpenSlotWindow(TSlotWindowMode mode) {
     if (mode == TSlotWindowMode::Save) state.Entries.resize(SlotCount);
     for (const TSlotEntry& entry : state.Entries)
         state.Pictures.push_back(entry.Usable ? UploadPicture(entry.Save.Picture) : 0);
-    state.Note = mode == TSlotWindowMode::Save ? "Choose a slot to save into."
-                                               : "Choose a save to load.";
+    state.Note =
+        mode == TSlotWindowMode::Save ? "Choose a slot to save into." : "Choose a save to load.";
     CloseMainMenu();
     CloseVerbMenu();
     Build();

@@ -120,8 +120,7 @@ bool ValidPath(std::string_view path) {
                 return false;
             name = std::string_view(step).substr(0, open);
         }
-        if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '-' ||
-            name[0] == '.')
+        if (name.empty() || (name[0] >= '0' && name[0] <= '9') || name[0] == '-' || name[0] == '.')
             return false;
         for (char c : name) {
             const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -162,14 +161,16 @@ void ReadDialogs(const TXMLNode& save, TSaveGame& game) {
     const TXMLNode& dialogs = Require(save, "dialogs", "save");
     const std::string where = "save/dialogs";
     for (const TXMLNode* s : Listed(dialogs, "subject", MaxSavedObjects, where)) {
-        const auto item = static_cast<int32_t>(RequireInt(*s, "item", where + "/subject", 1, INT32_MAX));
+        const auto item =
+            static_cast<int32_t>(RequireInt(*s, "item", where + "/subject", 1, INT32_MAX));
         game.Dialogs.Subjects[item] =
             static_cast<int32_t>(RequireInt(*s, "dialog", where + "/subject", 0, INT32_MAX));
     }
     for (const TXMLNode* t : Listed(dialogs, "topic", MaxSavedObjects, where)) {
         TTopicRef ref;
         const std::string& text = Require(*t, "ref", where + "/topic").Value;
-        if (!ParseTopicRef(text, ref)) Damaged(where + "/topic/ref \"" + text + "\" names no topic");
+        if (!ParseTopicRef(text, ref))
+            Damaged(where + "/topic/ref \"" + text + "\" names no topic");
         game.Dialogs.Topics[ref] = Require(*t, "on", where + "/topic").Value == "true";
     }
     if (const TXMLNode* open = dialogs.FindChild("open")) {
@@ -316,7 +317,8 @@ TSaveGame ParseSave(std::string_view bytes) {
     if (game.SceneId.empty()) Damaged("save/scene/id is empty");
     game.SceneName = scene.ChildValue("name");
     const TXMLNode& camera = Require(save, "camera", "save");
-    game.Position = {RequireFloat(camera, "x", "save/camera"), RequireFloat(camera, "y", "save/camera"),
+    game.Position = {RequireFloat(camera, "x", "save/camera"),
+                     RequireFloat(camera, "y", "save/camera"),
                      RequireFloat(camera, "z", "save/camera")};
     game.Rotation = {RequireFloat(camera, "pitch", "save/camera"),
                      RequireFloat(camera, "yaw", "save/camera"),
@@ -334,8 +336,10 @@ TSaveGame ParseSave(std::string_view bytes) {
     game.Worlds = ReadWorlds(save);
     ReadDialogs(save, game);
     if (const TXMLNode* variables = save.FindChild("variables")) {
-        for (const TXMLNode* v : Listed(*variables, "variable", MaxSavedVariables, "save/variables"))
-            game.Variables[Require(*v, "name", "save/variables/variable").Value] = v->ChildValue("value");
+        for (const TXMLNode* v :
+             Listed(*variables, "variable", MaxSavedVariables, "save/variables"))
+            game.Variables[Require(*v, "name", "save/variables/variable").Value] =
+                v->ChildValue("value");
     }
     game.Music = save.ChildValue("music");
     ReadPicture(save, game.Picture);
@@ -413,13 +417,20 @@ bool Base64Decode(std::string_view text, std::vector<uint8_t>& bytes) {
         for (size_t k = 0; k < 4; ++k) {
             const char c = text[i + k];
             int value = 0;
-            if (c >= 'A' && c <= 'Z') value = c - 'A';
-            else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
-            else if (c >= '0' && c <= '9') value = c - '0' + 52;
-            else if (c == '+') value = 62;
-            else if (c == '/') value = 63;
-            else if (c == '=' && i + 4 == text.size() && k >= 2) ++pads;
-            else return false;
+            if (c >= 'A' && c <= 'Z')
+                value = c - 'A';
+            else if (c >= 'a' && c <= 'z')
+                value = c - 'a' + 26;
+            else if (c >= '0' && c <= '9')
+                value = c - '0' + 52;
+            else if (c == '+')
+                value = 62;
+            else if (c == '/')
+                value = 63;
+            else if (c == '=' && i + 4 == text.size() && k >= 2)
+                ++pads;
+            else
+                return false;
             // Nothing but padding may follow padding.
             if (pads > 0 && c != '=') return false;
             group = (group << 6) | static_cast<uint32_t>(value);

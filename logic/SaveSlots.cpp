@@ -19,8 +19,8 @@ namespace {
 constexpr size_t MaxFolderName = 64;
 
 bool KeptInFolderName(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           c == '-' || c == '_' || c == '.';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '_' || c == '.';
 }
 
 // The user's data folder: an absolute $XDG_DATA_HOME, else ~/.local/share.
@@ -86,18 +86,24 @@ bool ParseSlot(std::string_view text, TSlot& slot) {
 
 std::string SlotFileName(const TSlot& slot) {
     switch (slot.Kind) {
-    case TSlotKind::Quick: return "quicksave.xml";
-    case TSlotKind::Auto: return "autosave.xml";
-    case TSlotKind::Numbered: break;
+    case TSlotKind::Quick:
+        return "quicksave.xml";
+    case TSlotKind::Auto:
+        return "autosave.xml";
+    case TSlotKind::Numbered:
+        break;
     }
     return "slot" + IntToStr(slot.Number) + ".xml";
 }
 
 std::string SlotTitle(const TSlot& slot) {
     switch (slot.Kind) {
-    case TSlotKind::Quick: return "quicksave";
-    case TSlotKind::Auto: return "autosave";
-    case TSlotKind::Numbered: break;
+    case TSlotKind::Quick:
+        return "quicksave";
+    case TSlotKind::Auto:
+        return "autosave";
+    case TSlotKind::Numbered:
+        break;
     }
     return "slot " + IntToStr(slot.Number);
 }
@@ -152,8 +158,8 @@ void WriteSaveFile(const std::string& path, const std::string& text) {
     std::error_code ec;
     fs::create_directories(folder, ec);
     if (ec)
-        throw EStreamError("Cannot create the saves folder \"" + folder.string() +
-                           "\". " + ec.message());
+        throw EStreamError("Cannot create the saves folder \"" + folder.string() + "\". " +
+                           ec.message());
     // The player's own progress is nobody else's business.
     ::chmod(folder.c_str(), 0700);
     // Temporary files of a save that was killed half-way are of no use to anyone.
@@ -163,8 +169,7 @@ void WriteSaveFile(const std::string& path, const std::string& text) {
     file.Commit();
 }
 
-TSaveGame ReadSaveFile(const std::string& path, std::string_view gameId,
-                       const std::string& title) {
+TSaveGame ReadSaveFile(const std::string& path, std::string_view gameId, const std::string& title) {
     std::string bytes;
     int error = 0;
     if (!ReadLimited(path, MaxSaveBytes, bytes, error)) {

@@ -43,16 +43,15 @@ void WriteSaveFile(const std::string& path, const std::string& text);
 // Reads and checks a save for the game gameId. Raises ESaveRefused with the player's message
 // when the file is missing ("There is no save in slot 1."), unreadable, damaged, of a later
 // format or of another game.
-TSaveGame ReadSaveFile(const std::string& path, std::string_view gameId,
-                       const std::string& title);
+TSaveGame ReadSaveFile(const std::string& path, std::string_view gameId, const std::string& title);
 
 // One slot as the Save and Load windows list it.
 struct TSlotEntry {
     TSlot Slot;
-    bool Used = false;    // a file is there
-    bool Usable = false;  // and it loads
-    std::string Problem;  // why not, when Used and not Usable
-    TSaveGame Save;       // when Usable
+    bool Used = false;   // a file is there
+    bool Usable = false; // and it loads
+    std::string Problem; // why not, when Used and not Usable
+    TSaveGame Save;      // when Usable
 };
 std::vector<TSlotEntry> ListSlots(const std::string& folder, std::string_view gameId);
 

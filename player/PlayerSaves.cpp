@@ -62,7 +62,8 @@ bool SaveKeyDown(int32_t virtualKey) {
         return true;
     case VK_F2:
     case VK_F3:
-        if (!busy) OpenSlotWindow(virtualKey == VK_F2 ? TSlotWindowMode::Save : TSlotWindowMode::Load);
+        if (!busy)
+            OpenSlotWindow(virtualKey == VK_F2 ? TSlotWindowMode::Save : TSlotWindowMode::Load);
         return true;
     default:
         return false;

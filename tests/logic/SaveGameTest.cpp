@@ -97,8 +97,8 @@ TEST(SaveDocumentTest, DamagedOrForeignSavesAreRefusedWithAMessage) {
          "is no element path"},
         {"a path with a place 0", replaced("<path>frame[2]/x</path>", "<path>frame[0]/x</path>"),
          "is no element path"},
-        {"a world entry with a folder", replaced("<entry>world2.xml</entry>",
-                                                 "<entry>../world2.xml</entry>"),
+        {"a world entry with a folder",
+         replaced("<entry>world2.xml</entry>", "<entry>../world2.xml</entry>"),
          "names no world entry"},
         {"picture too large", replaced("<width>2</width>", "<width>161</width>"),
          "save/picture/width"},
@@ -130,19 +130,19 @@ TEST(SaveDocumentTest, CountsBeyondTheLimitsAreRefused) {
 }
 
 TEST(WorldDifferencesTest, OnlyWhatChangedIsKeptByObjectId) {
-    const auto package = World(
-        "<object><id>1</id><visible>true</visible><sound><name>hum.wav</name><playing>false"
-        "</playing></sound><texture><bitmap>a.bmp</bitmap></texture></object>"
-        "<object><id>2</id><frame><x>0</x></frame><frame><x>1</x></frame></object>"
-        "<object><id>3</id><visible>true</visible></object>");
+    const auto package =
+        World("<object><id>1</id><visible>true</visible><sound><name>hum.wav</name><playing>false"
+              "</playing></sound><texture><bitmap>a.bmp</bitmap></texture></object>"
+              "<object><id>2</id><frame><x>0</x></frame><frame><x>1</x></frame></object>"
+              "<object><id>3</id><visible>true</visible></object>");
     // Objects in another order; 1's sound on, 2's second frame moved, a flag added to 3, the
     // texture handle the player made for 1, and an object without an id.
-    const auto live = World(
-        "<object><id>3</id><visible>true</visible><playing>true</playing></object>"
-        "<object><id>2</id><frame><x>0</x></frame><frame><x>4</x></frame></object>"
-        "<object><id>1</id><visible>true</visible><sound><name>hum.wav</name><playing>true"
-        "</playing></sound><texture><bitmap>a.bmp</bitmap><bitmapid>7</bitmapid></texture>"
-        "</object><object><visible>false</visible></object>");
+    const auto live =
+        World("<object><id>3</id><visible>true</visible><playing>true</playing></object>"
+              "<object><id>2</id><frame><x>0</x></frame><frame><x>4</x></frame></object>"
+              "<object><id>1</id><visible>true</visible><sound><name>hum.wav</name><playing>true"
+              "</playing></sound><texture><bitmap>a.bmp</bitmap><bitmapid>7</bitmapid></texture>"
+              "</object><object><visible>false</visible></object>");
     const std::vector<TObjectChanges> changes =
         WorldDifferences(*package->FindChild("world"), *live->FindChild("world"));
     EXPECT_THAT(changes, ElementsAre(TObjectChanges{"3", {{"playing", "true"}}},
@@ -178,7 +178,10 @@ TEST(WorldDifferencesTest, ChangesGoBackByIdAndWhatIsGoneIsReported) {
 
 TEST(Base64Test, EncodesAndRefusesWhatIsNotBase64) {
     const std::vector<std::pair<std::vector<uint8_t>, std::string>> pairs = {
-        {{}, ""}, {{'f'}, "Zg=="}, {{'f', 'o'}, "Zm8="}, {{'f', 'o', 'o'}, "Zm9v"},
+        {{}, ""},
+        {{'f'}, "Zg=="},
+        {{'f', 'o'}, "Zm8="},
+        {{'f', 'o', 'o'}, "Zm9v"},
         {{0xff, 0xfe, 0x00, 0x3e}, "//4APg=="}};
     for (const auto& [bytes, text] : pairs) {
         SCOPED_TRACE(text);

@@ -57,12 +57,18 @@ TEST(SaveSlotsTest, SlotsAreNamedOnTheCommandLineAsInTheirFiles) {
         bool Ok;
         const char* File;
     } cases[] = {
-        {"1", true, "slot1.xml"},        {"10", true, "slot10.xml"},
-        {"quick", true, "quicksave.xml"}, {"quicksave", true, "quicksave.xml"},
-        {"auto", true, "autosave.xml"},   {"autosave", true, "autosave.xml"},
-        {"0", false, ""},                 {"11", false, ""},
-        {"01", false, ""},                {"-1", false, ""},
-        {"", false, ""},                  {"../slot1", false, ""},
+        {"1", true, "slot1.xml"},
+        {"10", true, "slot10.xml"},
+        {"quick", true, "quicksave.xml"},
+        {"quicksave", true, "quicksave.xml"},
+        {"auto", true, "autosave.xml"},
+        {"autosave", true, "autosave.xml"},
+        {"0", false, ""},
+        {"11", false, ""},
+        {"01", false, ""},
+        {"-1", false, ""},
+        {"", false, ""},
+        {"../slot1", false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Text);

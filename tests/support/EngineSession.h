@@ -233,8 +233,12 @@ protected:
         X.reset();
     }
 
-    // A decimal-comma locale: the documents' numbers must still read with their point.
-    std::vector<std::string> Env() const { return {"DISPLAY=" + X->Display, "LC_ALL=de_DE.UTF-8"}; }
+    // A decimal-comma locale: the documents' numbers must still read with their point. Saves
+    // go into the scratch folder, not the user's.
+    std::vector<std::string> Env() const {
+        return {"DISPLAY=" + X->Display, "LC_ALL=de_DE.UTF-8",
+                "XDG_DATA_HOME=" + (Dir.Path() / "data").string()};
+    }
     std::string Xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         return RunCommand(args, Env(), Dir.Path());
