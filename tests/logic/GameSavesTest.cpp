@@ -176,6 +176,7 @@ TEST_F(GameSavesTest, ASavedGameComesBackAfterARestart) {
 TEST_F(GameSavesTest, ASaveLoadsIntoALaterVersionOfTheGame) {
     PlayToTheCellar();
     SaveToSlot(Slot1, false);
+    FreeGame();
     Package.World(
         ItemXml(1, "Cube", 0, 0, -5, "<sound><playing>true</playing></sound>", "Machine") +
         ItemXml(4, "Cube", 6, 0, -5, "<visible>true</visible>", "Statue"));
@@ -312,4 +313,62 @@ TEST_F(SlotWindowTest, SavesIntoTheChosenSlotAndAsksBeforeALoadThrowsProgressAwa
     ClickCell(2);
     ClickAction();
     EXPECT_FALSE(SlotWindowOpen());
+}
+
+// The demo saved with the key in the inventory, then changed with vrw as an author's update
+// would change it: the key (whose taking the save holds) gone from the courtyard and from the
+// items, a statue new. The load keeps what it can and says what is gone.
+TEST_F(GameSavesTest, ADemoSaveSurvivesAnUpdateMadeWithVrw) {
+    const std::string demo = std::string(VRW_BINARY_DIR) + "/demo/demo.vrw";
+    if (!fs::exists(demo)) GTEST_SKIP() << "no demo package at " << demo;
+    const std::string package = Dir / "demo.vrw";
+    fs::copy_file(demo, package);
+    auto startDemo = [&] {
+        if (WorldState.Package) FreeGame();
+        ResetWorldState();
+        WorldState.PackageFileName = package;
+        LoadGame();
+        LoadScene(WorldState.StartSceneId);
+        StartGame();
+        BuildMenus();
+    };
+    startDemo();
+    // "Get" on the brass key (item-events 1, world item 15).
+    WorldState.CurrentItemNumber = 1;
+    WorldState.SubjectId = 15;
+    WorldState.ItemName = "Brass key";
+    WorldState.EventNumber = 3;
+    RunEvent();
+    ASSERT_THAT(Inventory(), ElementsAre(std::pair<std::string, std::string>{"1", "Brass key"}));
+    WorldState.Camera->Position = {2.0f, 3.3f, -4.0f, 0.0f};
+    SaveToSlot(Slot1, false);
+    FreeGame();
+
+    const std::string vrw = VRW_TOOL;
+    ASSERT_EQ(std::system((vrw + " delete " + package + " items 1.xml").c_str()), 0);
+    ASSERT_EQ(
+        std::system((vrw + " cat " + package + " worlds world1.xml > " + (Dir / "w.xml")).c_str()),
+        0);
+    std::string world = ReadText(Dir / "w.xml");
+    const size_t key = world.find("<id>15</id>");
+    ASSERT_NE(key, std::string::npos);
+    const size_t from = world.rfind("<object>", key);
+    const size_t to = world.find("</object>", key) + 9;
+    world.erase(from, to - from);
+    world.insert(world.rfind("</world>"), ItemXml(99, "Cube", 4, 0, -4, {}, "Statue"));
+    std::ofstream(Dir / "w.xml", std::ios::binary | std::ios::trunc) << world;
+    ASSERT_EQ(
+        std::system((vrw + " add " + package + " worlds world1.xml " + (Dir / "w.xml")).c_str()),
+        0);
+
+    startDemo();
+    EXPECT_EQ(LoadFromSlot(Slot1),
+              "Brass key is no longer in this version of the game and has left your inventory.");
+    EXPECT_THAT(Inventory(), IsEmpty());
+    EXPECT_EQ(WorldValue(15, "visible"), "no item");
+    EXPECT_EQ(WorldValue(99, "name"), "Statue");
+    EXPECT_FLOAT_EQ(WorldState.Camera->Position.Z, -4.0f);
+    EXPECT_THAT(Log(), HasSubstr("worlds/world1.xml: object 15 is no longer in the game"));
+    // The game goes on: the frame draws the world as it is now.
+    DrawFrame();
 }

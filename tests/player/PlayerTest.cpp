@@ -71,11 +71,14 @@ struct TCommandCase {
     std::vector<const char*> Args;
     TPlayerCommand::TAction Action;
     std::string Package;
+    std::optional<TSlot> Load = std::nullopt;
 };
 
 } // namespace
 
 TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
+    const TSlot three{TSlotKind::Numbered, 3}, quick{TSlotKind::Quick, 0},
+        autosave{TSlotKind::Auto, 0};
     const TCommandCase cases[] = {
         {{"engine"}, TPlayerCommand::Play, ""},
         {{"engine", "games/quest.vrw"}, TPlayerCommand::Play, "games/quest.vrw"},
@@ -85,6 +88,12 @@ TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
         {{"engine", "--fullscreen"}, TPlayerCommand::Wrong, ""},
         {{"engine", "a.vrw", "b.vrw"}, TPlayerCommand::Wrong, ""},
         {{"engine", "-"}, TPlayerCommand::Play, "-"},
+        {{"engine", "--load", "3", "g.vrw"}, TPlayerCommand::Play, "g.vrw", three},
+        {{"engine", "g.vrw", "--load", "quick"}, TPlayerCommand::Play, "g.vrw", quick},
+        {{"engine", "--load", "auto"}, TPlayerCommand::Play, "", autosave},
+        {{"engine", "--load"}, TPlayerCommand::Wrong, ""},
+        {{"engine", "--load", "11", "g.vrw"}, TPlayerCommand::Wrong, ""},
+        {{"engine", "--load", "g.vrw"}, TPlayerCommand::Wrong, ""},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(
@@ -94,6 +103,7 @@ TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
         EXPECT_EQ(command.Action, c.Action);
         if (c.Action == TPlayerCommand::Play) {
             EXPECT_EQ(command.Package, c.Package);
+            EXPECT_EQ(command.Load, c.Load);
         }
         if (c.Action == TPlayerCommand::Wrong) {
             EXPECT_FALSE(command.Problem.empty());
