@@ -2,6 +2,7 @@
 
 #include "engine/vengine.h"
 #include "engine/vengineAssets.h"
+#include "interface/PauseMenu.h"
 #include "interface/gui.h"
 #include "log/Logger.h"
 #include "logic/constevents.h"
@@ -269,6 +270,8 @@ std::string SaveToSlot(const TSlot& slot, bool withPicture) {
     const std::string path = SlotPath(slot);
     WriteSaveFile(path, SaveDocumentText(save));
     WorldState.Saving.SavedProgress = ProgressOf(save);
+    // The autosave is the game's, not the player's: quitting after it still asks.
+    if (slot.Kind != TSlotKind::Auto) WorldState.LastSaveMillis = SteadyMillis();
     Log("saved " + SlotTitle(slot) + " (" + save.SceneName + ") to " + path, "SaveGame");
     return "Game saved (" + SlotTitle(slot) + ").";
 }
@@ -280,6 +283,8 @@ std::string LoadFromSlot(const TSlot& slot) {
         save = ReadSaveFile(path, RunningGameId(), SlotTitle(slot));
         const std::vector<std::string> notes = RestoreGame(save);
         WorldState.Saving.SavedProgress = ProgressOf(CaptureGame());
+        // Nothing is lost by quitting straight after a load.
+        WorldState.LastSaveMillis = SteadyMillis();
         Log("loaded " + SlotTitle(slot) + " from " + path + ": scene " + save.SceneId + " at " +
                 FloatToStr(save.Position[0]) + " " + FloatToStr(save.Position[1]) + " " +
                 FloatToStr(save.Position[2]),

@@ -1,7 +1,7 @@
 #include "player/PlayerSaves.h"
 
 #include "engine/vengine.h"
-#include "interface/guiSaves.h"
+#include "interface/gui.h"
 #include "log/Logger.h"
 #include "logic/GameSaves.h"
 #include "logic/vlogic.h"
@@ -40,32 +40,18 @@ void StartSaving() {
     if (StartSlot) Load(*StartSlot);
 }
 
-bool SaveKeyDown(int32_t virtualKey) {
-    if (virtualKey == VK_ESCAPE && SlotWindowOpen()) {
-        CloseSlotWindow();
-        return true;
+void SaveKeyDown(int32_t virtualKey) {
+    // Nothing is saved or loaded half-way through a conversation or while the game is paused.
+    if (DialogOpen() || GamePaused()) return;
+    if (virtualKey == VK_F9) {
+        Load({TSlotKind::Quick, 0});
+        return;
     }
-    // Nothing is saved or loaded half-way through a conversation or while the window is open.
-    const bool busy = DialogOpen() || SlotWindowOpen();
-    switch (virtualKey) {
-    case VK_F5:
-        if (busy) return true;
-        try {
-            WorldState.MessageText = SaveToSlot({TSlotKind::Quick, 0});
-        } catch (const EVrwError& e) {
-            Log(std::string("quicksave failed: ") + e.what(), "SaveGame");
-            WorldState.MessageText = std::string("The game could not be saved: ") + e.what();
-        }
-        return true;
-    case VK_F9:
-        if (!busy) Load({TSlotKind::Quick, 0});
-        return true;
-    case VK_F2:
-    case VK_F3:
-        if (!busy)
-            OpenSlotWindow(virtualKey == VK_F2 ? TSlotWindowMode::Save : TSlotWindowMode::Load);
-        return true;
-    default:
-        return false;
+    if (virtualKey != VK_F5) return;
+    try {
+        WorldState.MessageText = SaveToSlot({TSlotKind::Quick, 0});
+    } catch (const EVrwError& e) {
+        Log(std::string("quicksave failed: ") + e.what(), "SaveGame");
+        WorldState.MessageText = std::string("The game could not be saved: ") + e.what();
     }
 }
