@@ -154,11 +154,17 @@ void StartGame() {
     BuildCircleTable();
     WorldState.PickWarmUpPending = !WorldState.EditorViewMode;
 
-    if (!WorldState.EditorViewMode) RunSceneStartEvent("StartGame");
+    if (!WorldState.EditorViewMode) {
+        StartSceneMusic();
+        RunSceneStartEvent("StartGame");
+    }
 }
 
 void DrawFrame() {
-    if (!WorldState.EditorViewMode) ChangeScenePending();
+    if (!WorldState.EditorViewMode) {
+        ChangeScenePending();
+        UpdateMusic();
+    }
     TFirstPersonCamera& camera = *WorldState.Camera;
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

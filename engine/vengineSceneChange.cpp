@@ -67,5 +67,6 @@ void ChangeScenePending() {
     WorldState.OnWalkable = false;
     // The new scene's items are new to the selection path too.
     WorldState.PickWarmUpPending = true;
+    StartSceneMusic();
     RunSceneStartEvent("ChangeScene");
 }

@@ -3,9 +3,18 @@
 #include "xml/Strlib.h"
 #include "xml/xml.h"
 
+#include <charconv>
 #include <cmath>
 
 namespace {
+
+// The shortest text that reads back as the same number: a save must give back exactly what a
+// script stored.
+std::string NumberText(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
 
 bool NameChar(char c, bool first) {
     return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
@@ -38,10 +47,17 @@ bool Unescape(const std::string& text, std::string& out) {
         }
         if (++i == text.size()) return false;
         switch (text[i]) {
-        case '\\': out += '\\'; break;
-        case 'n': out += '\n'; break;
-        case 'r': out += '\r'; break;
-        default: return false;
+        case '\\':
+            out += '\\';
+            break;
+        case 'n':
+            out += '\n';
+            break;
+        case 'r':
+            out += '\r';
+            break;
+        default:
+            return false;
         }
     }
     return true;
@@ -94,7 +110,7 @@ void TGameVariables::WriteXml(TXMLNode& parent) const {
         TXMLNode& v = parent.AddNewChild("variable");
         v.AddNewChild("name", name);
         v.AddNewChild("type", value.IsNumber ? "number" : "text");
-        v.AddNewChild("value", value.IsNumber ? FloatToStr(value.Number) : value.Text);
+        v.AddNewChild("value", value.IsNumber ? NumberText(value.Number) : value.Text);
     }
 }
 
@@ -122,7 +138,8 @@ size_t TGameVariables::ReadXml(const TXMLNode& parent) {
 std::string TGameVariables::ToKeyValue() const {
     std::string out;
     for (const auto& [name, value] : FValues)
-        out += name + (value.IsNumber ? "=#" + FloatToStr(value.Number) : "=$" + Escape(value.Text)) +
+        out += name +
+               (value.IsNumber ? "=#" + NumberText(value.Number) : "=$" + Escape(value.Text)) +
                "\n";
     return out;
 }

@@ -24,6 +24,8 @@ struct TScriptRunner::TRun {
     lua_State* State = nullptr;
     uint64_t Instructions = 0;
     bool InstructionLimitHit = false;
+    // The hook is raising the limit's error, whose message needs memory.
+    bool Raising = false;
     bool MemoryLimitHit = false;
     std::string Error;
     // The memory of every run of the runner, nested ones included.
@@ -35,6 +37,10 @@ namespace {
 using TRun = TScriptRunner::TRun;
 
 constexpr int HookInterval = 1000;
+// Copying memory is work the instruction count does not see (a loop that appends to a long
+// string copies it at every step): each allocation counts one instruction per this many
+// bytes.
+constexpr size_t BytesPerInstruction = 64;
 constexpr const char* ApiTable = "game";
 
 void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
@@ -52,6 +58,11 @@ void* Allocate(void* ud, void* ptr, size_t osize, size_t nsize) {
         run->MemoryLimitHit = true;
         return nullptr;
     }
+    // The hook raises the error at the next instruction it sees; until then a run past its
+    // work limit gets no more memory.
+    if (nsize > old) run->Instructions += (nsize - old) / BytesPerInstruction;
+    if (run->Instructions > run->Runner->Limits().Instructions && nsize > old && !run->Raising)
+        return nullptr;
     void* block = std::realloc(ptr, nsize);
     if (!block) return nullptr;
     inUse = inUse - old + nsize;
@@ -68,6 +79,7 @@ TRun& RunOf(lua_State* L) {
 // catches the error with pcall fails again at its next step outside it.
 void CountHook(lua_State* L, lua_Debug* ar) {
     TRun& run = RunOf(L);
+    run.Raising = false;
     run.Instructions += run.InstructionLimitHit ? 1 : HookInterval;
     if (run.Instructions <= run.Runner->Limits().Instructions) return;
     if (!run.InstructionLimitHit) {
@@ -75,6 +87,7 @@ void CountHook(lua_State* L, lua_Debug* ar) {
         lua_sethook(L, CountHook, LUA_MASKCOUNT, 1);
     }
     lua_getinfo(L, "Sl", ar);
+    run.Raising = true;
     luaL_error(L, "%s:%d: it ran more than %d instructions, the most a script may run",
                ar->short_src, ar->currentline,
                static_cast<int>(std::min<uint64_t>(run.Runner->Limits().Instructions,
@@ -145,7 +158,8 @@ int ApiSetPosition(lua_State* L) {
     std::array<double, 3> p{};
     for (int i = 0; i < 3; ++i) {
         p[static_cast<size_t>(i)] = luaL_checknumber(L, 2 + i);
-        if (!std::isfinite(p[static_cast<size_t>(i)])) luaL_argerror(L, 2 + i, "not a finite number");
+        if (!std::isfinite(p[static_cast<size_t>(i)]))
+            luaL_argerror(L, 2 + i, "not a finite number");
     }
     TRun& run = RunOf(L);
     if (!Guarded(run, [&] { return run.Host->SetPosition(id, p); }))
@@ -244,7 +258,8 @@ int ApiGet(lua_State* L) {
     const char* name = luaL_checklstring(L, 1, &size);
     TRun& run = RunOf(L);
     const TGameValue* value = nullptr;
-    if (!Guarded(run, [&] { return value = run.Host->Variables().Find(std::string(name, size)), true; }))
+    if (!Guarded(run,
+                 [&] { return value = run.Host->Variables().Find(std::string(name, size)), true; }))
         return RaiseRunError(L);
     if (!value) {
         lua_pushnil(L);
@@ -282,7 +297,8 @@ int ApiSet(lua_State* L) {
         if (type == LUA_TNUMBER ? vars.SetNumber(key, number)
                                 : vars.SetText(key, std::string(text, textSize)))
             return true;
-        run.Error = "game variable \"" + key + "\" cannot be set (a name is a letter or _ "
+        run.Error = "game variable \"" + key +
+                    "\" cannot be set (a name is a letter or _ "
                     "followed by letters, digits and _; a number must be finite; a text and the "
                     "number of variables have their limits)";
         return false;
@@ -337,7 +353,8 @@ int SafeLoad(lua_State* L) {
 int SafeSetMetatable(lua_State* L) {
     if (lua_type(L, 2) == LUA_TTABLE) {
         lua_pushliteral(L, "__gc");
-        if (lua_rawget(L, 2) != LUA_TNIL) return luaL_error(L, "scripts may not set finalizers (__gc)");
+        if (lua_rawget(L, 2) != LUA_TNIL)
+            return luaL_error(L, "scripts may not set finalizers (__gc)");
         lua_pop(L, 1);
     }
     lua_pushvalue(L, lua_upvalueindex(1));
@@ -346,13 +363,22 @@ int SafeSetMetatable(lua_State* L) {
     return 1;
 }
 
-constexpr luaL_Reg ApiFunctions[] = {
-    {"visible", ApiVisible},   {"setvisible", ApiSetVisible}, {"position", ApiPosition},
-    {"setposition", ApiSetPosition}, {"colour", ApiColour},   {"setcolour", ApiSetColour},
-    {"has", ApiHas},           {"give", ApiGive},             {"take", ApiTake},
-    {"say", ApiSay},           {"playsound", ApiPlaySound},   {"gotoscene", ApiGotoScene},
-    {"runevent", ApiRunEvent}, {"get", ApiGet},               {"set", ApiSet},
-    {nullptr, nullptr}};
+constexpr luaL_Reg ApiFunctions[] = {{"visible", ApiVisible},
+                                     {"setvisible", ApiSetVisible},
+                                     {"position", ApiPosition},
+                                     {"setposition", ApiSetPosition},
+                                     {"colour", ApiColour},
+                                     {"setcolour", ApiSetColour},
+                                     {"has", ApiHas},
+                                     {"give", ApiGive},
+                                     {"take", ApiTake},
+                                     {"say", ApiSay},
+                                     {"playsound", ApiPlaySound},
+                                     {"gotoscene", ApiGotoScene},
+                                     {"runevent", ApiRunEvent},
+                                     {"get", ApiGet},
+                                     {"set", ApiSet},
+                                     {nullptr, nullptr}};
 
 // Opens the safe libraries and the API; run protected, so that running out of memory here is
 // an error like any other.
@@ -426,20 +452,28 @@ TScriptResult TScriptRunner::Run(TScriptHost& host, const std::string& name,
     if (status == LUA_OK) {
         status = luaL_loadbufferx(L, source.data(), source.size(), ("=" + name).c_str(), "t");
         if (status != LUA_OK) {
-            result.Status = status == LUA_ERRMEM ? TScriptStatus::MemoryLimit
-                                                 : TScriptStatus::CompileError;
+            result.Status =
+                status == LUA_ERRMEM ? TScriptStatus::MemoryLimit : TScriptStatus::CompileError;
         } else {
             status = lua_pcall(L, 0, 1, 0);
-            if (status == LUA_OK) result.ReturnedTrue = lua_toboolean(L, -1);
-            else if (run.InstructionLimitHit) result.Status = TScriptStatus::InstructionLimit;
-            else if (status == LUA_ERRMEM) result.Status = TScriptStatus::MemoryLimit;
-            else result.Status = TScriptStatus::RuntimeError;
+            if (status == LUA_OK)
+                result.ReturnedTrue = lua_toboolean(L, -1);
+            else if (run.Instructions > FLimits.Instructions)
+                result.Status = TScriptStatus::InstructionLimit;
+            else if (status == LUA_ERRMEM)
+                result.Status = TScriptStatus::MemoryLimit;
+            else
+                result.Status = TScriptStatus::RuntimeError;
         }
     } else {
         result.Status = TScriptStatus::MemoryLimit;
     }
     if (result.Status == TScriptStatus::MemoryLimit)
         result.Message = MemoryText(name, FLimits.Memory);
+    else if (result.Status == TScriptStatus::InstructionLimit && status == LUA_ERRMEM)
+        result.Message = name + ": it ran more than " +
+                         IntToStr(static_cast<int64_t>(FLimits.Instructions)) +
+                         " instructions, the most a script may run";
     else if (result.Status != TScriptStatus::Ok)
         result.Message = ErrorText(L, -1);
     lua_close(L);

@@ -13,6 +13,8 @@ TGameVariables Sample() {
     TGameVariables v;
     v.SetNumber("count", 3);
     v.SetNumber("half", -0.5);
+    v.SetNumber("third", 1.0 / 3);
+    v.SetNumber("large", 14517858240022183937.0);
     v.SetText("door", "open");
     v.SetText("note", "line one\nline two \\ = # $");
     v.SetText("empty", "");
@@ -63,13 +65,13 @@ TEST(GameVariablesTest, LinesAndElementsThatAreNotWellFormedArePassedOver) {
     EXPECT_EQ(v.Find("a")->Number, 1.0);
     EXPECT_EQ(v.Find("f")->Text, "ok");
 
-    auto doc = TXMLStringReader(
-                   "<variables><variable><name>a</name><type>number</type><value>2</value>"
-                   "</variable><variable><name>b</name><type>number</type><value>two</value>"
-                   "</variable><variable><name>c</name><type>list</type><value>1</value>"
-                   "</variable><variable><name>d</name><value>1</value></variable>"
-                   "<other/></variables>")
-                   .Parse();
+    auto doc =
+        TXMLStringReader("<variables><variable><name>a</name><type>number</type><value>2</value>"
+                         "</variable><variable><name>b</name><type>number</type><value>two</value>"
+                         "</variable><variable><name>c</name><type>list</type><value>1</value>"
+                         "</variable><variable><name>d</name><value>1</value></variable>"
+                         "<other/></variables>")
+            .Parse();
     EXPECT_EQ(v.ReadXml(*doc->FindChild("variables")), 3u);
     ASSERT_EQ(v.All().size(), 1u) << "reading replaces what was held";
     EXPECT_EQ(v.Find("a")->Number, 2.0);
