@@ -102,8 +102,19 @@ size_t ResidentBytes() {
     return resident * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VRW_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VRW_ASAN 1
+#endif
+#endif
+
 // A long track held as its file: decoding it all holds no more than a piece at a time.
 TEST(MusicDecoderTest, ALongTrackDecodesInSteadyMemory) {
+#ifdef VRW_ASAN
+    GTEST_SKIP() << "the address sanitizer keeps freed memory resident";
+#endif
     const int rate = 8000;
     const double seconds = 240;
     std::vector<uint8_t> ogg =
