@@ -5,9 +5,11 @@
 #include "editor/GLPanel.h"
 #include "editor/ImageList.h"
 #include "editor/PageExits.h"
+#include "editor/ScriptEdit.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
 #include "package/DataFile.h"
+#include "sound/music.h"
 #include "sound/oooal.h"
 #include "xml/xml.h"
 

@@ -10,6 +10,9 @@
 #include "engine/vengineItems.h"
 #include "interface/gui.h"
 #include "logic/Dialogs.h"
+#include "logic/GameVariables.h"
+#include "logic/Scripts.h"
+#include "sound/music.h"
 #include "sound/oooal.h"
 
 #include <array>
@@ -165,6 +168,10 @@ struct TWorldState {
     std::vector<ItemBounds> Bounds;
     // The items' sounds, one object per sound entry name, kept until FreeGame.
     TSoundList Sounds;
+    // The scene's music, which plays on across scene changes, and when it was last brought up
+    // to date (fades run in time, not in frames).
+    TMusicPlayer Music;
+    std::chrono::steady_clock::time_point MusicClock{};
     // The models of the mesh items, one per entry name, shared by every item that names it
     // and kept until FreeGame.
     TMeshCache Meshes;
@@ -244,6 +251,10 @@ struct TWorldState {
     std::unique_ptr<TAlObject> DialogSound;
     TSceneChangeState SceneChange;
     TSaveSession Saving;
+    // What scripts keep between runs (saves keep it too), and the runner whose memory budget
+    // all the game's scripts share.
+    TGameVariables Variables;
+    TScriptRunner Scripts;
 
     // The in-game interface: built when it is on (the player turns it on at start).
     bool InterfaceOn = false;
@@ -280,6 +291,16 @@ void FreeGame();
 void ChangeScenePending();
 // Deletes the texture objects of the current world's items, before it is let go.
 void DeleteWorldTextures();
+// Music (vengineMusic.cpp). Plays track (an entry of the "music" folder), cross-fading from
+// the one playing unless it is the same; a missing or damaged track is logged and changes
+// nothing.
+void PlayMusic(const std::string& track);
+// The current scene's music: its "music" element names the track; a scene without one fades
+// the music out.
+void StartSceneMusic();
+// Refills the music's buffers and moves its fades on; the player's frame calls it.
+void UpdateMusic();
+
 // Runs the current scene's start event without a picked item and shows its text; source
 // names the caller in the log.
 void RunSceneStartEvent(const char* source);

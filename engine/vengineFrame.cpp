@@ -190,11 +190,17 @@ void StartGame() {
     BuildCircleTable();
     WorldState.PickWarmUpPending = !WorldState.EditorViewMode;
 
-    if (!WorldState.EditorViewMode) RunSceneStartEvent("StartGame");
+    if (!WorldState.EditorViewMode) {
+        StartSceneMusic();
+        RunSceneStartEvent("StartGame");
+    }
 }
 
 void DrawFrame() {
-    if (!WorldState.EditorViewMode) ChangeScenePending();
+    if (!WorldState.EditorViewMode) {
+        ChangeScenePending();
+        UpdateMusic();
+    }
     TFirstPersonCamera& camera = *WorldState.Camera;
     ClearPicture();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);

@@ -63,6 +63,7 @@ void ChangeScenePending() {
     WorldState.OnWalkable = false;
     // The new scene's items are new to the selection path too.
     WorldState.PickWarmUpPending = true;
+    StartSceneMusic();
     RunSceneStartEvent("ChangeScene");
     if (WorldState.SceneStarted) WorldState.SceneStarted();
 }
