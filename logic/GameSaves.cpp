@@ -177,6 +177,13 @@ TSaveGame CaptureGame() {
         if (const TXMLNode* world = root ? root->FindChild("world") : nullptr)
             AddWorldChanges(save, entry, *world);
     }
+    // Each variable's value in its key=value form ("#number" or "$text"), so that a load
+    // reads it back through the same checks a script's set goes through.
+    for (const std::string& line : SplitString(WorldState.Variables.ToKeyValue(), '\n')) {
+        const size_t eq = line.find('=');
+        if (eq != std::string::npos) save.Variables[line.substr(0, eq)] = line.substr(eq + 1);
+    }
+    save.Music = WorldState.Music.Track();
     save.Dialogs = WorldState.Dialogs;
     const TOpenDialog& open = WorldState.OpenDialog;
     if (open.Number != 0)
@@ -257,6 +264,15 @@ std::vector<std::string> RestoreGame(const TSaveGame& save) {
     RestoreInventory(save, notes);
     WorldState.Dialogs = save.Dialogs;
     RestoreOpenDialog(save.OpenDialog);
+    std::string variables;
+    for (const auto& [name, value] : save.Variables) variables += name + "=" + value + "\n";
+    if (const size_t refused = WorldState.Variables.FromKeyValue(variables); refused > 0)
+        Log(std::to_string(refused) + " game variables of the save are not well formed: dropped",
+            "SaveGame");
+    if (save.Music.empty())
+        WorldState.Music.Stop();
+    else
+        PlayMusic(save.Music);
     WorldState.MessageText = save.MessageText;
     WorldState.StatusText = save.StatusText;
     WorldState.Saving.PlaySecondsBefore = save.PlaySeconds;

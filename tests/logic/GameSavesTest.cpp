@@ -135,6 +135,10 @@ TEST_F(GameSavesTest, ASavedGameComesBackAfterARestart) {
     EXPECT_FALSE(UnsavedProgress());
     PlayToTheCellar();
     EXPECT_TRUE(UnsavedProgress());
+    // What scripts keep: a number with every digit, a text with a quote and a line break.
+    WorldState.Variables.SetNumber("coins", 0.1 + 0.2);
+    WorldState.Variables.SetText("door", "open \"front\"\nnow");
+    const TGameVariables variables = WorldState.Variables;
     EXPECT_EQ(SaveToSlot(Slot1), "Game saved (slot 1).");
     EXPECT_FALSE(UnsavedProgress());
     const std::string path = (Dir.Path() / "data/mossgate/saves/savetest/slot1.xml").string();
@@ -148,8 +152,10 @@ TEST_F(GameSavesTest, ASavedGameComesBackAfterARestart) {
                             TObjectChanges{"2", {{"visible", "false"}}}));
 
     Start();
+    WorldState.Variables.SetNumber("later", 1);
     EXPECT_EQ(WorldState.CurrentWorldEntry, "world1.xml");
     EXPECT_EQ(LoadFromSlot(Slot1), "Game loaded (slot 1).");
+    EXPECT_EQ(WorldState.Variables, variables);
     EXPECT_EQ(WorldState.CurrentWorldEntry, "world2.xml");
     EXPECT_EQ(WorldState.Camera->Position, (TCameraPosition{1.5f, 2.0f, 7.25f, 0.0f}));
     EXPECT_EQ(WorldState.Camera->Rotation, (TCameraRotation{-5.0f, 30.0f, 0.0f, 0.0f}));
