@@ -8,6 +8,7 @@
 #include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "xml/Strlib.h"
+#include "xml/Utf8.h"
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
@@ -586,19 +587,31 @@ private:
     }
 };
 
-std::string JsonString(const std::string& text) {
+void AppendJsonEscape(std::string& out, uint32_t unit) {
     static const char* const Hex = "0123456789abcdef";
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += Hex[(unit >> shift) & 15];
+}
+
+// Text is UTF-8 in memory; a byte that starts no UTF-8 sequence is taken as the 8-bit
+// character older documents meant. Everything outside printable ASCII is escaped, so the
+// output is ASCII whatever the text.
+std::string JsonString(const std::string& text) {
     std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<uint8_t>(text[i]);
+        uint32_t code = 0;
+        if (!NextUtf8(text, i, code)) code = Windows1252Char(byte);
+        if (code == '"' || code == '\\') {
             out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c >= 0x7F) {
-            out += "\\u00";
-            out += Hex[c >> 4];
-            out += Hex[c & 15];
+            out += static_cast<char>(code);
+        } else if (code >= 0x20 && code < 0x7F) {
+            out += static_cast<char>(code);
+        } else if (code > 0xFFFF) {
+            AppendJsonEscape(out, 0xD800 + ((code - 0x10000) >> 10));
+            AppendJsonEscape(out, 0xDC00 + ((code - 0x10000) & 0x3FF));
         } else {
-            out += static_cast<char>(c);
+            AppendJsonEscape(out, code);
         }
     }
     return out + "\"";
