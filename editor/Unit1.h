@@ -54,6 +54,8 @@ class QStatusBar;
 class QTabWidget;
 class QToolButton;
 class TPageExits;
+class TScriptEdit;
+class TMusicPlayer;
 
 // The game tree's top-level nodes, in order.
 enum TTreeNode : int {
@@ -66,6 +68,7 @@ enum TTreeNode : int {
     NodeSoundFX,
     NodeTextures,
     Node3DMeshes,
+    NodeScripts,
     TreeNodeCount
 };
 
@@ -259,6 +262,10 @@ public slots:
     void Ifitemisinworld1Click();
     void Ifitemusedwithis1Click();
     void Sound1Click();
+    void Ifscriptistrue1Click();
+    void Script1Click();
+    void Music1Click();
+    void Music2Click();
     void SoundOnce1Click();
     void Sound2Click();
     void Ifitemisavailable1Click();
@@ -678,6 +685,49 @@ private:
     int FTopic = -1;
     // ---- end of dialogs ----
 
+    // ---- Music and scripts (Unit1Media.cpp): the "Music" and "Scripts" library pages; the
+    // documents are MediaDocs'. ----
+public slots:
+    void TSMusicShow();
+    void BMusicAddClick();
+    void BMusicDeleteClick();
+    void BMusicPlayClick();
+    void BMusicStopClick();
+    void TSScriptsShow();
+    void ListScriptsClick();
+    void BScriptNewClick();
+    void BScriptSaveClick();
+    void BScriptDeleteClick();
+
+public:
+    QWidget* TSMusic = nullptr;
+    QTreeWidget* ListMusic = nullptr;
+    QPushButton* BMusicAdd = nullptr;
+    QPushButton* BMusicDelete = nullptr;
+    QPushButton* BMusicPlay = nullptr;
+    QPushButton* BMusicStop = nullptr;
+    QLabel* MusicNote = nullptr;
+    QFileDialog* OpenMusicDialog = nullptr;
+    QWidget* TSScripts = nullptr;
+    QTreeWidget* ListScripts = nullptr;
+    TScriptEdit* ScriptEdit = nullptr;
+    QPushButton* BScriptNew = nullptr;
+    QPushButton* BScriptSave = nullptr;
+    QPushButton* BScriptDelete = nullptr;
+    QLabel* ScriptProblem = nullptr;
+    // The scene's track, on its General tab.
+    QComboBox* SceneMusic = nullptr;
+
+private:
+    void CreateMediaPages();
+    void WireMediaPages();
+    void ReleaseMediaObjects();
+    std::unique_ptr<TMusicPlayer> FMusicPreview;
+    QTimer* FMusicTimer = nullptr;
+    // The script in the editor; "" for none.
+    std::string FScriptName;
+    // ---- end of music and scripts ----
+
 private:
     TPageExits* FExits = nullptr;
     // Show handlers of the tabs, by tab page.
@@ -691,7 +741,7 @@ private:
     std::vector<std::string> FTreeProblems;
 };
 
-// Document text is 8-bit (Latin-1); the widgets hold Unicode.
+// Document text is UTF-8 in memory; the widgets hold Unicode.
 QString QText(const std::string& text);
 std::string DocText(const QString& text);
 

@@ -5,6 +5,7 @@
 #include "editor/EditorTemplates.h"
 #include "editor/EventDocs.h"
 #include "editor/FormWidgets.h"
+#include "editor/MediaDocs.h"
 #include "editor/PageExits.h"
 #include "editor/Unit1.h"
 #include "log/Logger.h"
@@ -42,19 +43,23 @@ const TActionCommand ActionCommandTable[] = {
     {"Check", "If item is in inventory", "Ifitemisininventory1",
      &TForm1::Ifitemisininventory1Click},
     {"Check", "Is item used with", "Ifitemusedwithis1", &TForm1::Ifitemusedwithis1Click},
+    {"Check", "If script returns true", "Ifscriptistrue1", &TForm1::Ifscriptistrue1Click},
     {"Display", "Text", "Name1", &TForm1::Name1Click},
     {"Display", "Description", "Description1", &TForm1::Description1Click},
     {"Goto", "Event", "Event1", &TForm1::Event1Click},
     {"Goto", "World", "World1", &TForm1::World1Click},
+    {"Goto", "Script", "Script1", &TForm1::Script1Click},
     {"Play", "Animation", "Animation1", &TForm1::Animation1Click},
     {"Play", "Sound", "Sound1", &TForm1::Sound1Click},
     {"Play", "Sound Once", "SoundOnce1", &TForm1::SoundOnce1Click},
+    {"Play", "Music", "Music1", &TForm1::Music1Click},
     {"Dialog", "Start subject", "Startsubject1", &TForm1::Startsubject1Click},
     {"Dialog", "Set subject", "Setsubject1", &TForm1::Setsubject1Click},
     {"Dialog", "Enable subject item", "Enablesubjectitem1", &TForm1::Enablesubjectitem1Click},
     {"Dialog", "Disable subject item", "Disablesubjectitem1", &TForm1::Disablesubjectitem1Click},
     {"Stop", "Animation", "Animation2", &TForm1::Animation2Click},
     {"Stop", "Sound", "Sound2", &TForm1::Sound2Click},
+    {"Stop", "Music", "Music2", &TForm1::Music2Click},
 };
 
 constexpr const char* ActionGroups[] = {"Place", "Delete", "Check",  "Display",
@@ -354,6 +359,18 @@ void TForm1::SoundOnce1Click() {
 void TForm1::Sound2Click() {
     AddActionRow(ActionCode::StopSound);
 }
+void TForm1::Ifscriptistrue1Click() {
+    AddActionRow(ActionCode::CheckScript);
+}
+void TForm1::Script1Click() {
+    AddActionRow(ActionCode::ExecuteScript);
+}
+void TForm1::Music1Click() {
+    AddActionRow(ActionCode::PlayMusic);
+}
+void TForm1::Music2Click() {
+    AddActionRow(ActionCode::StopMusic);
+}
 
 void TForm1::Delete2Click() {
     const int row = GeActions->currentRow();
@@ -408,6 +425,15 @@ void TForm1::GeActionsDrawCell() {
             break;
         case TParameterEditor::TopicList:
             choices = TopicChoiceTexts();
+            break;
+        // Entry names in brackets, as the numbers of the other lists stand.
+        case TParameterEditor::ScriptList:
+            for (const std::string& name : ListMediaEntries(ScriptsFolder))
+                choices.push_back("(" + name + ")");
+            break;
+        case TParameterEditor::MusicList:
+            for (const std::string& name : ListMediaEntries(MusicFolder))
+                choices.push_back("(" + name + ")");
             break;
         default:
             for (const TEventChoice& item : ReadItemChoices()) choices.push_back(item.Text);

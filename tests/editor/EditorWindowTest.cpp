@@ -35,7 +35,8 @@ TEST_F(WindowTest, StartsOnTheWelcomePageWithTheTreeDisabled) {
 
     const char* captions[] = {"Welcome",   "Game",           "Items",      "Events",
                               "Scenes",    "TSCreateEvent",  "TS3DMeshes", "TSTextures",
-                              "tssoundfx", "TSCreateDialog", "TSDialogs"};
+                              "tssoundfx", "TSCreateDialog", "TSDialogs",  "TSMusic",
+                              "TSScripts"};
     ASSERT_EQ(Form->MainEditScreen->count(), static_cast<int>(std::size(captions)));
     for (int i = 0; i < Form->MainEditScreen->count(); ++i)
         EXPECT_EQ(Form->MainEditScreen->tabText(i), captions[i]);
@@ -49,6 +50,8 @@ TEST_F(WindowTest, StartsOnTheWelcomePageWithTheTreeDisabled) {
         {Form->tssoundfx, "Sound FX"},
         {Form->TSDialogs, "EDIT Dialogs"},
         {Form->TSCreateDialog, "Create a new Dialog"},
+        {Form->TSMusic, "Music"},
+        {Form->TSScripts, "Scripts"},
         {Form->TSWelcome, "MGST Editor"},
         {Form->TSWelcome, "Welcome to the apha 5 version of MGST."},
         {Form->TSWelcome, "Be sure to read the manual before using this progam."},

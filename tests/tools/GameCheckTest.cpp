@@ -257,10 +257,40 @@ const TFaultCase Faults[] = {
      "into the inventory, so this verb never runs"},
     {"action the player skips",
      [](TGamePackage& g) {
-         g.Set("events", "2.xml", Event(Action("80", "1") + Action("30") + Action("99", "1")));
+         g.Set("events", "2.xml", Event(Action("0") + Action("30") + Action("99", "1")));
      },
-     "warning: events/2.xml: event/actions/action[1]/do \"80\": the player passes over this "
-     "action (\"execute script:\") without effect"},
+     "warning: events/2.xml: event/actions/action[1]/do \"0\": the player passes over this "
+     "action (\"the end\") without effect"},
+    // Scripts and music.
+    {"script that does not compile",
+     [](TGamePackage& g) {
+         g.Set("scripts", "bad.lua", "x = = 1");
+         g.Set("events", "2.xml", Event(Action("80", "bad.lua")));
+     },
+     "error: scripts/bad.lua: does not compile: bad.lua:1: unexpected symbol near '='"},
+    {"script that no action runs",
+     [](TGamePackage& g) { g.Set("scripts", "idle.lua", "return true"); },
+     "warning: scripts/idle.lua: no action runs this script"},
+    {"action names no script",
+     [](TGamePackage& g) { g.Set("events", "2.xml", Event(Action("44", "none.lua"))); },
+     "error: events/2.xml: event/actions/action[1]/parameter \"none.lua\": no entry "
+     "\"scripts/none.lua\""},
+    {"action names no track",
+     [](TGamePackage& g) { g.Set("events", "2.xml", Event(Action("68", "gone.ogg"))); },
+     "error: events/2.xml: event/actions/action[1]/parameter \"gone.ogg\": no entry "
+     "\"music/gone.ogg\""},
+    {"scene names no track",
+     [](TGamePackage& g) {
+         g.Set("xml", "scenes.xml",
+               "<scenes><scene><id>1</id><name>Hall</name><world>world1.xml</world>"
+               "<onstartevent>0</onstartevent><music>gone.ogg</music></scene></scenes>");
+     },
+     "error: xml/scenes.xml: scenes/scene[1]/music \"gone.ogg\": no entry \"music/gone.ogg\": "
+     "the scene is silent"},
+    {"track that does not decode",
+     [](TGamePackage& g) { g.Set("music", "bad.ogg", "OggS and nothing of a stream"); },
+     "error: music/bad.ogg: cannot be played: Music: not an OGG Vorbis stream that can be "
+     "opened."},
     // Scenes, event chains and dialogs.
     {"goto scene names no scene",
      [](TGamePackage& g) { g.Set("events", "12.xml", Event(Action("50", "4"))); },
