@@ -107,7 +107,11 @@ std::vector<std::string> ProblemFragments(const std::string& source, size_t open
 }
 
 TEST(ManualDriftTest, EveryCheckFindingIsDescribed) {
-    const std::string source = ReadFile(fs::path(VRW_SOURCE_DIR) / "tools/vrw/GameCheck.cpp");
+    // Every checker of vrw check: the game's references, and the assets as the player reads them.
+    std::string source;
+    for (const auto& entry : fs::directory_iterator(fs::path(VRW_SOURCE_DIR) / "tools" / "vrw"))
+        if (entry.path().filename().string().ends_with("Check.cpp"))
+            source += ReadFile(entry.path());
     const std::string page = Page("07-package.md");
     const std::regex call(R"((?:^|[^A-Za-z_])(?:Error|Warning)\()");
     int fragments = 0;

@@ -21,7 +21,7 @@ TEST(ManualPicturesTest, TheFirstAdventureIsMadePlayedAndPictured) {
     const std::string out = (dir.Path() / "pictures").string();
     const std::string command =
         "ALSOFT_CONF=" + std::string(VRW_SOURCE_DIR) +
-        "/tests/support/openal-null.conf xvfb-run -a -s '-screen 0 1280x1024x24' " +
+        "/tests/support/openal-null.conf xvfb-run -a -s '-screen 0 1024x768x24' " +
         MANUAL_SHOTS + " --quick --out " + out + " --templates " + VRW_BINARY_DIR +
         "/editor/templates --demo " + VRW_BINARY_DIR + "/demo/demo.vrw --vrw " + VRW_PROGRAM +
         " --engine " + ENGINE_PROGRAM + " 2>&1";
