@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -471,10 +472,12 @@ private:
         return n < 30 ? QPoint(-1, -1) : QPoint(static_cast<int>(x / n), static_cast<int>(y / n));
     }
     // Clicks the item at, then the verb menu's button for verb (Look 1, Use 2, Get 3): the
-    // menu opens just above the pointer, its buttons 30 pixels apart.
+    // menu (240 x 118) opens 4 units above the pointer, moved in from the window's edges, its
+    // verbs in a row of buttons 56 units apart. The window shows the interface at 640 x 480.
     void UseVerb(const TPlayer& player, QPoint at, int verb, const QString& expected) {
+        const QPoint menu(std::min(at.x(), 640 - 240), std::clamp(at.y() - 4, 0, 480 - 118));
         ClickPlayer(player, at);
-        ClickPlayer(player, at + QPoint(16 + 8 + 30 * (verb - 1), 44));
+        ClickPlayer(player, menu + QPoint(34 + 56 * (verb - 1), 44));
         Require(WaitUntil([&] { return LogHas(player, expected); }, 10000),
                 "the player never said \"" + expected + "\": " + ReadLog(player));
     }
