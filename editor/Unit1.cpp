@@ -32,11 +32,11 @@
 #include <new>
 
 QString QText(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string DocText(const QString& text) {
-    return text.toLatin1().toStdString();
+    return text.toUtf8().toStdString();
 }
 
 void ShowNameAndDescription(const TXMLNode& element, QLineEdit* name, QPlainTextEdit* description) {

@@ -691,7 +691,7 @@ private:
     std::vector<std::string> FTreeProblems;
 };
 
-// Document text is 8-bit (Latin-1); the widgets hold Unicode.
+// Document text is UTF-8 in memory; the widgets hold Unicode.
 QString QText(const std::string& text);
 std::string DocText(const QString& text);
 

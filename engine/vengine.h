@@ -13,6 +13,7 @@
 #include "sound/oooal.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,6 +77,8 @@ enum TVirtualKey : uint8_t {
     VK_RETURN = 13,
     VK_MENU = 18, // Alt
     VK_F3 = 114,
+    VK_F5 = 116,
+    VK_F9 = 120,
     VK_F11 = 122,
 };
 
@@ -87,6 +90,15 @@ struct TSceneChangeState {
     std::string PendingScene; // the id of the scene to go to; "" for none
     // World entry name in lower case -> the world document's root.
     std::map<std::string, std::unique_ptr<TXMLNode>> LeftWorlds;
+};
+
+// Saving: the play time the save last loaded brought and when this stretch of play began, and
+// what the game held when it was last started, saved or loaded (to know whether a load would
+// throw progress away).
+struct TSaveSession {
+    int64_t PlaySecondsBefore = 0;
+    std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
+    std::string SavedProgress;
 };
 
 // One process-wide record shared by all runtime code: one thread, no locks. Tests reset it
@@ -124,6 +136,8 @@ struct TWorldState {
     // Without them the message goes to the log only and the beep is not heard.
     std::function<void(const std::string& text, const std::string& caption)> MessageBox;
     std::function<void()> Beep;
+    // Called when an event's scene change has started a new scene (the player autosaves).
+    std::function<void()> SceneStarted;
     // Called after the player changed a setting in the settings window: the player applies
     // and keeps it.
     std::function<void()> SettingsChanged;
@@ -229,6 +243,7 @@ struct TWorldState {
     TOpenDialog OpenDialog;
     std::unique_ptr<TAlObject> DialogSound;
     TSceneChangeState SceneChange;
+    TSaveSession Saving;
 
     // The in-game interface: built when it is on (the player turns it on at start).
     bool InterfaceOn = false;
@@ -263,6 +278,8 @@ void FreeGame();
 // does (its world, the player at its start position, its start event). The player's frame
 // calls it first thing.
 void ChangeScenePending();
+// Deletes the texture objects of the current world's items, before it is let go.
+void DeleteWorldTextures();
 // Runs the current scene's start event without a picked item and shows its text; source
 // names the caller in the log.
 void RunSceneStartEvent(const char* source);

@@ -253,7 +253,9 @@ void DrawFrame() {
 }
 
 void PickItem() {
-    if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown || GamePaused()) return;
+    if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown || GamePaused() ||
+        WorldState.Gui.SlotWindow.Shown)
+        return;
     // While the player talks, the world waits.
     if (WorldState.OpenDialog.Number != 0) return;
     WorldState.HitCount = 0;

@@ -4,6 +4,7 @@
 #include "engine/vengine.h"
 #include "log/Logger.h"
 #include "package/DataFile.h"
+#include "player/PlayerSaves.h"
 #include "player/Settings.h"
 #include "player/win.h"
 #include "sound/sound.h"
@@ -20,16 +21,18 @@ namespace fs = std::filesystem;
 namespace {
 
 void PrintUsage(const std::string& program) {
-    std::printf("Usage: %s [PACKAGE]\n"
+    std::printf("Usage: %s [--load SLOT] [PACKAGE]\n"
                 "Plays a Mossgate game.\n\n"
                 "Without PACKAGE the game is the file named after this program with the\n"
                 "extension .VRW in the current directory (%s plays %s).\n\n"
-                "  --help     show this help and exit\n"
-                "  --version  show the version and exit\n\n"
+                "  --load SLOT  start from a save: 1 to 10, quick or auto\n"
+                "  --help       show this help and exit\n"
+                "  --version    show the version and exit\n\n"
                 "Keys: arrows (or W, A, S, D) walk and turn, Page Up and Page Down look up\n"
                 "and down, Space levels the view, the left mouse button picks an item, the\n"
-                "right one opens the menu, Escape pauses, F11 or Alt+Enter toggles full\n"
-                "screen, F3 shows the frame rate.\n",
+                "right one opens the menu, Escape pauses (and saves and loads), F5 saves and\n"
+                "F9 loads the quicksave, F11 or Alt+Enter toggles full screen, F3 shows the\n"
+                "frame rate.\n",
                 program.c_str(), program.c_str(), PackageNameFor(program).c_str());
 }
 
@@ -109,6 +112,19 @@ TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv) {
     }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--load") {
+            TSlot slot;
+            if (i + 1 >= argc || !ParseSlot(argv[i + 1], slot)) {
+                command.Action = TPlayerCommand::Wrong;
+                command.Problem = i + 1 >= argc ? "--load needs a slot: 1 to 10, quick or auto"
+                                                : std::string("no save slot ") + argv[i + 1] +
+                                                      " (1 to 10, quick or auto)";
+                return command;
+            }
+            command.Load = slot;
+            ++i;
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') {
             command.Action = TPlayerCommand::Wrong;
             command.Problem = "unknown option " + arg;
@@ -167,6 +183,7 @@ int PlayerMain(int argc, char** argv) {
         return 1;
     }
     ConfigureWorldState(package);
+    SetLoadAtStart(command.Load);
     ApplySettings();
     WorldState.SettingsChanged = KeepSettings;
     WorldState.ColourBits = DesktopColourBits();

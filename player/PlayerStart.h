@@ -1,7 +1,10 @@
 #pragma once
 // The player's program entry: which package to play, the command line additions (a package
-// path, --help, --version), start-up, the main loop and shutdown.
+// path, --load, --help, --version), start-up, the main loop and shutdown.
+#include "logic/SaveSlots.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // The package an executable plays: its file name without the directory, with its extension
@@ -14,6 +17,7 @@ std::string FindPackage(const std::filesystem::path& directory, const std::strin
 struct TPlayerCommand {
     enum TAction { Play, Help, Version, Wrong } Action = Play;
     std::string Package; // Play: the package given, "" for the one named after the program
+    std::optional<TSlot> Load; // Play: the save to start from (--load SLOT)
     std::string Problem; // Wrong: what is wrong with the command line
 };
 TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv);

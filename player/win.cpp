@@ -3,9 +3,11 @@
 #include "engine/vengine.h"
 #include "interface/PauseMenu.h"
 #include "interface/gui.h"
+#include "interface/guiSaves.h"
 #include "log/Logger.h"
 #include "logic/vlogic.h"
 #include "package/DataFile.h"
+#include "player/PlayerSaves.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -413,6 +415,13 @@ int64_t WndProc(const TMessage& message) {
         PostQuitMessage(0);
         return 0;
     case TMessageKind::KeyDown:
+        if (message.Param == VK_F5 || message.Param == VK_F9) {
+            // Held down, a key repeats: only the press saves or loads.
+            if (WorldState.KeyDown[static_cast<uint8_t>(message.Param)] == 0)
+                SaveKeyDown(message.Param);
+            WorldState.KeyDown[static_cast<uint8_t>(message.Param)] = 1;
+            return 0;
+        }
         if (message.Param == VK_ESCAPE) {
             // Held down, Escape repeats: only the press counts.
             if (!Win.EscapeHeld) EscapePressed();
@@ -516,6 +525,12 @@ int RunMainLoop() {
                           WorldState.ColourBits))
         return 0;
     int exitCode = 0;
+    try {
+        StartSaving();
+    } catch (...) {
+        glKillWnd(WorldState.Fullscreen);
+        throw;
+    }
     TFramePacer pacer;
     try {
         while (!WorldState.Quit) {

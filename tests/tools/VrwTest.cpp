@@ -182,7 +182,10 @@ TEST_F(VrwTest, TheProgramExitsWithTheCommandsCode) {
 TEST_F(VrwTest, NewWritesAStarterGameAndNeverReplacesAFile) {
     TRun made = Vrw({"new", Pkg});
     ASSERT_EQ(made.Code, 0) << made.Err;
-    EXPECT_THAT(Vrw({"cat", Pkg, "xml", "game.xml"}).Out, HasSubstr("<startscene>1</startscene>"));
+    const std::string game = Vrw({"cat", Pkg, "xml", "game.xml"}).Out;
+    EXPECT_THAT(game, HasSubstr("<startscene>1</startscene>"));
+    // Its own id, which its players' saves are kept under.
+    EXPECT_THAT(game, testing::ContainsRegex("<gameid>game-[0-9a-f]{16}</gameid>"));
     for (const char* entry : {"xml/scenes.xml", "worlds/world1.xml", "events/1.xml", "gui/skin.tga",
                               "gui/font.tga", "gui/font.fnt"}) {
         std::string e = entry;

@@ -484,6 +484,7 @@ TGame DemoGame() {
     TGame game;
     game.Description = "Mossgate demo: find the key and open the gate.";
     game.Author = "The Mossgate team";
+    game.GameId = "mossgate-demo";
     game.StartScene = 1;
     game.Scenes = {Courtyard(game.Items), Cellar(game.Items)};
     game.Events = Events();

@@ -153,6 +153,7 @@ std::vector<TEntry> GameEntries(const TGame& game) {
     std::vector<TEntry> entries;
     auto gameElement = std::make_unique<TXMLNode>("game");
     gameElement->AddNewChild("startscene", Integer(game.StartScene));
+    if (!game.GameId.empty()) gameElement->AddNewChild("gameid", game.GameId);
     gameElement->AddNewChild("description", game.Description);
     gameElement->AddNewChild("ui").AddNewChild("skin", game.Skin);
     gameElement->AddNewChild("author").AddNewChild("name", game.Author);

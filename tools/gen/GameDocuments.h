@@ -100,6 +100,8 @@ struct TEvent {
 };
 
 struct TGame {
+    // The game's stable id, which names its players' saves folder; "" writes none.
+    std::string GameId;
     std::string Description;
     std::string Author;
     std::string Skin = SkinEntry;

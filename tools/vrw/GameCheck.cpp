@@ -8,6 +8,7 @@
 #include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "xml/Strlib.h"
+#include "xml/Utf8.h"
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
@@ -588,15 +589,24 @@ private:
 
 std::string JsonString(const std::string& text) {
     static const char* const Hex = "0123456789abcdef";
+    auto escape = [&](std::string& out, uint32_t unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += Hex[unit >> shift & 15];
+    };
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        uint32_t c = 0;
+        // Text is UTF-8; a byte that is none is 8-bit text.
+        if (!NextUtf8(text, i, c)) c = Windows1252Char(static_cast<uint8_t>(text[start]));
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
+        } else if (c >= 0x10000) {
+            escape(out, 0xD800 + ((c - 0x10000) >> 10));
+            escape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
         } else if (c < 0x20 || c >= 0x7F) {
-            out += "\\u00";
-            out += Hex[c >> 4];
-            out += Hex[c & 15];
+            escape(out, c);
         } else {
             out += static_cast<char>(c);
         }

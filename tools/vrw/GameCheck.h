@@ -24,5 +24,5 @@ std::vector<TFinding> CheckGame(TDataFile& package);
 
 // One line for people: "error: items/3.xml: item/world_id "7": no item ...".
 std::string FindingText(const TFinding& finding);
-// One JSON object on one line for tools; 8-bit text is taken as Latin-1.
+// One JSON object on one line for tools, every character beyond ASCII escaped.
 std::string FindingJson(const TFinding& finding);

@@ -10,12 +10,14 @@
 #include "xml/xml.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
 #include <iterator>
 #include <map>
 #include <new>
+#include <random>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -263,12 +265,20 @@ int Pack(TContext& c) {
     return VrwOk;
 }
 
+// A new game's id: random, so that two games made from the starter never share saves.
+std::string NewGameId() {
+    std::random_device random;
+    char id[32];
+    std::snprintf(id, sizeof id, "game-%08x%08x", random(), random());
+    return id;
+}
+
 int New(TContext& c) {
     // A new game never replaces a file: the editor opens only existing packages, and an
     // author's work must not be lost to a mistyped name.
     std::error_code ec;
     if (fs::exists(c.Args[1], ec)) throw EUsage("\"" + c.Args[1] + "\" already exists");
-    WritePackageFile(c.Args[1], StarterPackageEntries(DefaultFonts()));
+    WritePackageFile(c.Args[1], StarterPackageEntries(DefaultFonts(), NewGameId()));
     return VrwOk;
 }
 
