@@ -4,6 +4,7 @@
 #include "editor/EditorDocs.h"
 #include "editor/GLPanel.h"
 #include "editor/ImageList.h"
+#include "editor/ManualWindow.h"
 #include "editor/PageExits.h"
 #include "editor/ScriptEdit.h"
 #include "engine/vengine.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QToolBar>
@@ -112,11 +114,17 @@ void TForm1::CreateMenus() {
                                                       {Save1, "Save1"},   {Exit1, "Exit1"},
                                                       {Index1, "Index1"}, {About1, "About1"}};
     for (const auto& [action, name] : names) action->setObjectName(name);
-    for (QAction* inert : {New1, Save1, Index1}) inert->setEnabled(false);
+    for (QAction* inert : {New1, Save1}) inert->setEnabled(false);
 
     connect(Open, &QAction::triggered, this, &TForm1::OpenExecute);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+    connect(Index1, &QAction::triggered, this, [this] { ShowManual(this, {"index.md", {}}); });
+    // F1 explains the page the author is on, wherever the focus is in the window.
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    f1->setObjectName("HelpShortcut");
+    connect(f1, &QShortcut::activated, this,
+            [this] { ShowManual(this, ManualPlaceFor(MainEditScreen)); });
 }
 
 void TForm1::CreateToolBars() {

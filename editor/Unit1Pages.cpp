@@ -53,7 +53,8 @@ QWidget* TForm1::CreateWelcomePage() {
     heading->setFont(font);
     layout->addWidget(heading);
     for (const char* line : {"Welcome to the apha 5 version of MGST.",
-                             "Be sure to read the manual before using this progam."}) {
+                             "Be sure to read the manual before using this progam.",
+                             "Help > Index opens it; F1 opens the part about a page."}) {
         auto* label = new QLabel(line);
         QFont bold = label->font();
         bold.setBold(true);

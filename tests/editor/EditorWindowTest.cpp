@@ -55,6 +55,7 @@ TEST_F(WindowTest, StartsOnTheWelcomePageWithTheTreeDisabled) {
         {Form->TSWelcome, "MGST Editor"},
         {Form->TSWelcome, "Welcome to the apha 5 version of MGST."},
         {Form->TSWelcome, "Be sure to read the manual before using this progam."},
+        {Form->TSWelcome, "Help > Index opens it; F1 opens the part about a page."},
     };
     for (const auto& [page, text] : headers) {
         bool found = false;
@@ -84,7 +85,7 @@ TEST_F(WindowTest, MenusAndToolButtonsOfferOnlyWhatWorks) {
         {"Edit", "Duplicate object", false},
         {"Edit", "Copy object", false},
         {"Edit", "Paste object", false},
-        {"Help", "Index", false},
+        {"Help", "Index", true},
         {"Help", "About", true},
     };
     std::vector<std::string> seen;
