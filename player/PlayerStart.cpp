@@ -6,6 +6,7 @@
 #include "package/DataFile.h"
 #include "player/win.h"
 #include "xml/Strlib.h"
+#include "xml/xml.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -17,10 +18,11 @@ namespace fs = std::filesystem;
 namespace {
 
 void PrintUsage(const std::string& program) {
-    std::printf("Usage: %s [PACKAGE]\n"
+    std::printf("Usage: %s [--scene ID] [PACKAGE]\n"
                 "Plays a Mossgate game.\n\n"
                 "Without PACKAGE the game is the file named after this program with the\n"
                 "extension .VRW in the current directory (%s plays %s).\n\n"
+                "  --scene ID start in the scene with that id instead of the game's start\n"
                 "  --help     show this help and exit\n"
                 "  --version  show the version and exit\n\n"
                 "Keys: arrows walk and turn, Page Up and Page Down look up and down, Space\n"
@@ -78,6 +80,15 @@ TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv) {
     }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--scene") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+                command.Action = TPlayerCommand::Wrong;
+                command.Problem = "--scene needs a scene id";
+                return command;
+            }
+            command.Scene = argv[++i];
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') {
             command.Action = TPlayerCommand::Wrong;
             command.Problem = "unknown option " + arg;
@@ -93,7 +104,24 @@ TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv) {
     return command;
 }
 
+std::string StartSceneProblem(const std::string& package, const std::string& id) {
+    try {
+        // The store would create a missing file; the caller has found this one.
+        WorldState.Package = std::make_unique<TDataFile>(package);
+        TXMLNode* scenes = nullptr;
+        const std::unique_ptr<TXMLNode> root = ReadDocument("xml", "scenes.xml", "scenes", scenes);
+        WorldState.Package.reset();
+        for (int i = 0; i < scenes->ChildCount(); ++i)
+            if (scenes->ChildAt(i)->ChildValue("id") == id) return "";
+        return "the game has no scene with the id \"" + id + "\"";
+    } catch (const std::exception& e) {
+        WorldState.Package.reset();
+        return e.what();
+    }
+}
+
 int PlayerMain(int argc, char** argv) {
+    ListenForRaise();
     const std::string program = fs::path(argc > 0 ? argv[0] : "engine").filename().string();
     const TPlayerCommand command = ParsePlayerCommand(argc, argv);
     switch (command.Action) {
@@ -134,6 +162,16 @@ int PlayerMain(int argc, char** argv) {
                          wanted.c_str());
         }
         return 1;
+    }
+    if (!command.Scene.empty()) {
+        // Said before any window opens, so that a caller (the editor) reads it and the status.
+        const std::string problem = StartSceneProblem(package, command.Scene);
+        if (!problem.empty()) {
+            Log(problem, "Initialization");
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
+            return 1;
+        }
+        SetStartScene(command.Scene);
     }
     ConfigureWorldState(package);
     WorldState.ColourBits = DesktopColourBits();

@@ -27,6 +27,14 @@ void SetImageSideLimit(int32_t side);
 
 namespace {
 
+std::string StartSceneWanted;
+
+// Set by SIGUSR1: whoever started the game (the editor's Play) asks for its window in front.
+volatile std::sig_atomic_t RaiseWanted = 0;
+extern "C" void AskForRaise(int) {
+    RaiseWanted = 1;
+}
+
 struct TWindowState {
     bool VideoUp = false; // the counterpart of a registered window class
     SDL_Window* Window = nullptr;
@@ -123,7 +131,7 @@ public:
 
 private:
     static constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
-    struct sigaction Saved[std::size(Signals)] {};
+    struct sigaction Saved[std::size(Signals)]{};
 };
 
 uint64_t NowMicros() {
@@ -320,6 +328,7 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
     try {
         ResizeScene(width, height);
         LoadGame();
+        if (!StartSceneWanted.empty()) WorldState.StartSceneId = StartSceneWanted;
         LoadScene(WorldState.StartSceneId);
         StartGame();
     } catch (...) {
@@ -464,6 +473,14 @@ void ReadKeys() {
     }
 }
 
+void ListenForRaise() {
+    std::signal(SIGUSR1, AskForRaise);
+}
+
+void SetStartScene(const std::string& id) {
+    StartSceneWanted = id;
+}
+
 bool GameWindowFailed() {
     return Win.Failed;
 }
@@ -477,6 +494,11 @@ int RunMainLoop() {
     TFramePacer pacer;
     try {
         while (!WorldState.Quit) {
+            if (RaiseWanted) {
+                RaiseWanted = 0;
+                SDL_RaiseWindow(Win.Window);
+                SDL_SetWindowInputFocus(Win.Window);
+            }
             TMessage message;
             if (PeekGameMessage(message)) {
                 if (message.Kind == TMessageKind::Quit) {

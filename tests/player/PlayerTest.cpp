@@ -71,6 +71,7 @@ struct TCommandCase {
     std::vector<const char*> Args;
     TPlayerCommand::TAction Action;
     std::string Package;
+    std::string Scene = {};
 };
 
 } // namespace
@@ -85,6 +86,10 @@ TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
         {{"engine", "--fullscreen"}, TPlayerCommand::Wrong, ""},
         {{"engine", "a.vrw", "b.vrw"}, TPlayerCommand::Wrong, ""},
         {{"engine", "-"}, TPlayerCommand::Play, "-"},
+        {{"engine", "--scene", "2", "quest.vrw"}, TPlayerCommand::Play, "quest.vrw", "2"},
+        {{"engine", "quest.vrw", "--scene", "cellar"}, TPlayerCommand::Play, "quest.vrw", "cellar"},
+        {{"engine", "--scene"}, TPlayerCommand::Wrong, ""},
+        {{"engine", "--scene", ""}, TPlayerCommand::Wrong, ""},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(
@@ -94,6 +99,7 @@ TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
         EXPECT_EQ(command.Action, c.Action);
         if (c.Action == TPlayerCommand::Play) {
             EXPECT_EQ(command.Package, c.Package);
+            EXPECT_EQ(command.Scene, c.Scene);
         }
         if (c.Action == TPlayerCommand::Wrong) {
             EXPECT_FALSE(command.Problem.empty());
