@@ -3,6 +3,7 @@
 #include "assets/gl3ds.h"
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "editor/EntryWrites.h"
 #include "engine/vengine.h"
 #include "package/DataFile.h"
 #include "xml/Strlib.h"
@@ -64,20 +65,12 @@ std::string ImportAsset(TLibrary library, const std::string& path) {
     const std::string name = ImportEntryName(path);
     // The file is read whole before the package is touched: a file that cannot be read
     // leaves the entry of the same name in place.
-    TMemoryStream bytes(ReadFileBytes(path));
-    const char* folder = LibraryFolder(library);
-    TDataFile& package = Package();
-    if (package.EntryExists(folder, name)) package.DeleteEntry(folder, name);
-    package.WriteEntry(folder, name, bytes);
+    WritePackageEntry(LibraryFolder(library), name, ReadFileBytes(path));
     return name;
 }
 
 bool DeleteAsset(TLibrary library, const std::string& name) {
-    const char* folder = LibraryFolder(library);
-    TDataFile& package = Package();
-    if (!package.EntryExists(folder, name)) return false;
-    package.DeleteEntry(folder, name);
-    return true;
+    return DeletePackageEntry(LibraryFolder(library), name);
 }
 
 bool ReadAsset(TLibrary library, const std::string& name, std::vector<uint8_t>& bytes) {
