@@ -9,6 +9,7 @@
 
 #include <QComboBox>
 #include <QDockWidget>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -551,8 +552,10 @@ std::vector<std::string> Sorted(std::vector<std::string> texts) {
 TEST_F(EventsTest, EveryWrittenChangeIsUndoneAndRedoneFromTheEditMenu) {
     const std::string package = GameWith({{"1.xml", EventXml("1", "Open", Action("31", "Hello"))},
                                           {"2.xml", EventXml("2", "Close")}});
-    const std::string texture = Dir / "moss.tga";
-    std::ofstream(texture, std::ios::binary) << "not an image, but bytes to store";
+    const std::string texture = Dir / "moss.png";
+    QImage moss(2, 2, QImage::Format_RGB32);
+    moss.fill(Qt::darkGreen);
+    ASSERT_TRUE(moss.save(QString::fromStdString(texture)));
     Open(package);
     // Each change is made through the form the way a user makes it, and then leaves its page.
     const struct {
