@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "editor/EntryWrites.h"
 #include "editor/EventDocs.h"
 #include "engine/vengine.h"
 #include "engine/vengineDocs.h"
@@ -75,7 +76,7 @@ void SaveCurrentDialog() {
 
 void DeleteCurrentDialog() {
     if (!EditorState.CurrentDialogEntry.empty())
-        Package().DeleteEntry(Folder, EditorState.CurrentDialogEntry + ".xml");
+        DeletePackageEntry(Folder, EditorState.CurrentDialogEntry + ".xml");
     EditorState.Dialog.reset();
     EditorState.CurrentDialogEntry.clear();
 }

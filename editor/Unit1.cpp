@@ -2,10 +2,12 @@
 #include "editor/Unit1.h"
 
 #include "editor/EditorDocs.h"
+#include "editor/EntryWrites.h"
 #include "editor/GLPanel.h"
 #include "editor/ImageList.h"
 #include "editor/ManualWindow.h"
 #include "editor/PageExits.h"
+#include "editor/PlayerRun.h"
 #include "editor/ScriptEdit.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
@@ -26,8 +28,10 @@
 #include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <clocale>
 #include <exception>
@@ -89,10 +93,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     WirePages();
     CreateSceneEdit();
+    CreateWorkflow();
     FormCreate();
 }
 
 TForm1::~TForm1() {
+    SetEntryRecorder(nullptr);
     FormDestroy();
 }
 
@@ -212,6 +218,13 @@ bool TForm1::OpenPackage(const QString& path) {
         }
         Log("done", "opengame");
     });
+    // What the stack would take back belongs to the package that was open.
+    if (opened) {
+        UndoStack->clear();
+        FProblemCount = 0;
+    }
+    Undo1->setEnabled(GamePackageOpen());
+    RefreshProblems();
     if (!GamePackageOpen()) {
         // Neither the new package nor the one before could be opened.
         GameManagementTree->clear();

@@ -56,6 +56,10 @@ class QToolButton;
 class TPageExits;
 class TScriptEdit;
 class TMusicPlayer;
+class QDockWidget;
+class QProcess;
+class QTemporaryDir;
+class TLogTail;
 
 // The game tree's top-level nodes, in order.
 enum TTreeNode : int {
@@ -317,6 +321,10 @@ private:
     // Runs the text editor's exit handler when it holds a change not stored yet.
     void CommitInPlaceEditors();
     void HideInPlaceEditors();
+    // A text too long for its cell is edited in a multi-line editor (ActionTextDialog).
+    void EditLongText(int row);
+    // Shows the parameter of the action in row as the grid shows it.
+    void SetParameterCell(int row, const std::string& name, const std::string& parameter);
     // Shows the current event's node again after the tree was rebuilt.
     void ReselectEventNode();
     // Imports a file chosen in the library's file dialog and refills list; a file the
@@ -727,6 +735,52 @@ private:
     // The script in the editor; "" for none.
     std::string FScriptName;
     // ---- end of music and scripts ----
+
+    // ---- Trying the game and fixing it: Play with its output panel (Unit1Play.cpp), the
+    // problems panel (Unit1Problems.cpp), and the one undo stack for everything written into
+    // the package (Unit1Undo.cpp). ----
+public slots:
+    void PlayClick();
+    void ProblemsListDblClick();
+    void Undo1Click();
+    void Redo1Click();
+
+public:
+    // Checks the open package again and fills the problems panel and the status bar's counts.
+    void RefreshProblems();
+
+    QAction* Play1 = nullptr;
+    QToolButton* PlayButton = nullptr;
+    QDockWidget* OutputPanel = nullptr;
+    QPlainTextEdit* OutputText = nullptr;
+    QProcess* PlayerProcess = nullptr;
+    // The player program Play starts; found beside the editor when empty.
+    QString PlayerProgram;
+    QDockWidget* ProblemsPanel = nullptr;
+    QTreeWidget* ProblemsList = nullptr;
+    QLabel* ProblemCounts = nullptr;
+
+private:
+    void CreateWorkflow();
+    void CreatePlay();
+    void CreateProblems();
+    void CreateUndo();
+    // Refreshes the problems once the work under way (a save writes several entries) is done.
+    void RequestProblems();
+    bool FProblemsPending = false;
+    int FProblemCount = 0;
+    void AppendOutput(const QString& line);
+    void ReadPlayerOutput();
+    void PlayerFinished(int exitCode, int exitStatus);
+    // After undo or redo put an entry back: the documents and the page that show it.
+    void EntryRestored(const std::string& folder, const std::string& name);
+    void RefreshShownPage();
+    // The scene page's scene, when a scene page is shown.
+    std::string SceneBeingEdited() const;
+    std::unique_ptr<TLogTail> FPlayerLog;
+    std::unique_ptr<QTemporaryDir> FPlayDir;
+    QTimer* FPlayerLogTimer = nullptr;
+    // ---- end of play, problems and undo ----
 
 private:
     TPageExits* FExits = nullptr;

@@ -11,15 +11,19 @@
 #include "log/Logger.h"
 #include "logic/constevents.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace formwidgets;
 
@@ -70,6 +74,16 @@ constexpr int GridRowHeight = 21;
 constexpr int ParameterColumn = 2;
 
 constexpr const char* SaveTag = "ActionsExit";
+
+// An item parameter shows the item it names, "(2) Key", as the item list offers it; a number
+// that names no item shows as it is.
+std::string ParameterText(const std::string& actionName, const std::string& parameter) {
+    if (parameter.empty() || ParameterEditorFor(actionName) != TParameterEditor::ItemList)
+        return parameter;
+    for (const TEventChoice& item : ReadItemChoices())
+        if (ChoiceNumber(item.Text) == parameter) return item.Text;
+    return parameter;
+}
 
 } // namespace
 
@@ -147,6 +161,8 @@ QWidget* TForm1::CreateActionsTab() {
     GeActions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GeActions->setSelectionMode(QAbstractItemView::SingleSelection);
     GeActions->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The text column takes the room the grid has.
+    GeActions->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(GeActions, 1);
 
     // The in-place editors exist once and are moved over the focused cell.
@@ -210,6 +226,11 @@ void TForm1::WireEventPages() {
     });
     connect(GeActions, &QTableWidget::currentCellChanged, this,
             [this] { Guarded([this] { GeActionsDrawCell(); }); });
+    // A click on the cell that is current already (its editor closed) opens the editor again.
+    connect(GeActions, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == ParameterColumn && FEditorRow != row)
+            Guarded([this] { GeActionsDrawCell(); });
+    });
     connect(GeActions->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { Guarded([this] { GeActionsDrawCell(); }); });
     connect(ItemComboBox, &QComboBox::activated, this,
@@ -270,8 +291,21 @@ void TForm1::ReselectEventNode() {
 void TForm1::SetGridRow(int row, const std::string& code, const std::string& name,
                         const std::string& parameter) {
     const std::string cells[] = {code, name, parameter};
-    for (int column = 0; column < 3; ++column)
+    for (int column = 0; column < ParameterColumn; ++column)
         GeActions->setItem(row, column, new QTableWidgetItem(QText(cells[column])));
+    SetParameterCell(row, name, parameter);
+}
+
+void TForm1::SetParameterCell(int row, const std::string& name, const std::string& parameter) {
+    const QString text = QText(ParameterText(name, parameter));
+    QTableWidgetItem* cell = GeActions->item(row, ParameterColumn);
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        GeActions->setItem(row, ParameterColumn, cell);
+    }
+    cell->setText(text);
+    // The whole text, however narrow the column.
+    cell->setToolTip(text);
 }
 
 void TForm1::TsEvActionsShow() {
@@ -450,12 +484,52 @@ void TForm1::GeActionsDrawCell() {
             const int found = FindChoice(choices, parameter->Value);
             if (found >= 0) ItemComboBox->setCurrentIndex(found + 1);
         }
+        // One click on the cell is enough: the keys go to the list at once.
+        ItemComboBox->setFocus();
     } else {
+        const QString text = parameter ? QText(parameter->Value) : QString();
+        if (text.contains('\n') ||
+            Edit1->fontMetrics().horizontalAdvance(text) > cell.width() - 8) {
+            // Not from inside the grid's own handling of the click that got here.
+            QMetaObject::invokeMethod(
+                this, [this, row] { Guarded([this, row] { EditLongText(row); }); },
+                Qt::QueuedConnection);
+            return;
+        }
         Edit1->setGeometry(cell);
         // An action without a parameter shows an empty field, not the last row's text.
-        Edit1->setText(parameter ? QText(parameter->Value) : QString());
+        Edit1->setText(text);
+        Edit1->setModified(false);
         Edit1->show();
+        // Typing goes into the field at once, not into the grid.
+        Edit1->setFocus();
+        Edit1->selectAll();
     }
+}
+
+void TForm1::EditLongText(int row) {
+    if (!EditorState.Event || row != GeActions->currentRow()) return;
+    const TXMLNode* parameter = ActionParameter(*EditorState.Event, row);
+    QDialog dialog(this);
+    dialog.setObjectName("ActionTextDialog");
+    dialog.setWindowTitle("Text");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* memo = Named(new QPlainTextEdit(&dialog), "ActionTextMemo");
+    memo->setAccessibleName("Text");
+    memo->setPlainText(parameter ? QText(parameter->Value) : QString());
+    layout->addWidget(memo);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(480, 240);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The player breaks a long text into lines itself; line breaks typed here become spaces.
+    const std::string text = DocText(memo->toPlainText().replace("\r\n", " ").replace('\n', ' '));
+    if (!SetActionParameter(*EditorState.Event, row, text)) return;
+    const QTableWidgetItem* nameCell = GeActions->item(row, 1);
+    SetParameterCell(row, nameCell ? DocText(nameCell->text()) : std::string(), text);
+    FExits->Enter(GeActions);
 }
 
 void TForm1::ItemComboBoxExit() {
@@ -465,16 +539,18 @@ void TForm1::ItemComboBoxExit() {
     Log("itemcombobox:= " + number, "unit1");
     Log(number, "unit1");
     if (!SetActionParameter(*EditorState.Event, FEditorRow, number)) return;
-    GeActions->item(FEditorRow, ParameterColumn)->setText(QText(number));
+    const QTableWidgetItem* nameCell = GeActions->item(FEditorRow, 1);
+    SetParameterCell(FEditorRow, nameCell ? DocText(nameCell->text()) : std::string(), number);
     FExits->Enter(GeActions);
 }
 
 void TForm1::Edit1Exit() {
-    if (FEditorRow < 0 || !EditorState.Event) return;
+    // Focus that only passed through the field changes nothing.
+    if (FEditorRow < 0 || !EditorState.Event || !Edit1->isModified()) return;
     const std::string text = DocText(Edit1->text());
     if (!SetActionParameter(*EditorState.Event, FEditorRow, text)) return;
     Edit1->setModified(false);
-    GeActions->item(FEditorRow, ParameterColumn)->setText(QText(text));
+    SetParameterCell(FEditorRow, std::string(), text);
     FExits->Enter(GeActions);
 }
 

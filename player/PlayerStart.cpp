@@ -9,6 +9,7 @@
 #include "player/win.h"
 #include "sound/sound.h"
 #include "xml/Strlib.h"
+#include "xml/xml.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -21,10 +22,11 @@ namespace fs = std::filesystem;
 namespace {
 
 void PrintUsage(const std::string& program) {
-    std::printf("Usage: %s [--load SLOT] [PACKAGE]\n"
+    std::printf("Usage: %s [--scene ID] [--load SLOT] [PACKAGE]\n"
                 "Plays a Mossgate game.\n\n"
                 "Without PACKAGE the game is the file named after this program with the\n"
                 "extension .VRW in the current directory (%s plays %s).\n\n"
+                "  --scene ID   start in the scene with that id instead of the game's start\n"
                 "  --load SLOT  start from a save: 1 to 10, quick or auto\n"
                 "  --help       show this help and exit\n"
                 "  --version    show the version and exit\n\n"
@@ -125,6 +127,15 @@ TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv) {
             ++i;
             continue;
         }
+        if (arg == "--scene") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+                command.Action = TPlayerCommand::Wrong;
+                command.Problem = "--scene needs a scene id";
+                return command;
+            }
+            command.Scene = argv[++i];
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') {
             command.Action = TPlayerCommand::Wrong;
             command.Problem = "unknown option " + arg;
@@ -140,7 +151,24 @@ TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv) {
     return command;
 }
 
+std::string StartSceneProblem(const std::string& package, const std::string& id) {
+    try {
+        // The store would create a missing file; the caller has found this one.
+        WorldState.Package = std::make_unique<TDataFile>(package);
+        TXMLNode* scenes = nullptr;
+        const std::unique_ptr<TXMLNode> root = ReadDocument("xml", "scenes.xml", "scenes", scenes);
+        WorldState.Package.reset();
+        for (int i = 0; i < scenes->ChildCount(); ++i)
+            if (scenes->ChildAt(i)->ChildValue("id") == id) return "";
+        return "the game has no scene with the id \"" + id + "\"";
+    } catch (const std::exception& e) {
+        WorldState.Package.reset();
+        return e.what();
+    }
+}
+
 int PlayerMain(int argc, char** argv) {
+    ListenForRaise();
     const std::string program = fs::path(argc > 0 ? argv[0] : "engine").filename().string();
     const TPlayerCommand command = ParsePlayerCommand(argc, argv);
     switch (command.Action) {
@@ -181,6 +209,16 @@ int PlayerMain(int argc, char** argv) {
                          wanted.c_str());
         }
         return 1;
+    }
+    if (!command.Scene.empty()) {
+        // Said before any window opens, so that a caller (the editor) reads it and the status.
+        const std::string problem = StartSceneProblem(package, command.Scene);
+        if (!problem.empty()) {
+            Log(problem, "Initialization");
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
+            return 1;
+        }
+        SetStartScene(command.Scene);
     }
     ConfigureWorldState(package);
     SetLoadAtStart(command.Load);

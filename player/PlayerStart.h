@@ -18,9 +18,14 @@ struct TPlayerCommand {
     enum TAction { Play, Help, Version, Wrong } Action = Play;
     std::string Package; // Play: the package given, "" for the one named after the program
     std::optional<TSlot> Load; // Play: the save to start from (--load SLOT)
+    std::string Scene;   // Play: the scene to start in (--scene ID), "" for the game's own
     std::string Problem; // Wrong: what is wrong with the command line
 };
 TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv);
+
+// The problem with starting the game in the scene with id: "" when the package's scene list
+// holds that id, otherwise what is wrong (a package that cannot be read says why).
+std::string StartSceneProblem(const std::string& package, const std::string& id);
 
 // The whole program; main returns what this returns.
 int PlayerMain(int argc, char** argv);

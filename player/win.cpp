@@ -30,6 +30,14 @@ void SetImageSideLimit(int32_t side);
 
 namespace {
 
+std::string StartSceneWanted;
+
+// Set by SIGUSR1: whoever started the game (the editor's Play) asks for its window in front.
+volatile std::sig_atomic_t RaiseWanted = 0;
+extern "C" void AskForRaise(int) {
+    RaiseWanted = 1;
+}
+
 struct TWindowState {
     bool VideoUp = false; // the counterpart of a registered window class
     SDL_Window* Window = nullptr;
@@ -334,6 +342,7 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
     try {
         ResizeScene(drawableWidth, drawableHeight);
         LoadGame();
+        if (!StartSceneWanted.empty()) WorldState.StartSceneId = StartSceneWanted;
         WorldState.WindowTitle = WorldState.GameTitle;
         SDL_SetWindowTitle(Win.Window, WorldState.WindowTitle.c_str());
         LoadScene(WorldState.StartSceneId);
@@ -515,6 +524,14 @@ void ReadKeys() {
     }
 }
 
+void ListenForRaise() {
+    std::signal(SIGUSR1, AskForRaise);
+}
+
+void SetStartScene(const std::string& id) {
+    StartSceneWanted = id;
+}
+
 bool GameWindowFailed() {
     return Win.Failed;
 }
@@ -534,6 +551,11 @@ int RunMainLoop() {
     TFramePacer pacer;
     try {
         while (!WorldState.Quit) {
+            if (RaiseWanted) {
+                RaiseWanted = 0;
+                SDL_RaiseWindow(Win.Window);
+                SDL_SetWindowInputFocus(Win.Window);
+            }
             TMessage message;
             if (PeekGameMessage(message)) {
                 if (message.Kind == TMessageKind::Quit) {

@@ -74,6 +74,7 @@ struct TCommandCase {
     TPlayerCommand::TAction Action;
     std::string Package;
     std::optional<TSlot> Load = std::nullopt;
+    std::string Scene = {};
 };
 
 } // namespace
@@ -96,6 +97,10 @@ TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
         {{"engine", "--load"}, TPlayerCommand::Wrong, ""},
         {{"engine", "--load", "11", "g.vrw"}, TPlayerCommand::Wrong, ""},
         {{"engine", "--load", "g.vrw"}, TPlayerCommand::Wrong, ""},
+        {{"engine", "--scene", "2", "quest.vrw"}, TPlayerCommand::Play, "quest.vrw", std::nullopt, "2"},
+        {{"engine", "quest.vrw", "--scene", "cellar"}, TPlayerCommand::Play, "quest.vrw", std::nullopt, "cellar"},
+        {{"engine", "--scene"}, TPlayerCommand::Wrong, ""},
+        {{"engine", "--scene", ""}, TPlayerCommand::Wrong, ""},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(
@@ -106,6 +111,7 @@ TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
         if (c.Action == TPlayerCommand::Play) {
             EXPECT_EQ(command.Package, c.Package);
             EXPECT_EQ(command.Load, c.Load);
+            EXPECT_EQ(command.Scene, c.Scene);
         }
         if (c.Action == TPlayerCommand::Wrong) {
             EXPECT_FALSE(command.Problem.empty());

@@ -675,6 +675,44 @@ std::vector<TFinding> CheckGame(TDataFile& package) {
     return TGameChecker(package).Run();
 }
 
+bool IsDocumentFolder(const std::string& folder) {
+    for (const char* documents : {"xml", "worlds", "items", "events", "dialogs"})
+        if (SameEntryName(folder, documents)) return true;
+    return false;
+}
+
+int TPackageCheck::Errors() const {
+    return static_cast<int>(std::count_if(Findings.begin(), Findings.end(), [](const TFinding& f) {
+        return f.Severity == TSeverity::Error;
+    }));
+}
+
+TPackageCheck CheckPackage(TDataFile& package) {
+    TPackageCheck check;
+    std::vector<TEntryInfo> entries;
+    try {
+        entries = package.Entries();
+    } catch (const EVrwError& e) {
+        check.ListProblem = e.what();
+        return check;
+    }
+    check.Entries = entries.size();
+    std::set<std::string> seen;
+    for (const TEntryInfo& e : entries) {
+        if (!seen.insert(FoldEntryName(e.Folder) + '\0' + FoldEntryName(e.Name)).second)
+            check.Hidden.emplace_back(e.Folder, e.Name);
+        try {
+            TMemoryStream content;
+            package.ReadRecord(e, content);
+            if (IsDocumentFolder(e.Folder)) TXMLStringReader(content.AsString()).Parse();
+        } catch (const EVrwError& error) {
+            check.Unreadable.push_back({e.Folder, e.Name, error.what()});
+        }
+    }
+    check.Findings = CheckGame(package);
+    return check;
+}
+
 std::string FindingText(const TFinding& f) {
     std::string line = std::string(SeverityName(f.Severity)) + ": ";
     line += f.Entry.empty() ? "package" : f.Entry;

@@ -174,7 +174,8 @@ int Delete(TContext& c) {
     // An entry that could not be unpacked is still one a hostile package may hold: only the
     // empty name, which stands for any entry, is refused.
     if (c.Args[2].empty() || c.Args[3].empty())
-        throw EUsage("entry " + Quoted(c.Args[2], c.Args[3]) + ": folder and name must not be empty");
+        throw EUsage("entry " + Quoted(c.Args[2], c.Args[3]) +
+                     ": folder and name must not be empty");
     TDataFile package(c.Args[1]);
     if (!package.EntryExists(c.Args[2], c.Args[3]))
         throw ENotFound("no entry " + Quoted(c.Args[2], c.Args[3]) + " in \"" + c.Args[1] + "\"");
@@ -311,13 +312,6 @@ int Xml(TContext& c) {
     return VrwOk;
 }
 
-// The folders whose entries are documents.
-bool IsDocumentFolder(const std::string& folder) {
-    for (const char* documents : {"xml", "worlds", "items", "events", "dialogs"})
-        if (SameEntryName(folder, documents)) return true;
-    return false;
-}
-
 int Check(TContext& c) {
     const bool json = c.Args[1] == "--json";
     if (json && c.Args.size() != 3) throw EUsage("usage: vrw check [--json] PKG");
@@ -325,44 +319,30 @@ int Check(TContext& c) {
     const std::string& path = c.Args.back();
     RequirePackage(path);
     TDataFile package(path);
-    std::vector<TEntryInfo> entries;
-    try {
-        entries = package.Entries();
-    } catch (const EVrwError& e) {
+    const TPackageCheck check = CheckPackage(package);
+    if (!check.ListProblem.empty()) {
         if (json)
-            c.Out << FindingJson({TSeverity::Error, "", "", "", e.what()}) << "\n";
+            c.Out << FindingJson({TSeverity::Error, "", "", "", check.ListProblem}) << "\n";
         else
-            c.Out << path << ": " << e.what() << "\n";
+            c.Out << path << ": " << check.ListProblem << "\n";
         return VrwBadInput;
     }
-    int failures = 0;
-    std::set<std::string> seen;
-    for (const TEntryInfo& e : entries) {
-        if (!seen.insert(EntryKey(e.Folder, e.Name)).second)
-            c.Err << "vrw: note: " << Quoted(e.Folder, e.Name)
-                  << " is hidden by an earlier entry of the same folder and name\n";
-        try {
-            TMemoryStream content;
-            package.ReadRecord(e, content);
-            if (IsDocumentFolder(e.Folder)) TXMLStringReader(content.AsString()).Parse();
-        } catch (const EVrwError& error) {
-            if (json)
-                c.Out << FindingJson(
-                             {TSeverity::Error, e.Folder + "/" + e.Name, "", "", error.what()})
-                      << "\n";
-            else
-                c.Out << e.Folder << '\t' << e.Name << '\t' << error.what() << '\n';
-            ++failures;
-        }
+    for (const auto& [folder, name] : check.Hidden)
+        c.Err << "vrw: note: " << Quoted(folder, name)
+              << " is hidden by an earlier entry of the same folder and name\n";
+    for (const TUnreadableEntry& e : check.Unreadable) {
+        if (json)
+            c.Out << FindingJson({TSeverity::Error, e.Folder + "/" + e.Name, "", "", e.Problem})
+                  << "\n";
+        else
+            c.Out << e.Folder << '\t' << e.Name << '\t' << e.Problem << '\n';
     }
-    const std::vector<TFinding> findings = CheckGame(package);
-    int errors = 0;
-    for (const TFinding& f : findings) {
+    for (const TFinding& f : check.Findings)
         c.Out << (json ? FindingJson(f) : FindingText(f)) << "\n";
-        errors += f.Severity == TSeverity::Error;
-    }
-    c.Err << "vrw: " << entries.size() << " entries checked, " << failures << " failed; " << errors
-          << " errors and " << findings.size() - static_cast<size_t>(errors)
+    const int errors = check.Errors();
+    const size_t failures = check.Unreadable.size();
+    c.Err << "vrw: " << check.Entries << " entries checked, " << failures << " failed; " << errors
+          << " errors and " << check.Findings.size() - static_cast<size_t>(errors)
           << " warnings in the game's references\n";
     return failures == 0 && errors == 0 ? VrwOk : VrwBadInput;
 }
