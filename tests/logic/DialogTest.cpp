@@ -224,6 +224,7 @@ TEST(DialogTextTest, TextWrapsAtBlanksLineBreaksAndWithinLongWords) {
 TEST(DialogTextTest, TextThatDoesNotFitEndsInDots) {
     EXPECT_EQ(FitText("short", 10, One), "short");
     EXPECT_EQ(FitText("a longer line", 8, One), "a lon...");
-    EXPECT_EQ(FitText("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 5, One), "\xC3\xA9\xC3\xA9...");
+    EXPECT_EQ(FitText("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 5, One),
+              "\xC3\xA9\xC3\xA9...");
     EXPECT_EQ(FitText("abc", 2, One), "");
 }
