@@ -113,7 +113,8 @@ std::vector<float> GardenTuneSamples(int sampleRate) {
             const size_t note = n - k;
             if (notes[note] > 0) v += 0.3 * Bell(t - static_cast<double>(note) * beat, notes[note]);
         }
-        samples[i] = static_cast<float>(v);
+        // Music sits under the game's sounds: a quarter of full scale.
+        samples[i] = static_cast<float>(0.25 * v);
     }
     return samples;
 }
@@ -131,7 +132,7 @@ std::vector<float> CellarDroneSamples(int sampleRate) {
                             0.12 * std::sin(2 * std::numbers::pi * 82.5 * t) +
                             0.06 * std::sin(2 * std::numbers::pi * 110.25 * t));
         for (double d : drips) v += 0.15 * Bell(t - d, 1318.5) * std::exp(-(t - d) * 4);
-        samples[i] = static_cast<float>(v);
+        samples[i] = static_cast<float>(0.25 * v);
     }
     return samples;
 }
