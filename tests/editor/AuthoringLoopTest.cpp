@@ -147,7 +147,8 @@ TEST_F(AuthoringLoopTest, AGameMadeInTheEditorIsPlayedInThePlayer) {
     const TBytes wav = Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", TBytes(400, 0))});
     Import(NodeSoundFX, Form->BSoundFXAdd,
            FileOnDisk("thud.wav", std::string(wav.begin(), wav.end())));
-    EXPECT_TRUE(HasEntry(package, "textures", "crate.bmp"));
+    // Images come in converted to Targa textures under the name with ".tga".
+    EXPECT_TRUE(HasEntry(package, "textures", "crate.tga"));
     EXPECT_TRUE(HasEntry(package, "soundfx", "thud.wav"));
 
     // A cube in the scene, between the player's start and the starter's own block.
@@ -197,7 +198,7 @@ TEST_F(AuthoringLoopTest, AGameMadeInTheEditorIsPlayedInThePlayer) {
     Answers->Handle = [&](QWidget* modal) {
         if (modal != Form->SelectTexture) return false;
         const auto found =
-            Form->SelectTexture->LVTextures->findItems("crate.bmp", Qt::MatchExactly);
+            Form->SelectTexture->LVTextures->findItems("crate.tga", Qt::MatchExactly);
         if (found.isEmpty()) return false;
         Form->SelectTexture->LVTextures->setCurrentItem(found.first());
         QTest::mouseClick(Form->SelectTexture->OKBtn, Qt::LeftButton);
