@@ -227,6 +227,8 @@ void TForm1::TSScenesEditShow() {
     // The commands on the stack belong to the world that is replaced.
     EditUndoStack()->clear();
     LoadScene(EditorState.CurrentSceneId);
+    // The world the Edit tab writes back is the one read now.
+    ReadEntryBytes("worlds", WorldState.CurrentWorldEntry);
     // What the mouse and keys were doing, and which objects had items, was about the old world.
     FDrag = TObjectDrag();
     FLooking = FPanning = false;

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
+using testing::ContainsRegex;
 using testing::HasSubstr;
 
 namespace {
@@ -182,7 +183,18 @@ TEST_F(VrwTest, TheProgramExitsWithTheCommandsCode) {
 TEST_F(VrwTest, NewWritesAStarterGameAndNeverReplacesAFile) {
     TRun made = Vrw({"new", Pkg});
     ASSERT_EQ(made.Code, 0) << made.Err;
-    EXPECT_THAT(Vrw({"cat", Pkg, "xml", "game.xml"}).Out, HasSubstr("<startscene>1</startscene>"));
+    const std::string game = Vrw({"cat", Pkg, "xml", "game.xml"}).Out;
+    EXPECT_THAT(game, HasSubstr("<startscene>1</startscene>"));
+    // Named after its file, with an id of its own that a second game does not share.
+    EXPECT_THAT(game, HasSubstr("<title>" + fs::path(Pkg).stem().string() + "</title>"));
+    EXPECT_THAT(game, ContainsRegex("<gameid>[0-9a-f]{16}</gameid>"));
+    const std::string other = (fs::path(Pkg).parent_path() / "other.vrw").string();
+    ASSERT_EQ(Vrw({"new", other}).Code, 0);
+    const auto idOf = [](const std::string& text) {
+        const size_t at = text.find("<gameid>");
+        return at == std::string::npos ? std::string() : text.substr(at + 8, 16);
+    };
+    EXPECT_NE(idOf(Vrw({"cat", other, "xml", "game.xml"}).Out), idOf(game));
     for (const char* entry : {"xml/scenes.xml", "worlds/world1.xml", "events/1.xml", "gui/skin.tga",
                               "gui/font.tga", "gui/font.fnt"}) {
         std::string e = entry;

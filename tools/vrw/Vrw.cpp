@@ -1,6 +1,7 @@
 #include "tools/vrw/Vrw.h"
 
 #include "common/Errors.h"
+#include "common/GameId.h"
 #include "common/Stream.h"
 #include "package/DataFile.h"
 #include "package/lha.h"
@@ -267,7 +268,22 @@ int New(TContext& c) {
     // author's work must not be lost to a mistyped name.
     std::error_code ec;
     if (fs::exists(c.Args[1], ec)) throw EUsage("\"" + c.Args[1] + "\" already exists");
-    WritePackageFile(c.Args[1], StarterPackageEntries(DefaultFonts()));
+    std::vector<TPackageEntry> entries = StarterPackageEntries(DefaultFonts());
+    for (TPackageEntry& e : entries) {
+        if (!SameEntryName(e.Folder, "xml") || !SameEntryName(e.Name, "game.xml")) continue;
+        // The game is named after its file until the author gives it a title, and gets an id
+        // of its own for its saves.
+        std::unique_ptr<TXMLNode> root =
+            TXMLStringReader(std::string(e.Data.begin(), e.Data.end())).Parse();
+        TXMLNode* game = root->FindChild("game");
+        if (!game) break;
+        game->SetChildValue("title", fs::path(c.Args[1]).stem().string());
+        if (game->ChildValue("gameid").empty()) game->SetChildValue("gameid", NewGameId());
+        TMemoryStream text;
+        root->SaveToStream(text);
+        e.Data = text.Data();
+    }
+    WritePackageFile(c.Args[1], entries);
     return VrwOk;
 }
 
