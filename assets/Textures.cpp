@@ -6,6 +6,7 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -20,6 +21,19 @@ void DefaultMessageBox(const std::string& text, const std::string& caption) {
 }
 
 TMessageBoxHook MessageBoxHook = DefaultMessageBox;
+uint64_t BudgetLeft = SceneTextureBudget;
+
+// Takes a decoded image's bytes from the budget; one over it is logged and leaves no texture.
+bool WithinBudget(const TImageDecode& d, const std::string& name) {
+    if (d.OverBudget) {
+        Log("texture " + (name.empty() ? std::string() : "\"" + name + "\" ") +
+                "is drawn untextured, beyond the scene's texture memory: " + d.Detail,
+            LogSource);
+        return false;
+    }
+    if (d.Ok) BudgetLeft -= std::min<uint64_t>(BudgetLeft, d.Image.Pixels.size());
+    return true;
+}
 
 // The readers take bytes: the rest of the stream from its position.
 std::vector<uint8_t> RestOfStream(TStream& stream) {
@@ -30,8 +44,9 @@ std::vector<uint8_t> RestOfStream(TStream& stream) {
     return bytes;
 }
 
-void LoadBMP(TStream& stream, uint32_t& textureId) {
-    TImageDecode d = DecodeBMP(RestOfStream(stream));
+void LoadBMP(TStream& stream, uint32_t& textureId, const std::string& name) {
+    TImageDecode d = DecodeBMP(RestOfStream(stream), BudgetLeft);
+    if (!WithinBudget(d, name)) return;
     if (!d.Ok) {
         // The box says what the player may understand; the log says where the data is wrong.
         Log(d.Detail, LogSource);
@@ -41,9 +56,10 @@ void LoadBMP(TStream& stream, uint32_t& textureId) {
     textureId = CreateTexture(d.Image);
 }
 
-void LoadTGA(TStream& stream, uint32_t& textureId) {
+void LoadTGA(TStream& stream, uint32_t& textureId, const std::string& name) {
     Log("start load tga", LogSource);
-    TImageDecode d = DecodeTGA(RestOfStream(stream));
+    TImageDecode d = DecodeTGA(RestOfStream(stream), BudgetLeft);
+    if (!WithinBudget(d, name)) return;
     if (!d.Ok) {
         Log(d.Detail, LogSource);
         return;
@@ -92,11 +108,25 @@ uint32_t CreateTexture(const TImage& image) {
     return id;
 }
 
-void LoadTexture(const std::string& extension, TStream& stream, uint32_t& textureId) {
+void LoadTexture(const std::string& extension, TStream& stream, uint32_t& textureId,
+                 const std::string& name) {
     const std::string ext = UpperCase(extension);
-    if (ext == ".BMP") LoadBMP(stream, textureId);
-    if (ext == ".TGA") LoadTGA(stream, textureId);
-    if (ext == ".FNT") LoadTGA(stream, textureId);
+    if (ext == ".BMP") LoadBMP(stream, textureId, name);
+    if (ext == ".TGA") LoadTGA(stream, textureId, name);
+    if (ext == ".FNT") LoadTGA(stream, textureId, name);
+    // Other images were stored as they came (an import of old did not convert them): say
+    // so rather than leave the texture blank without a word.
+    if (ext != ".BMP" && ext != ".TGA" && ext != ".FNT")
+        Log("no image reader for \"" + extension + "\": textures are BMP or TGA images",
+            LogSource);
+}
+
+void StartTextureBudget(uint64_t bytes) {
+    BudgetLeft = bytes;
+}
+
+uint64_t TextureBudgetLeft() {
+    return BudgetLeft;
 }
 
 void SetTexturesMessageBox(TMessageBoxHook hook) {

@@ -25,7 +25,14 @@ uint32_t CreateTexture(const TImage& image);
 // ".FNT", which is a Targa image, in any letter case) and stores the new texture's name in
 // textureId. Any other extension does nothing. A refused image leaves textureId as it was:
 // a bitmap shows the message box "BMP Unit" with the reason, a Targa image fails silently.
-void LoadTexture(const std::string& extension, TStream& stream, uint32_t& textureId);
+// The decoded pixels are taken from the scene's texture budget; an image beyond what is left
+// makes no texture, and the log names it (name: the entry, when the caller knows it).
+void LoadTexture(const std::string& extension, TStream& stream, uint32_t& textureId,
+                 const std::string& name = {});
+
+// The texture budget LoadTexture draws from: each scene starts its own.
+void StartTextureBudget(uint64_t bytes = SceneTextureBudget);
+uint64_t TextureBudgetLeft();
 
 // How the bitmap reader shows its message box. The player sets its own; the default writes
 // the message to standard error and to the log. nullptr restores the default.

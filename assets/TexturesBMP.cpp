@@ -154,7 +154,21 @@ void SetImageSideLimit(int32_t side) {
     SideLimit = side >= 1 && side <= MaxImageSide ? side : MaxImageSide;
 }
 
-TImageDecode DecodeBMP(std::span<const uint8_t> b) {
+TImageDecode CheckImageBudget(int32_t width, int32_t height, TPixelFormat format, uint64_t budget) {
+    TImageDecode result;
+    const uint64_t need =
+        uint64_t{TImage::RowStride(width, format)} * static_cast<uint64_t>(height);
+    result.Ok = need <= budget;
+    if (!result.Ok) {
+        result.OverBudget = true;
+        result.Detail = "a " + std::to_string(width) + " x " + std::to_string(height) +
+                        " image needs " + Num(need) + " bytes of texture memory, " + Num(budget) +
+                        " are left";
+    }
+    return result;
+}
+
+TImageDecode DecodeBMP(std::span<const uint8_t> b, uint64_t budget) {
     const size_t size = b.size();
     if (size < FileHeaderSize + InfoHeaderSize)
         return Refuse(BmpDataError, "headers cut short: " + Num(size) + " of " +
@@ -223,7 +237,8 @@ TImageDecode DecodeBMP(std::span<const uint8_t> b) {
                                         " bytes at offset " + Num(l.DataStart) + " need " +
                                         Num(need) + " bytes, the data holds " + Num(size));
 
-    TImageDecode result;
+    TImageDecode result = CheckImageBudget(width, l.Rows, TPixelFormat::BGR, budget);
+    if (!result.Ok) return result;
     TImage& image = result.Image;
     image.Width = width;
     image.Height = l.Rows;

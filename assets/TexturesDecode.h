@@ -28,6 +28,11 @@ constexpr int32_t MaxImageSide = 8192;
 int32_t ImageSideLimit();
 void SetImageSideLimit(int32_t side);
 
+// Decoded pixels the textures of one scene may take together. The side limit bounds one
+// image; this bounds how many a scene may hold, since a few kilobytes of package can decode
+// to gigabytes. Beyond it no texture is made and the object is drawn untextured.
+constexpr uint64_t SceneTextureBudget = uint64_t{1} << 30;
+
 struct TImage {
     int32_t Width = 0;
     int32_t Height = 0;
@@ -55,6 +60,8 @@ struct TImageDecode {
     std::string Message;
     // Why and where the image was refused, for the log and the tests.
     std::string Detail;
+    // Refused only because its pixels would not fit the budget it was given.
+    bool OverBudget = false;
 };
 
 // Message texts of the bitmap reader.
@@ -66,9 +73,14 @@ inline constexpr const char* BmpDataError = "Error reading bitmap data";
 // and 32 bits the bit-field masks when each is one run of bits. The result is always BGR
 // (bitmaps give three-component textures; an alpha channel is dropped). Run-length and
 // embedded JPEG or PNG data are refused.
-TImageDecode DecodeBMP(std::span<const uint8_t> bytes);
+// An image whose decoded pixels would take more than budget bytes is refused (OverBudget)
+// before anything is allocated.
+TImageDecode DecodeBMP(std::span<const uint8_t> bytes, uint64_t budget = UINT64_MAX);
 
 // Truevision Targa: uncompressed (type 2) or run-length encoded (type 10) true-colour
 // images of 24 or 32 bits without an identification field or colour map. The result is RGB
 // or RGBA, turned the right way up by the origin bits of the image descriptor.
-TImageDecode DecodeTGA(std::span<const uint8_t> bytes);
+TImageDecode DecodeTGA(std::span<const uint8_t> bytes, uint64_t budget = UINT64_MAX);
+
+// The refusal of an image of that size whose decoded pixels exceed budget; Ok otherwise.
+TImageDecode CheckImageBudget(int32_t width, int32_t height, TPixelFormat format, uint64_t budget);

@@ -77,7 +77,7 @@ std::string ReadPackets(std::span<const uint8_t> b, size_t bytes, size_t count,
 
 } // namespace
 
-TImageDecode DecodeTGA(std::span<const uint8_t> b) {
+TImageDecode DecodeTGA(std::span<const uint8_t> b, uint64_t budget) {
     if (b.size() < FixedHeaderSize) return Fail("header cut short: " + Num(b.size()) + " bytes");
     const bool runLength = std::memcmp(b.data(), RunLengthHeader, FixedHeaderSize) == 0;
     if (!runLength && std::memcmp(b.data(), UncompressedHeader, FixedHeaderSize) != 0) {
@@ -109,6 +109,10 @@ TImageDecode DecodeTGA(std::span<const uint8_t> b) {
         return Fail(Num(count) + " pixels cannot come from the " + Num(left) +
                     " bytes at offset 18");
 
+    if (TImageDecode over = CheckImageBudget(
+            width, height, bytes == 4 ? TPixelFormat::RGBA : TPixelFormat::RGB, budget);
+        !over.Ok)
+        return over;
     std::vector<uint8_t> pixels(count * bytes);
     if (runLength) {
         if (std::string why = ReadPackets(b, bytes, count, pixels); !why.empty()) return Fail(why);

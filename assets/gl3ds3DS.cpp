@@ -14,6 +14,7 @@
 #include "xml/Strlib.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -82,6 +83,9 @@ private:
     bool Entered = false;
     size_t NodeCounter = 0;
     size_t GroupCount = 0; // material groups of the last mesh's triangle mesh
+    // Material name in lower case -> the first slot of that name. A file may hold thousands
+    // of materials and millions of groups; each group looks its material up here.
+    std::unordered_map<std::string, int16_t> MaterialSlots;
 
     T3DSMesh* LastMesh() { return M.Meshes.empty() ? nullptr : &M.Meshes.back(); }
     T3DSMaterial* LastMaterial() { return M.Materials.size() > 1 ? &M.Materials.back() : nullptr; }
@@ -214,6 +218,8 @@ private:
         material.Name = String(c, c.Start + ChunkHeaderSize).first;
         M.Materials.push_back(std::move(material));
         ++M.MaterialCount;
+        MaterialSlots.try_emplace(LowerCase(M.Materials.back().Name),
+                                  static_cast<int16_t>(M.MaterialCount));
     }
 
     void Vertices(const TChunk& c) {
@@ -272,9 +278,8 @@ private:
 
     // The first material of that name (letter case ignored) defined so far; 0 for none.
     int16_t MaterialSlot(const std::string& name) const {
-        for (size_t slot = 1; slot <= M.MaterialCount; ++slot)
-            if (SameText(M.Materials[slot].Name, name)) return static_cast<int16_t>(slot);
-        return 0;
+        const auto found = MaterialSlots.find(LowerCase(name));
+        return found == MaterialSlots.end() ? int16_t{0} : found->second;
     }
 
     void TexCoords(const TChunk& c) {

@@ -27,7 +27,7 @@ void PreloadMaterials(TAll3DSMesh& model, TDataFile& package) {
         // the game with a message box over what is only an untextured material.
         if (package.ReadEntry("textures", m.MapFile, content) >= 0) {
             content.SetPosition(0);
-            LoadTexture(Extension(m.MapFile), content, id);
+            LoadTexture(Extension(m.MapFile), content, id, m.MapFile);
         }
         m.TextureId = id;
         Log("LOADING MATERIALS for mesh" + meshName, " vrender");

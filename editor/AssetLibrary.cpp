@@ -4,9 +4,11 @@
 #include "common/Errors.h"
 #include "common/Stream.h"
 #include "engine/vengine.h"
+#include "import/AssetImport.h"
 #include "package/DataFile.h"
 #include "xml/Strlib.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -14,13 +16,6 @@ namespace {
 TDataFile& Package() {
     if (!WorldState.Package) throw EInvalidOperation("No game package is open.");
     return *WorldState.Package;
-}
-
-bool EndsWithAny(const std::string& name, std::initializer_list<const char*> extensions) {
-    for (const char* extension : extensions) {
-        if (EndsText(extension, name)) return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -43,17 +38,31 @@ std::vector<std::string> ListLibrary(TLibrary library) {
     return entries;
 }
 
-bool ImportAllowed(TLibrary library, const std::string& path) {
-    const std::string name = ImportEntryName(path);
+const std::vector<std::string>& ImportExtensions(TLibrary library) {
+    // What Assimp and libsndfile read that authors have; 3DS and MilkShape ASCII are stored
+    // as they are.
+    static const std::vector<std::string> meshes = {".obj", ".gltf", ".glb", ".fbx",
+                                                    ".dae", ".ply",  ".3ds", ".txt"};
+    static const std::vector<std::string> sounds = {".wav", ".ogg",  ".flac",
+                                                    ".mp3", ".aiff", ".aif"};
+    static const std::vector<std::string> any;
     switch (library) {
     case TLibrary::Meshes:
-        return EndsWithAny(name, {".3ds", ".txt"});
+        return meshes;
     case TLibrary::Sounds:
-        return EndsWithAny(name, {".wav", ".ogg"});
+        return sounds;
     case TLibrary::Textures:
-        return true;
+        break;
     }
-    return false;
+    return any;
+}
+
+bool ImportAllowed(TLibrary library, const std::string& path) {
+    const std::string name = ImportEntryName(path);
+    const std::vector<std::string>& extensions = ImportExtensions(library);
+    return extensions.empty() ||
+           std::any_of(extensions.begin(), extensions.end(),
+                       [&](const std::string& extension) { return EndsText(extension, name); });
 }
 
 std::string ImportEntryName(const std::string& path) {
@@ -61,15 +70,14 @@ std::string ImportEntryName(const std::string& path) {
 }
 
 std::string ImportAsset(TLibrary library, const std::string& path) {
-    const std::string name = ImportEntryName(path);
-    // The file is read whole before the package is touched: a file that cannot be read
-    // leaves the entry of the same name in place.
-    TMemoryStream bytes(ReadFileBytes(path));
-    const char* folder = LibraryFolder(library);
-    TDataFile& package = Package();
-    if (package.EntryExists(folder, name)) package.DeleteEntry(folder, name);
-    package.WriteEntry(folder, name, bytes);
-    return name;
+    const TImportKind kind = library == TLibrary::Meshes   ? TImportKind::Mesh
+                             : library == TLibrary::Sounds ? TImportKind::Sound
+                                                           : TImportKind::Texture;
+    // Everything is read and converted before the package is touched: a file that cannot be
+    // read leaves the entries of the same names in place.
+    const std::vector<TImportedEntry> entries = ImportFile(kind, path);
+    StoreImport(Package(), entries);
+    return entries.front().Name;
 }
 
 bool DeleteAsset(TLibrary library, const std::string& name) {

@@ -18,13 +18,19 @@ const char* LibraryFolder(TLibrary library);
 // The folder's entry names, in the store's listing order.
 std::vector<std::string> ListLibrary(TLibrary library);
 
-// Whether an import takes the file at path: meshes end in ".3ds" or ".txt", sounds in ".wav"
-// or ".ogg", letter case ignored; any texture file is taken.
+// The file extensions an import of each library takes (lower case, with the dot). Textures
+// take any file: Qt knows the images by their content.
+const std::vector<std::string>& ImportExtensions(TLibrary library);
+// Whether an import takes the file at path: its extension, letter case ignored, is one of the
+// library's; any texture file is taken.
 bool ImportAllowed(TLibrary library, const std::string& path);
-// The entry an import of the file at path makes: its name without the directory, case kept.
+// The file's name without the directory, case kept.
 std::string ImportEntryName(const std::string& path);
-// Reads the whole file (a file error leaves the package as it is), then replaces the entry of
-// the same name with its bytes. Returns the entry name.
+// Reads and converts the file into what the game reads (import/AssetImport.h), then replaces
+// the entries of the same names: a texture becomes NAME.tga, a sound NAME.wav, a mesh
+// NAME.3ds with the textures it names. A file that cannot be read or converted is refused
+// with EImportRefused naming it and saying why, and the package is left as it was. Returns
+// the name of the library's entry.
 std::string ImportAsset(TLibrary library, const std::string& path);
 // Deletes the entry when the folder holds it; false when it did not.
 bool DeleteAsset(TLibrary library, const std::string& name);

@@ -39,6 +39,16 @@ QFileDialog* ImportDialog(QWidget* parent, const char* name, const char* title,
     return dialog;
 }
 
+// "Sound (*.wav *.WAV *.ogg *.OGG)": the dialog matches names with their letter case.
+QString NameFilter(const char* caption, const std::vector<std::string>& extensions) {
+    QStringList patterns;
+    for (const std::string& extension : extensions) {
+        const QString pattern = "*" + QString::fromStdString(extension);
+        patterns << pattern << pattern.toUpper();
+    }
+    return QString(caption) + " (" + patterns.join(' ') + ")";
+}
+
 QPushButton* Button(const char* name, const char* caption) {
     return Named(new QPushButton(caption), name);
 }
@@ -159,19 +169,24 @@ QFileDialog* TForm1::ImportDialogOf(TLibrary library) {
     switch (library) {
     case TLibrary::Meshes:
         if (!Open3DS)
-            Open3DS = ImportDialog(this, "Open3DS", "Select the 3DS file you want to import.",
-                                   {"3DS (*.3ds *.3DS)", "Milkshape ASCII (*.txt *.TXT)"}, "3ds");
+            Open3DS =
+                ImportDialog(this, "Open3DS", "Select the 3DS file you want to import.",
+                             {NameFilter("Models", ImportExtensions(library)),
+                              NameFilter("3DS", {".3ds"}), NameFilter("Milkshape ASCII", {".txt"})},
+                             "3ds");
         return Open3DS;
     case TLibrary::Textures:
         if (!OpenTextureImage)
-            OpenTextureImage =
-                ImportDialog(this, "OpenTextureImage", "Open Texture Image",
-                             {"Bitmaps (*.bmp *.BMP)", "Targa (*.tga *.TGA)"}, "bmp");
+            OpenTextureImage = ImportDialog(
+                this, "OpenTextureImage", "Open Texture Image",
+                {NameFilter("Images", {".png", ".jpg", ".jpeg", ".gif", ".webp", ".bmp", ".tga"}),
+                 "All files (*)"},
+                "bmp");
         return OpenTextureImage;
     case TLibrary::Sounds:
         if (!OpenSFX)
-            OpenSFX = ImportDialog(this, "OpenSFX", "Select a sound file", {"Sound (*.wav *.WAV)"},
-                                   "wav");
+            OpenSFX = ImportDialog(this, "OpenSFX", "Select a sound file",
+                                   {NameFilter("Sound", ImportExtensions(library))}, "wav");
         return OpenSFX;
     }
     return nullptr;

@@ -81,6 +81,19 @@ std::unique_ptr<TXMLNode> ReadDocument(const std::string& folder, const std::str
     return root;
 }
 
+std::string GameTitle(const TXMLNode& game, const std::string& packageFile) {
+    const auto firstLine = [](const std::string& text) {
+        const size_t start = text.find_first_not_of(" \t\r\n");
+        if (start == std::string::npos) return std::string();
+        const size_t end = text.find_first_of("\r\n", start);
+        const std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+        return line.substr(0, line.find_last_not_of(" \t") + 1);
+    };
+    if (std::string title = firstLine(game.ChildValue("title")); !title.empty()) return title;
+    if (std::string line = firstLine(game.ChildValue("description")); !line.empty()) return line;
+    return std::filesystem::path(packageFile).stem().string();
+}
+
 void LoadGame() {
     WorldState.Bounds.clear();
     WorldState.PickedItemName = "nothing";
@@ -92,6 +105,7 @@ void LoadGame() {
     const TElementReader game(*WorldState.Game, "xml", "game.xml");
     WorldState.StartSceneId = game.Text("startscene");
     WorldState.GameDescription = game.Text("description");
+    WorldState.GameTitle = GameTitle(*WorldState.Game, WorldState.PackageFileName);
     WorldState.ScenesDocument = ReadDocument("xml", "scenes.xml", "scenes", WorldState.Scenes);
     WorldState.Inventory = std::make_unique<TXMLNode>("Inventory");
     OpenSoundDevice();
@@ -143,6 +157,7 @@ void LoadScene(const std::string& sceneId) {
 
 void FreeGame() {
     WorldState.Bounds.clear();
+    WorldState.Contacts.clear();
     WorldState.DrawOrder.clear();
     FreeSounds();
     // Every sound object goes before the device it plays on.

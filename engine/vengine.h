@@ -6,6 +6,7 @@
 #include "common/Errors.h"
 #include "engine/Camera.h"
 #include "engine/Frustum.h"
+#include "engine/LogicalScreen.h"
 #include "engine/vengineItems.h"
 #include "interface/gui.h"
 #include "logic/Dialogs.h"
@@ -16,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -71,6 +73,10 @@ enum TVirtualKey : uint8_t {
     VK_RIGHT = 39,
     VK_DOWN = 40,
     VK_ESCAPE = 27,
+    VK_RETURN = 13,
+    VK_MENU = 18, // Alt
+    VK_F3 = 114,
+    VK_F11 = 122,
 };
 
 // Changes of scene that events ask for. A change waits for the next frame, so that the event
@@ -105,6 +111,11 @@ struct TWorldState {
     int32_t FpsTimerInterval = 1500; // ms
     int32_t ScreenWidth = 640;       // the camera's viewport
     int32_t ScreenHeight = 480;
+    // The player's drawable pixels and the 4:3 picture in them (SetScreenSize); the rest is
+    // bars. The interface keeps WindowWidth x WindowHeight logical units inside the picture.
+    int32_t DrawableWidth = 640;
+    int32_t DrawableHeight = 480;
+    TPixelRect Viewport;
     bool EditorViewMode = false;
     // Shows the finished picture; the window unit (player or editor) installs it. Without
     // one, frames are drawn and not shown (tests read the back buffer).
@@ -113,6 +124,9 @@ struct TWorldState {
     // Without them the message goes to the log only and the beep is not heard.
     std::function<void(const std::string& text, const std::string& caption)> MessageBox;
     std::function<void()> Beep;
+    // Called after the player changed a setting in the settings window: the player applies
+    // and keeps it.
+    std::function<void()> SettingsChanged;
 
     // Documents and package. Each tree is owned by its root; the pointers are the top
     // elements.
@@ -126,6 +140,7 @@ struct TWorldState {
     std::unique_ptr<TXMLNode> Inventory;
     std::string StartSceneId;
     std::string GameDescription;
+    std::string GameTitle;     // the window's title while the game plays
     int32_t CurrentScene = -1; // position among the children of Scenes
     std::string CurrentWorldEntry;
 
@@ -149,6 +164,9 @@ struct TWorldState {
     TCameraPosition WorkingPosition;
     float FallStep = 0.1f;
     bool OnWalkable = false;
+    // The items the player touched in the last frame: a collide event runs when a contact
+    // begins, not again while it lasts.
+    std::set<int32_t> Contacts;
     int32_t CurrentItem = 0; // the item ApplyMaterial reads
     int32_t CurrentTexture = 0;
     std::array<float, 3> TextureScale{1.0f, 1.0f, 1.0f};
@@ -177,6 +195,12 @@ struct TWorldState {
     float StrafeStepMinus = 0.0f;
     bool LevelView = false;
     bool Quit = false;
+    // When the game was last saved (steady clock, ms); -1: not in this session. Quitting
+    // asks first unless it was within the last minute.
+    int64_t LastSaveMillis = -1;
+    // The frame rate and object count lines (the player's settings, F3).
+    bool ShowStats = false;
+    int32_t MasterVolume = 100; // percent
 
     // Texts the interface shows.
     std::string StatusText;
@@ -218,6 +242,9 @@ void ResetWorldState();
 
 // Opens the package and reads the game document and the scene list.
 void LoadGame();
+// The game's name for the title bar: game's `title` element, else the first line of its
+// description, else the package file's name without its extension.
+std::string GameTitle(const TXMLNode& game, const std::string& packageFile);
 // Selects the scene whose id is sceneId and reads its world document.
 void LoadScene(const std::string& sceneId);
 // Loading screen, GL state, objects, light, camera and the scene's start event.
@@ -226,6 +253,9 @@ void StartGame();
 void DrawFrame();
 // Mouse selection at the pointer on a left click.
 void PickItem();
+// The drawable is width x height pixels: the picture becomes its largest centred 4:3
+// rectangle, and the camera draws there from the next frame.
+void SetScreenSize(int32_t width, int32_t height);
 // Releases everything LoadGame, LoadScene and StartGame built.
 void FreeGame();
 // Carries out a scene change an event asked for (SceneChange.PendingScene), if any: the

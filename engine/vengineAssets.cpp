@@ -38,7 +38,12 @@ int32_t LoadItemTexture(const TElementReader& item) {
     TMemoryStream content;
     if (!ReadAsset("textures", bitmap, content, item)) return 0;
     uint32_t id = 0;
-    LoadTexture(Extension(bitmap), content, id);
+    LoadTexture(Extension(bitmap), content, id, bitmap);
+    // The reader has said why; this line says which entry and who named it.
+    if (id == 0)
+        Log("texture \"textures/" + bitmap + "\" named by " + item.ElementLabel() +
+                " cannot be shown: the item is drawn untextured",
+            "init");
     return static_cast<int32_t>(id);
 }
 
@@ -79,7 +84,8 @@ bool MeshExtents(const std::string& meshName, float sizes[3]) {
 void DrawItemMesh(const std::string& meshName, bool advance) {
     TAll3DSMesh* model = CachedMesh(meshName);
     if (!model) return;
-    if (advance && !WorldState.PickWarmUp) model->AdvanceAnimation();
+    // A paused game's models hold still.
+    if (advance && !WorldState.PickWarmUp && !GamePaused()) model->AdvanceAnimation();
     model->DrawModel();
 }
 

@@ -63,6 +63,10 @@ void CheckCollisions() {
     w.Frustum->Update();
 
     int counted = 0;
+    // While a dialog is open no collide event runs, so no contact begins: one that began
+    // meanwhile fires once the dialog is closed.
+    const bool waiting = DialogOpen();
+    std::set<int32_t> touched;
     for (const int32_t index : w.DrawOrder) {
         const TItemRecord& item = ItemRecord(index);
         const TItemType type = RequireType(item, index);
@@ -88,7 +92,8 @@ void CheckCollisions() {
             if (contact) {
                 // The event may change the world; what this item needs is read already.
                 const bool walkable = item.Walkable;
-                FireCollideEvent(index);
+                touched.insert(index);
+                if (!w.Contacts.contains(index)) FireCollideEvent(index);
                 w.FallStep = FallStepDefault;
                 // The whole move of this frame, walk and fall, is undone.
                 w.WorkingPosition = w.PreviousPosition;
@@ -102,6 +107,7 @@ void CheckCollisions() {
         }
         ++counted;
     }
+    if (!waiting) w.Contacts = std::move(touched);
     // DrawScene overwrites this later in the frame.
     w.ObjectsDrawnText = std::to_string(counted) + " Objects drawn.";
 }

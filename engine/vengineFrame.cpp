@@ -63,8 +63,8 @@ void WarmUpPicking() {
     glMatrixMode(GL_MODELVIEW);
     std::array<GLuint, SelectBufferSize> buffer{};
     WorldState.PickWarmUp = true;
-    WorldState.PickX = WorldState.ScreenWidth / 2;
-    WorldState.PickY = WorldState.ScreenHeight / 2;
+    WorldState.PickX = WorldState.Viewport.X + WorldState.Viewport.Width / 2;
+    WorldState.PickY = WorldState.Viewport.Y + WorldState.Viewport.Height / 2;
     // Twice: measured with llvmpipe, a click after one such pass still paid most of the cost
     // in some scenes; after two it never did.
     for (int pass = 0; pass < 2; ++pass) {
@@ -95,7 +95,39 @@ void WarmUpPicking() {
     WorldState.ObjectsDrawnText = drawnText;
 }
 
+// Clears the picture with the clear colour and the bars around it with black.
+void ClearPicture() {
+    const TPixelRect& v = WorldState.Viewport;
+    if (v == TPixelRect{0, 0, WorldState.DrawableWidth, WorldState.DrawableHeight}) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        return;
+    }
+    GLfloat colour[4];
+    glGetFloatv(GL_COLOR_CLEAR_VALUE, colour);
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glClearColor(colour[0], colour[1], colour[2], colour[3]);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(v.X, v.Y, v.Width, v.Height);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+}
+
 } // namespace
+
+void SetScreenSize(int32_t width, int32_t height) {
+    WorldState.DrawableWidth = std::max(width, 1);
+    WorldState.DrawableHeight = std::max(height, 1);
+    WorldState.Viewport = FitViewport(width, height);
+    WorldState.ScreenWidth = WorldState.Viewport.Width;
+    WorldState.ScreenHeight = WorldState.Viewport.Height;
+    if (!WorldState.Camera) return;
+    TViewVolume& volume = WorldState.Camera->ViewVolume();
+    volume.ViewportX = WorldState.Viewport.X;
+    volume.ViewportY = WorldState.Viewport.Y;
+    volume.ViewportWidth = WorldState.Viewport.Width;
+    volume.ViewportHeight = WorldState.Viewport.Height;
+}
 
 void StartGame() {
     WorldState.Selecting = false;
@@ -112,7 +144,7 @@ void StartGame() {
     }
 
     // The loading screen: one frame with the overlay on the clear colour.
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearPicture();
     DrawInterface();
     SwapGameBuffers();
 
@@ -142,6 +174,10 @@ void StartGame() {
     TViewVolume& volume = WorldState.Camera->ViewVolume();
     volume.ViewportWidth = WorldState.ScreenWidth;
     volume.ViewportHeight = WorldState.ScreenHeight;
+    if (!WorldState.EditorViewMode) {
+        volume.ViewportX = WorldState.Viewport.X;
+        volume.ViewportY = WorldState.Viewport.Y;
+    }
     volume.NearDistance = 1.0;
     volume.FarDistance = 175.0;
     WorldState.Camera->Position = {WorldState.PlayerStart.X, WorldState.PlayerStart.Y,
@@ -160,7 +196,7 @@ void StartGame() {
 void DrawFrame() {
     if (!WorldState.EditorViewMode) ChangeScenePending();
     TFirstPersonCamera& camera = *WorldState.Camera;
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    ClearPicture();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
@@ -173,14 +209,22 @@ void DrawFrame() {
     WorldState.PreviousPosition = camera.Position;
     WorldState.PreviousRotation = camera.Rotation;
 
-    camera.Pitch(WorldState.PitchStep);
-    camera.Turn(WorldState.TurnStep);
-    camera.Walk(WorldState.WalkStep);
-    camera.SidestepPlus(WorldState.StrafeStepPlus);
-    camera.SidestepMinus(WorldState.StrafeStepMinus);
+    // While the game is paused nothing moves: no step, no fall, no collision.
+    const bool paused = !WorldState.EditorViewMode && GamePaused();
+    if (!paused) {
+        camera.Pitch(WorldState.PitchStep);
+        camera.Turn(WorldState.TurnStep);
+        camera.Walk(WorldState.WalkStep);
+        camera.SidestepPlus(WorldState.StrafeStepPlus);
+        camera.SidestepMinus(WorldState.StrafeStepMinus);
+    }
     camera.Apply();
 
-    if (!WorldState.EditorViewMode) {
+    if (WorldState.EditorViewMode) {
+        // The editor's view flies: the fall step is its vertical move along the pitch.
+        camera.Fly(WorldState.FallStep);
+        WorldState.FallStep = 0.0f;
+    } else if (!paused) {
         CheckCollisions();
         if (WorldState.OnWalkable) {
             camera.Position.Y = camera.Position.Y + WorldState.FallStep - 0.0001f;
@@ -188,10 +232,6 @@ void DrawFrame() {
         } else {
             WorldState.FallStep = 0.1f;
         }
-    } else {
-        // The editor's view flies: the fall step is its vertical move along the pitch.
-        camera.Fly(WorldState.FallStep);
-        WorldState.FallStep = 0.0f;
     }
 
     DrawScene();
@@ -213,7 +253,7 @@ void DrawFrame() {
 }
 
 void PickItem() {
-    if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown) return;
+    if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown || GamePaused()) return;
     // While the player talks, the world waits.
     if (WorldState.OpenDialog.Number != 0) return;
     WorldState.HitCount = 0;
@@ -227,6 +267,10 @@ void PickItem() {
 
     WorldState.PickX = WorldState.Mouse.X;
     WorldState.PickY = WorldState.Mouse.Y;
+    // The player's pointer is in logical units; selection looks at drawable pixels.
+    if (!WorldState.EditorViewMode)
+        LogicalToPixel(WorldState.Viewport, WorldState.Mouse.X, WorldState.Mouse.Y,
+                       WorldState.PickX, WorldState.PickY);
     try {
         WorldState.Camera->Apply();
         DrawScene();
@@ -257,7 +301,7 @@ void PickItem() {
             LoadItemEvents();
             if (!WorldState.Gui.VerbMenu.Shown && !WorldState.Gui.MainMenu.Shown) {
                 OpenVerbMenu(WorldState.Mouse.X,
-                             WorldState.WindowHeight + VerbMenuHeight - WorldState.Mouse.Y);
+                             WorldState.WindowHeight + VerbMenuOffset - WorldState.Mouse.Y);
             }
         }
         return;

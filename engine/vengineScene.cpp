@@ -2,6 +2,7 @@
 // meshes and sounds, once per scene load.
 #include "engine/vengine.h"
 
+#include "assets/Textures.h"
 #include "engine/vengineAssets.h"
 #include "engine/vengineDocs.h"
 #include "xml/Strlib.h"
@@ -78,6 +79,8 @@ ItemBounds MeshBounds(const TElementReader& item) {
 
 void InitTexturesAndObjects() {
     WorldState.Bounds.clear();
+    WorldState.Contacts.clear();
+    StartTextureBudget();
     // The light is the world's own: a world without one falls back to the default light, not
     // to the light of the world prepared before it.
     WorldState.LightDefined = false;

@@ -27,8 +27,8 @@ bool SameTopic(const TDialogTopic& a, const TDialogTopic& b) {
            a.Event == b.Event && a.OnAtStart == b.OnAtStart && a.Once == b.Once;
 }
 
-// Any advance from 0 to 3 units, by byte.
-int32_t Advance(unsigned char c) {
+// Any advance from 0 to 3 units, by character.
+int32_t Advance(uint32_t c) {
     return c % 4;
 }
 

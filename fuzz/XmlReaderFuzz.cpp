@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/Stream.h"
 #include "xml/Strlib.h"
+#include "xml/Utf8.h"
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
@@ -48,7 +49,9 @@ bool IsKnownMessage(const std::string& m) {
            (m.starts_with("End tag name \"") &&
             m.find("\" does not match start tag name \"") != std::string::npos) ||
            // The reference text may hold a NUL byte, which cuts what() short.
-           m.starts_with("Invalid integer in reference &#");
+           m.starts_with("Invalid integer in reference &#") ||
+           (m.starts_with("Character reference &#") &&
+            m.ends_with(" stands for a character XML does not allow"));
 }
 
 std::unique_ptr<TXMLNode> Parse(const std::string& text, std::string* error) {
@@ -65,11 +68,16 @@ std::unique_ptr<TXMLNode> Parse(const std::string& text, std::string* error) {
 
 // The shape the reader promises: elements hold attributes, processing instructions and
 // elements; attributes and processing instructions are leaves; element values are trimmed.
-// Returns the depth of the subtree (the node itself counting 1) and whether a NUL byte occurs
-// in any value.
+// Returns the depth of the subtree (the node itself counting 1) and whether a character XML
+// does not allow (a raw control character, taken as it stands) occurs in any value.
 int CheckReadNode(const TXMLNode& node, bool& hasNul) {
     Check(!node.Name.empty(), "a node without a name");
-    hasNul = hasNul || node.Value.find('\0') != std::string::npos;
+    Check(IsValidUtf8(node.Name) && IsValidUtf8(node.Value), "text read is not UTF-8");
+    for (size_t i = 0; i < node.Value.size();) {
+        uint32_t code = 0;
+        NextUtf8(node.Value, i, code);
+        hasNul = hasNul || !IsXmlChar(code);
+    }
     if (node.Kind != TXMLNodeKind::Element) {
         Check(node.Kind == TXMLNodeKind::Attribute ||
                   node.Kind == TXMLNodeKind::ProcessingInstruction,
@@ -104,8 +112,7 @@ std::string Save(const TXMLNode& root) {
 void CheckRoundTrip(const TXMLNode& root) {
     bool hasNul = false;
     int depth = CheckReadNode(*root.ChildAt(0), hasNul);
-    // The writer passes NUL bytes through unescaped, and the reader ends character data at
-    // one: such a value cannot come back.
+    // The writer puts U+FFFD for characters XML cannot hold: such a value comes back changed.
     if (hasNul) return;
 
     std::string error;

@@ -6,8 +6,10 @@
 #include "engine/vengineDocs.h"
 #include "interface/guiDialog.h"
 #include "package/DataFile.h"
+#include "xml/Utf8.h"
 
 #include <GL/gl.h>
+#include <algorithm>
 
 namespace {
 
@@ -27,6 +29,14 @@ void Quad(float x0, float x1, float y0, float y1, float s0, float s1, float t0, 
     glTexCoord2f(s0, t1);
     glVertex3f(x0, y1, z);
 }
+
+constexpr int32_t MessageLineStep = 18;
+// Room kept between a caption and its button's edges, and a text and its window's frame.
+constexpr int32_t CaptionMargin = 4;
+constexpr int32_t TitleBarHeight = 27;
+constexpr int32_t CloseBoxRoom = 24; // from the window's right edge
+// More than a window with its children and widgets takes in depth.
+constexpr float WindowLift = 0.15f;
 
 float F(int32_t v) {
     return static_cast<float>(v);
@@ -66,27 +76,34 @@ void DrawPanel(const TOGLPanel& p) {
 
 void DrawButton(const TOGLButton& b) {
     if (!b.Shown) return;
+    const bool down = b.Pressed || b.Highlighted;
     const float x = F(b.X), w = F(b.Width), y0 = -F(b.Y), y1 = -F(b.Y) - F(b.Height);
-    const float s[4] = {b.Pressed ? 0.4453125f : 0.3203125f, b.Pressed ? 0.484375f : 0.359375f,
-                        b.Pressed ? 0.515625f : 0.390625f, b.Pressed ? 0.5546875f : 0.4296875f};
+    const float s[4] = {down ? 0.4453125f : 0.3203125f, down ? 0.484375f : 0.359375f,
+                        down ? 0.515625f : 0.390625f, down ? 0.5546875f : 0.4296875f};
     const float xs[4] = {x, x + 6, x + w - 6, x + w};
     glBegin(GL_QUADS);
     for (int i = 0; i < 3; ++i)
         Quad(xs[i], xs[i + 1], y0, y1, s[i], s[i + 1], 0.7421875f, 0.546875f);
     glEnd();
-    // Captions are centred as if every character were 6 units wide; a pressed caption moves
-    // one unit right and down.
-    const int32_t n = (b.Width - 6 * static_cast<int32_t>(b.Caption.size())) / 2;
-    if (b.Pressed)
-        DrawText(b.X + n + 1, -21 - b.Y, b.Caption);
-    else
-        DrawText(b.X + n, -20 - b.Y, b.Caption);
+}
+
+// A caption or text from CaptionBoxes; a pressed caption moves one unit right and down, a
+// disabled one is grey.
+void DrawCaption(const TCaptionBox& box, float alpha) {
+    const bool pressed = box.Button && box.Button->Pressed;
+    if (box.Button && box.Button->Disabled) glColor4f(0.55f, 0.55f, 0.55f, alpha);
+    DrawText(box.X + (pressed ? 1 : 0), -box.Y - FontGlyphHeight - (pressed ? 1 : 0), box.Text);
+    if (box.Button && box.Button->Disabled) glColor4f(1.0f, 1.0f, 1.0f, alpha);
 }
 
 void DrawInterfaceLines() {
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     DrawText(10, 10, WorldState.StatusText);
-    DrawText(10, 30, WorldState.MessageText);
+    // A long message is wrapped, its last line where a one-line message stands.
+    const std::vector<std::string> lines = WrapText(WorldState.MessageText, OverlayWidth - 20);
+    for (size_t i = 0; i < lines.size(); ++i)
+        DrawText(10, 30 + MessageLineStep * static_cast<int32_t>(lines.size() - 1 - i), lines[i]);
+    if (!WorldState.ShowStats) return;
     DrawText(10, 400, WorldState.FpsText);
     DrawText(10, 430, WorldState.ObjectsDrawnText);
 }
@@ -161,7 +178,7 @@ void DrawWindow(const TOGLWindow& window) {
     for (const TOGLPanel& p : window.Panels) DrawPanel(p);
     glTranslatef(0.0f, 0.0f, 0.01f);
     for (const TOGLButton& b : window.Buttons) DrawButton(b);
-    for (const TOGLText& t : window.Texts) DrawText(t.X, -t.Y - FontGlyphHeight, t.Text);
+    for (const TCaptionBox& box : CaptionBoxes(window)) DrawCaption(box, window.Alpha);
     glPopMatrix();
 
     glPushMatrix();
@@ -191,9 +208,17 @@ void DrawInterface() {
 
     UpdateDialogWindow();
     DrawInterfaceLines();
-    DrawWindow(Gui().MainMenu);
-    DrawWindow(Gui().VerbMenu);
-    DrawWindow(Gui().DialogWindow);
+    // Each shown window lies above the ones before it, its buttons and texts included; the
+    // pointer (at z 1) stays above them all.
+    float lift = 0.0f;
+    for (const TOGLWindow* w : TopWindows(Gui())) {
+        if (!w->Shown) continue;
+        glPushMatrix();
+        glTranslatef(0.0f, 0.0f, lift);
+        DrawWindow(*w);
+        glPopMatrix();
+        lift += WindowLift;
+    }
     DrawPointer();
 
     glFrontFace(GL_CCW);
@@ -228,6 +253,7 @@ bool WindowPress(TOGLWindow& w) {
     for (TOGLButton& b : w.Buttons) {
         b.Pressed = false;
         if (Between(b.X, mx - w.X, b.X + b.Width) && Between(b.Y, my - w.Y, b.Y + b.Height)) {
+            if (b.Disabled) return true;
             b.Pressed = true;
             gui.PressedWindow = &w;
             gui.PressedButton = b.Index;
@@ -239,11 +265,19 @@ bool WindowPress(TOGLWindow& w) {
 }
 
 void InterfacePress() {
+    TGuiState& gui = Gui();
+    // While the game is paused only the topmost of its windows answers.
+    for (TOGLWindow* w : {&gui.QuitQuestion, &gui.SettingsWindow, &gui.PauseMenu}) {
+        if (w->Shown) {
+            WindowPress(*w);
+            return;
+        }
+    }
     // The dialog window lies over the others.
     UpdateDialogWindow();
-    if (WindowPress(Gui().DialogWindow)) return;
-    WindowPress(Gui().MainMenu);
-    WindowPress(Gui().VerbMenu);
+    if (WindowPress(gui.DialogWindow)) return;
+    WindowPress(gui.MainMenu);
+    WindowPress(gui.VerbMenu);
 }
 
 void InterfaceRelease() {
@@ -261,6 +295,51 @@ void InterfaceRelease() {
 
 void OpenMainMenu() {
     Gui().MainMenu.Shown = true;
+    KeepOnScreen(Gui().MainMenu);
+}
+
+std::vector<TOGLWindow*> TopWindows(TGuiState& gui) {
+    return {&gui.MainMenu,  &gui.VerbMenu,       &gui.DialogWindow,
+            &gui.PauseMenu, &gui.SettingsWindow, &gui.QuitQuestion};
+}
+
+bool GamePaused() {
+    const TGuiState& gui = Gui();
+    return gui.PauseMenu.Shown || gui.SettingsWindow.Shown || gui.QuitQuestion.Shown;
+}
+
+void KeepOnScreen(TOGLWindow& w) {
+    // Window y counts down from overlay y 574; the overlay's top is at window y 94.
+    const int32_t top = InterfaceHeight - TitleOffset - OverlayHeight;
+    w.X = std::clamp(w.X, 0, std::max(0, OverlayWidth - w.Width));
+    w.Y = std::clamp(w.Y, top, std::max(top, InterfaceHeight - TitleOffset - w.Height));
+}
+
+std::vector<TCaptionBox> CaptionBoxes(const TOGLWindow& w) {
+    std::vector<TCaptionBox> boxes;
+    for (const TOGLButton& b : w.Buttons) {
+        if (!b.Shown || b.Caption.empty()) continue;
+        TCaptionBox box;
+        box.Text = FitText(b.Caption, b.Width - 2 * CaptionMargin);
+        box.Width = TextWidth(box.Text);
+        box.X = b.X + (b.Width - box.Width) / 2;
+        box.Y = b.Y + (b.Height - FontGlyphHeight) / 2;
+        box.Height = FontGlyphHeight;
+        box.Button = &b;
+        boxes.push_back(std::move(box));
+    }
+    for (const TOGLText& t : w.Texts) {
+        if (t.Text.empty()) continue;
+        const int32_t right = t.Y < TitleBarHeight ? w.Width - CloseBoxRoom : w.Width - 7;
+        TCaptionBox box;
+        box.Text = FitText(t.Text, right - CaptionMargin - t.X);
+        box.Width = TextWidth(box.Text);
+        box.X = t.X;
+        box.Y = t.Y;
+        box.Height = FontGlyphHeight;
+        boxes.push_back(std::move(box));
+    }
+    return boxes;
 }
 
 void CloseMainMenu() {

@@ -22,8 +22,10 @@ struct TOGLButton {
     std::string Caption;
     bool Shown = false; // not shown: not drawn, but a press inside it still reaches it
     bool Pressed = false;
-    int32_t Index = 0; // position in the owner's button list
-    int32_t Tag = 0;   // free for the builder
+    bool Disabled = false;    // drawn grey; a press on it does nothing
+    bool Highlighted = false; // drawn as pressed: the entry that is chosen
+    int32_t Index = 0;        // position in the owner's button list
+    int32_t Tag = 0;          // free for the builder
     TOGLWindow* Owner = nullptr;
     TReleaseAction OnRelease = nullptr;
 };
@@ -67,6 +69,15 @@ enum TMainMenuButton : int {
     MainQuit,
     MainInventory,
     MainSelectedItem, // the selected inventory entry's name, or "-"
+    MainSetup,        // opens the settings
+};
+
+// A text as it is drawn: what is left of it after fitting, and its box in its window's units
+// (x right, y down from the window's top-left corner).
+struct TCaptionBox {
+    std::string Text;
+    int32_t X = 0, Y = 0, Width = 0, Height = 0;
+    const TOGLButton* Button = nullptr; // the button it is the caption of, if any
 };
 
 // The interface's windows and the state of its mouse handling. The windows refer to each
@@ -80,6 +91,10 @@ struct TGuiState {
     // The open dialog (guiDialog), and the change of it the window was last built for.
     TOGLWindow DialogWindow;
     uint64_t DialogWindowChanges = 0;
+    // The pause menu (Escape), the settings and the question before quitting (PauseMenu).
+    TOGLWindow PauseMenu;
+    TOGLWindow SettingsWindow;
+    TOGLWindow QuitQuestion;
 
     // The pressed button: its window and its index there (nullptr: none).
     TOGLWindow* PressedWindow = nullptr;
@@ -95,6 +110,17 @@ struct TGuiState {
     int32_t InventoryPage = 0;
     bool Built = false; // BuildInterface has run: there is a font to draw with
 };
+
+// The top-level windows, bottom first: drawn in this order, offered a press the other way.
+std::vector<TOGLWindow*> TopWindows(TGuiState& gui);
+// Whether a window that stops the game (pause menu, settings, quit question) is shown.
+bool GamePaused();
+// Moves window (by its position only) so that it lies wholly on the 640 x 480 overlay.
+void KeepOnScreen(TOGLWindow& window);
+// Every text and caption of window as it is drawn: each fitted with "..." to its room (a
+// caption to its button, a title-bar text to the space left of the close box, any other text
+// to the window) and placed as the font measures it.
+std::vector<TCaptionBox> CaptionBoxes(const TOGLWindow& window);
 
 // Window building.
 void InitWindow(TOGLWindow& window, int32_t x, int32_t y, int32_t height, int32_t width);

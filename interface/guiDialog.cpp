@@ -5,6 +5,7 @@
 #include "log/Logger.h"
 #include "logic/Dialogs.h"
 #include "logic/vlogic.h"
+#include "xml/Utf8.h"
 
 #include <algorithm>
 
@@ -16,9 +17,8 @@ TGuiState& Gui() {
     return WorldState.Gui;
 }
 
-// A glyph takes its width and one unit of space, as the font draws it.
-int32_t Advance(unsigned char c) {
-    return Gui().Font.Widths[c] + 1;
+int32_t Advance(uint32_t c) {
+    return GlyphAdvance(c);
 }
 
 // A caption that lies inside a button of width w both as the button centres it (six units a
@@ -26,7 +26,7 @@ int32_t Advance(unsigned char c) {
 std::string FitCaption(const std::string& text, int32_t w) {
     for (int32_t room = w - 12; room > 0; room -= 6) {
         const std::string caption = FitText(text, room, Advance);
-        const int64_t start = (w - 6 * static_cast<int64_t>(caption.size())) / 2;
+        const int64_t start = (w - 6 * static_cast<int64_t>(Utf8Length(caption))) / 2;
         if (start >= 2 && start + TextWidth(caption, Advance) <= w - 2) return caption;
     }
     return std::string();

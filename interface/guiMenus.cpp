@@ -1,5 +1,6 @@
 // The main menu with its about box and inventory window: building them and what their
 // buttons do.
+#include "interface/PauseMenu.h"
 #include "interface/gui.h"
 
 #include "assets/Textures.h"
@@ -37,6 +38,11 @@ uint32_t LoadInterfaceTexture(const std::string& entry) {
 
 void ShowAboutBox(TOGLButton&) {
     Gui().AboutBox.Shown = true;
+    KeepOnScreen(Gui().AboutBox);
+}
+
+void ShowSettings(TOGLButton&) {
+    OpenSettings();
 }
 
 void HideAboutBox(TOGLButton&) {
@@ -86,6 +92,7 @@ void FillInventorySlots() {
         slot.Caption.clear();
         slot.OnRelease = nullptr;
         slot.Tag = 0;
+        slot.Highlighted = false;
     }
     const int32_t count = static_cast<int32_t>(named.size());
     const int32_t perPage = count > InventorySlots ? InventorySlots - 1 : InventorySlots;
@@ -95,8 +102,11 @@ void FillInventorySlots() {
     for (int32_t i = 0; i < perPage && first + i < count; ++i) {
         TOGLButton& slot = slots[static_cast<size_t>(i)];
         slot.Tag = named[static_cast<size_t>(first + i)];
-        slot.Caption = WorldState.Inventory->ChildAt(slot.Tag)->ChildValue("Name");
+        const TXMLNode& entry = *WorldState.Inventory->ChildAt(slot.Tag);
+        slot.Caption = entry.ChildValue("Name");
         slot.OnRelease = SelectEntry;
+        slot.Highlighted = !WorldState.SelectedInventoryId.empty() &&
+                           entry.ChildValue("Id") == WorldState.SelectedInventoryId;
     }
     if (pages > 1) {
         TOGLButton& more = slots[InventorySlots - 1];
@@ -116,30 +126,36 @@ void BuildMainMenu() {
         int32_t X, Y;
         const char* Caption;
         TReleaseAction Action;
-    } buttons[] = {{185, 60, "About", ShowAboutBox},
-                   {185, 90, "Quit", QuitGame},
-                   {85, 120, "Inventory", OpenInventory},
-                   {15, 120, "", OpenInventory}};
+        int32_t Width;
+    } buttons[] = {{185, 60, "About", ShowAboutBox, 75},
+                   {185, 90, "Quit", QuitGame, 75},
+                   {85, 120, "Inventory", OpenInventory, 75},
+                   // Narrower than the others, so that it ends before "Inventory" begins.
+                   {15, 120, "", OpenInventory, 68}};
     for (const auto& b : buttons) {
-        TOGLButton& button = AddButton(menu, b.X, b.Y, b.Caption, 25, 75);
+        TOGLButton& button = AddButton(menu, b.X, b.Y, b.Caption, 25, b.Width);
         button.Shown = true;
         button.OnRelease = b.Action;
     }
+    TOGLButton& setup = AddButton(menu, 35, 80, "Setup Window", 25, 120);
+    setup.Shown = true;
+    setup.OnRelease = ShowSettings;
     AddPanel(menu, 30, 50, 60, 130);
     AddText(menu, 37, 55, "Mossgate");
-    AddText(menu, 37, 85, "Setup Window");
-    AddText(menu, 30, 225, "Made with the Mossgate kit: see its repository");
+    AddText(menu, 30, 225, "Made with the Mossgate kit");
 }
 
 void BuildAboutBox() {
     TOGLWindow& about = Gui().AboutBox;
-    InitWindow(about, 490, 210, 220, 200);
+    // At its old place it ran past the right edge of the screen.
+    InitWindow(about, OverlayWidth - 200, 210, 220, 200);
     about.Shown = false;
     AddPanel(about, 20, 50, 110, 160);
-    AddText(about, 28, 70, "This game is created with");
-    AddText(about, 28, 85, "Mossgate");
-    AddText(about, 28, 110, "For more info visit:");
-    AddText(about, 28, 125, "the Mossgate repository");
+    // Lines 18 units apart: the font is 16 high, and 15 made them touch.
+    AddText(about, 28, 66, "This game is created with");
+    AddText(about, 28, 84, "Mossgate");
+    AddText(about, 28, 106, "For more info visit:");
+    AddText(about, 28, 124, "the Mossgate repository");
     TOGLButton& ok = AddButton(about, 20, 165, "OK", 25, 75);
     ok.Shown = true;
     ok.OnRelease = HideAboutBox;
@@ -173,10 +189,12 @@ void BuildMenus() {
     BuildInventoryWindow();
     AddChild(gui.MainMenu, gui.AboutBox);
     AddChild(gui.MainMenu, gui.InventoryWindow);
+    BuildPauseMenus();
 }
 
 void OpenInventoryList() {
     Gui().InventoryPage = 0;
     FillInventorySlots();
     Gui().InventoryWindow.Shown = true;
+    KeepOnScreen(Gui().InventoryWindow);
 }

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "xml/Strlib.h"
+#include "xml/Utf8.h"
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
@@ -234,7 +235,12 @@ void WrapParagraph(std::string_view para, int32_t width, const TGlyphAdvance& ad
 
 int64_t TextWidth(std::string_view text, const TGlyphAdvance& advance) {
     int64_t w = 0;
-    for (char c : text) w += advance(static_cast<unsigned char>(c));
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        uint32_t code = 0;
+        if (!NextUtf8(text, i, code)) code = static_cast<unsigned char>(text[start]);
+        w += advance(code);
+    }
     return w;
 }
 

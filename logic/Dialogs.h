@@ -95,9 +95,10 @@ void SetTopicOn(TDialogState& state, const TTopicRef& ref, bool on);
 // The topics of dialog that are on, in document order.
 std::vector<const TDialogTopic*> TopicsShown(const TDialog& dialog, const TDialogState& state);
 
-// The width a glyph takes in a line of text, by its byte.
-using TGlyphAdvance = std::function<int32_t(unsigned char)>;
-// The width of text, a glyph of byte c taking advance(c) units.
+// The width a glyph takes in a line of text, by its character (a byte that starts no UTF-8
+// character stands for itself, as it is drawn).
+using TGlyphAdvance = std::function<int32_t(uint32_t)>;
+// The width of UTF-8 text, a character c taking advance(c) units.
 int64_t TextWidth(std::string_view text, const TGlyphAdvance& advance);
 // Text wrapped into lines at most width units wide. Line breaks in the text (LF, CR LF or CR)
 // end lines; lines break at blanks, and a word wider than a line is cut between characters

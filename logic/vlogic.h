@@ -43,4 +43,8 @@ void CloseDialog();
 constexpr int MaxEventChain = 32;
 
 // The verb menu's height in window units.
-constexpr int32_t VerbMenuHeight = 90;
+constexpr int32_t VerbMenuHeight = 118;
+constexpr int32_t VerbMenuWidth = 240;
+// The verb menu opens with its top this many units below 480 + the pointer's y: 4 units above
+// the pointer.
+constexpr int32_t VerbMenuOffset = 90;

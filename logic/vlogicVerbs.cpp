@@ -66,23 +66,30 @@ void RestoreVerbButtons(const TVerbButtons& saved) {
 
 void BuildVerbMenu() {
     TOGLWindow& menu = VerbMenu();
-    InitWindow(menu, 300, 260, VerbMenuHeight, 196);
+    InitWindow(menu, 300, 260, VerbMenuHeight, VerbMenuWidth);
     menu.Shown = false;
-    // By verb: Cancel sits at the right end, the others from the left.
-    const int32_t x[] = {158, 8, 38, 68, 98, 128};
+    // By verb: the four verbs in a row, the inventory entry and Cancel below them, each wide
+    // enough for its caption.
+    const struct {
+        int32_t X, Y, Width;
+    } place[] = {{176, 62, 56}, {8, 32, 52},   {64, 32, 52},
+                 {120, 32, 52}, {176, 32, 56}, {8, 62, 164}};
     for (int verb = VerbCancel; verb <= VerbInventory; ++verb) {
+        const auto& p = place[verb];
         TOGLButton& button =
-            AddButton(menu, x[verb], 32, VerbNames[static_cast<size_t>(verb)], 32, 32);
+            AddButton(menu, p.X, p.Y, VerbNames[static_cast<size_t>(verb)], 25, p.Width);
         button.Shown = true;
         button.OnRelease = verb == VerbCancel ? CancelVerb : ChooseVerb;
     }
-    AddText(menu, 41, 10, "What do you want to do?");
+    AddText(menu, 10, 6, "What do you want to do?");
 }
 
 void OpenVerbMenu(int32_t x, int32_t y) {
     VerbMenu().X = x;
     VerbMenu().Y = y;
     VerbMenu().Shown = true;
+    // Opened near an edge, it moves in so that every button can be reached.
+    KeepOnScreen(VerbMenu());
 }
 
 void CloseVerbMenu() {

@@ -4,11 +4,14 @@
 #include "engine/vengine.h"
 #include "log/Logger.h"
 #include "package/DataFile.h"
+#include "player/Settings.h"
 #include "player/win.h"
+#include "sound/sound.h"
 #include "xml/Strlib.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <vector>
 
@@ -23,9 +26,10 @@ void PrintUsage(const std::string& program) {
                 "extension .VRW in the current directory (%s plays %s).\n\n"
                 "  --help     show this help and exit\n"
                 "  --version  show the version and exit\n\n"
-                "Keys: arrows walk and turn, Page Up and Page Down look up and down, Space\n"
-                "levels the view, the left mouse button picks an item, the right one opens\n"
-                "the menu, Escape quits.\n",
+                "Keys: arrows (or W, A, S, D) walk and turn, Page Up and Page Down look up\n"
+                "and down, Space levels the view, the left mouse button picks an item, the\n"
+                "right one opens the menu, Escape pauses, F11 or Alt+Enter toggles full\n"
+                "screen, F3 shows the frame rate.\n",
                 program.c_str(), program.c_str(), PackageNameFor(program).c_str());
 }
 
@@ -39,6 +43,33 @@ void ConfigureWorldState(const std::string& packageFile) {
     // The interface draws its own pointer.
     WorldState.CursorVisibleInWindow = false;
     WorldState.InterfaceWanted = true;
+}
+
+// The player's settings file: read before the window opens, written whenever the player
+// changes a setting. Neither a damaged file nor a failed write stops the game.
+std::filesystem::path PlayerSettingsPath() {
+    return SettingsPath(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+}
+
+void ApplySettings() {
+    TPlayerSettings settings;
+    std::string problem;
+    const fs::path path = PlayerSettingsPath();
+    if (!LoadSettings(path, settings, problem))
+        Log("settings file " + path.string() + " ignored: " + problem, "Settings");
+    WorldState.Fullscreen = settings.Fullscreen;
+    WorldState.MasterVolume = settings.Volume;
+    WorldState.ShowStats = settings.ShowStats;
+    SetMasterVolume(static_cast<float>(settings.Volume) / 100.0f);
+}
+
+void KeepSettings() {
+    ApplyFullscreen();
+    std::string problem;
+    const TPlayerSettings settings{WorldState.Fullscreen, WorldState.MasterVolume,
+                                   WorldState.ShowStats};
+    if (!SaveSettings(PlayerSettingsPath(), settings, problem))
+        Log("settings not kept: " + problem, "Settings");
 }
 
 } // namespace
@@ -136,6 +167,8 @@ int PlayerMain(int argc, char** argv) {
         return 1;
     }
     ConfigureWorldState(package);
+    ApplySettings();
+    WorldState.SettingsChanged = KeepSettings;
     WorldState.ColourBits = DesktopColourBits();
     if (WorldState.InterfaceWanted) WorldState.InterfaceOn = true;
     // Every text-to-number conversion goes through the kit's helpers, which always take "."

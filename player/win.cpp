@@ -1,6 +1,7 @@
 #include "player/win.h"
 
 #include "engine/vengine.h"
+#include "interface/PauseMenu.h"
 #include "interface/gui.h"
 #include "log/Logger.h"
 #include "logic/vlogic.h"
@@ -33,8 +34,8 @@ struct TWindowState {
     SDL_GLContext Context = nullptr;
     bool Failed = false;
     bool TimerRunning = false;
-    // Escape went down to leave a dialog: until it comes up again it does not quit.
-    bool EscapeLeftDialog = false;
+    // Escape is down: its repeats while held do nothing more.
+    bool EscapeHeld = false;
     uint64_t TimerLast = 0; // ms
     std::deque<TMessage> Posted;
     bool QuitWhileWaiting = false;
@@ -123,7 +124,7 @@ public:
 
 private:
     static constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
-    struct sigaction Saved[std::size(Signals)] {};
+    struct sigaction Saved[std::size(Signals)]{};
 };
 
 uint64_t NowMicros() {
@@ -186,10 +187,21 @@ bool PeekGameMessage(TMessage& message) {
     return false;
 }
 
-void SetPointer(int32_t clientX, int32_t clientY) {
-    // The client area is the whole picture, so no caption height is taken off.
-    WorldState.Mouse.X = clientX;
-    WorldState.Mouse.Y = WorldState.WindowHeight - clientY;
+// The pointer record from a window position; false when it lies on a bar (the pointer then
+// stays at the picture's nearest edge).
+bool SetPointer(int32_t clientX, int32_t clientY) {
+    int ww = WorldState.DrawableWidth, wh = WorldState.DrawableHeight;
+    int dw = ww, dh = wh;
+    if (Win.Window) {
+        SDL_GetWindowSize(Win.Window, &ww, &wh);
+        SDL_GL_GetDrawableSize(Win.Window, &dw, &dh);
+    }
+    return WindowToLogical(WorldState.Viewport, ww, wh, dw, dh, clientX, clientY,
+                           WorldState.Mouse.X, WorldState.Mouse.Y);
+}
+
+void SettingsChanged() {
+    if (WorldState.SettingsChanged) WorldState.SettingsChanged();
 }
 
 } // namespace
@@ -253,23 +265,18 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
         return Fail("No display available: set DISPLAY (or WAYLAND_DISPLAY) to the display the "
                     "game should show on.");
 
-    SDL_DisplayMode mode{};
-    if (fullscreen) {
-        SDL_DisplayMode want{};
-        want.w = width;
-        want.h = height;
-        if (!SDL_GetClosestDisplayMode(0, &want, &mode) || mode.w != width || mode.h != height ||
-            (colourBits > 0 && int32_t(SDL_BITSPERPIXEL(mode.format)) != colourBits)) {
-            ShowErrorBox("Unable to switch to fullscreen!");
-            fullscreen = false;
-        }
-    }
+    // The window opens at a whole multiple of the game's size that suits the desktop; full
+    // screen takes the desktop as it is, without a mode switch.
+    SDL_Rect desktop{0, 0, width, height};
+    if (SDL_GetDisplayUsableBounds(0, &desktop) != 0) SDL_GetDisplayBounds(0, &desktop);
+    const int32_t logicalWidth = width, logicalHeight = height;
+    InitialWindowSize(desktop.w, desktop.h, width, height);
     const bool hideCursor = fullscreen || !WorldState.CursorVisibleInWindow;
     SDL_ShowCursor(hideCursor ? SDL_DISABLE : SDL_ENABLE);
 
     // Creating an SDL window for GL chooses and sets its pixel format in one step.
     const Uint32 flags =
-        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | (fullscreen ? SDL_WINDOW_FULLSCREEN : 0);
+        SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
     for (const TPixelFormat& format : PixelFormats) {
         RequestPixelFormat(format, colourBits);
         Win.Window = SDL_CreateWindow(WorldState.WindowTitle.c_str(), 0, 0, width, height, flags);
@@ -282,7 +289,7 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
         glKillWnd(fullscreen);
         return Fail(plain ? "Unable to find a suitable pixel format" : "Unable to create window!");
     }
-    if (fullscreen) SDL_SetWindowDisplayMode(Win.Window, &mode);
+    SDL_SetWindowMinimumSize(Win.Window, logicalWidth / 2, logicalHeight / 2);
 
     Win.Context = SDL_GL_CreateContext(Win.Window);
     if (!Win.Context) {
@@ -301,7 +308,9 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
     // The loop paces itself; a swap that waits for the display would pace it twice.
     SDL_GL_SetSwapInterval(0);
 
-    glViewport(0, 0, width, height);
+    int drawableWidth = width, drawableHeight = height;
+    SDL_GL_GetDrawableSize(Win.Window, &drawableWidth, &drawableHeight);
+    glViewport(0, 0, drawableWidth, drawableHeight);
     glClearColor(29.0f / 255.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
@@ -317,9 +326,14 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
     WorldState.Beep = [] { std::fputs("\a", stderr); };
     SetPackageReadWaiter(&PackageWaiter);
 
+    if (fullscreen) ApplyFullscreen();
+    SDL_GL_GetDrawableSize(Win.Window, &drawableWidth, &drawableHeight);
+
     try {
-        ResizeScene(width, height);
+        ResizeScene(drawableWidth, drawableHeight);
         LoadGame();
+        WorldState.WindowTitle = WorldState.GameTitle;
+        SDL_SetWindowTitle(Win.Window, WorldState.WindowTitle.c_str());
         LoadScene(WorldState.StartSceneId);
         StartGame();
     } catch (...) {
@@ -359,12 +373,27 @@ void glKillWnd(bool fullscreen) {
     }
 }
 
+void ApplyFullscreen() {
+    if (!Win.Window) return;
+    const bool now = (SDL_GetWindowFlags(Win.Window) & SDL_WINDOW_FULLSCREEN) != 0;
+    if (now == WorldState.Fullscreen) return;
+    if (SDL_SetWindowFullscreen(Win.Window,
+                                WorldState.Fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) {
+        Log(std::string("full screen: ") + SDL_GetError(), "engine");
+        if (WorldState.Fullscreen) ShowErrorBox("Unable to switch to fullscreen!");
+        WorldState.Fullscreen = now;
+    }
+}
+
 void ResizeScene(int32_t width, int32_t height) {
     if (height == 0) height = 1;
-    glViewport(0, 0, width, height);
+    // The picture keeps its 4:3 shape in the middle of the window, black bars around it.
+    SetScreenSize(width, height);
+    const TPixelRect& v = WorldState.Viewport;
+    glViewport(v.X, v.Y, v.Width, v.Height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(45.0, static_cast<double>(width) / static_cast<double>(height), 1.0, 100.0);
+    gluPerspective(45.0, static_cast<double>(v.Width) / static_cast<double>(v.Height), 1.0, 100.0);
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();
 }
@@ -384,16 +413,31 @@ int64_t WndProc(const TMessage& message) {
         PostQuitMessage(0);
         return 0;
     case TMessageKind::KeyDown:
-        if (message.Param == VK_ESCAPE && (DialogOpen() || Win.EscapeLeftDialog)) {
-            CloseDialog();
-            Win.EscapeLeftDialog = true;
+        if (message.Param == VK_ESCAPE) {
+            // Held down, Escape repeats: only the press counts.
+            if (!Win.EscapeHeld) EscapePressed();
+            Win.EscapeHeld = true;
             return 0;
+        }
+        if (message.Param == VK_F11 ||
+            (message.Param == VK_RETURN && WorldState.KeyDown[VK_MENU] != 0)) {
+            if (WorldState.KeyDown[static_cast<uint8_t>(message.Param)] == 0) {
+                WorldState.Fullscreen = !WorldState.Fullscreen;
+                ApplyFullscreen();
+                UpdateSettingsWindow();
+                SettingsChanged();
+            }
+        } else if (message.Param == VK_F3 &&
+                   WorldState.KeyDown[static_cast<uint8_t>(message.Param)] == 0) {
+            WorldState.ShowStats = !WorldState.ShowStats;
+            UpdateSettingsWindow();
+            SettingsChanged();
         }
         WorldState.KeyDown[static_cast<uint8_t>(message.Param)] = 1;
         WorldState.KeyPressed[static_cast<uint8_t>(message.Param)] = 1;
         return 0;
     case TMessageKind::KeyUp:
-        if (message.Param == VK_ESCAPE) Win.EscapeLeftDialog = false;
+        if (message.Param == VK_ESCAPE) Win.EscapeHeld = false;
         WorldState.KeyDown[static_cast<uint8_t>(message.Param)] = 0;
         return 0;
     case TMessageKind::Timer:
@@ -408,7 +452,8 @@ int64_t WndProc(const TMessage& message) {
         if (WorldState.Mouse.Button == 1) InterfacePress();
         return 0;
     case TMessageKind::LButtonDown:
-        SetPointer(message.X, message.Y);
+        // A click on a bar is outside the game.
+        if (!SetPointer(message.X, message.Y)) return 0;
         WorldState.Mouse.Button = 1;
         InterfacePress();
         PickItem();
@@ -418,7 +463,8 @@ int64_t WndProc(const TMessage& message) {
         InterfaceRelease();
         return 0;
     case TMessageKind::RButtonDown:
-        if (!DialogOpen()) OpenMainMenu();
+        if (!SetPointer(message.X, message.Y)) return 0;
+        if (!DialogOpen() && !GamePaused()) OpenMainMenu();
         return 0;
     case TMessageKind::Create:
     case TMessageKind::Quit:
@@ -439,26 +485,22 @@ void ReadKeys() {
     for (size_t k = 0; k < key.size(); ++k)
         key[k] = WorldState.KeyDown[k] != 0 || WorldState.KeyPressed[k] != 0;
     WorldState.KeyPressed.fill(0);
-    if (key[VK_ESCAPE]) {
-        WorldState.Quit = true;
-        return;
-    }
     if (WorldState.Gui.MainMenu.Shown) return;
     WorldState.WalkStep = 0.0f;
     WorldState.TurnStep = 0.0f;
     WorldState.PitchStep = 0.0f;
     WorldState.StrafeStepPlus = 0.0f;
     WorldState.StrafeStepMinus = 0.0f;
-    // Later lines win when opposite keys are held together.
-    if (key[VK_UP]) WorldState.WalkStep = 0.2f;
-    if (key[VK_DOWN]) WorldState.WalkStep = -0.2f;
-    if (key[VK_LEFT]) WorldState.TurnStep = 0.8f;
-    if (key[VK_RIGHT]) WorldState.TurnStep = -0.8f;
+    // Later lines win when opposite keys are held together. W, A, S and D do as the arrows.
+    if (key[VK_UP] || key['W']) WorldState.WalkStep = 0.2f;
+    if (key[VK_DOWN] || key['S']) WorldState.WalkStep = -0.2f;
+    if (key[VK_LEFT] || key['A']) WorldState.TurnStep = 0.8f;
+    if (key[VK_RIGHT] || key['D']) WorldState.TurnStep = -0.8f;
     if (key[VK_PRIOR]) WorldState.PitchStep = 0.8f;
     if (key[VK_NEXT]) WorldState.PitchStep = -0.8f;
     if (key[VK_SPACE]) WorldState.LevelView = true;
-    // While the player talks, the world waits.
-    if (DialogOpen()) {
+    // While the player talks or the game is paused, the world waits.
+    if (DialogOpen() || GamePaused()) {
         WorldState.WalkStep = WorldState.TurnStep = WorldState.PitchStep = 0.0f;
         WorldState.LevelView = false;
     }
@@ -565,7 +607,11 @@ bool TranslateEvent(const SDL_Event& event, TMessage& message) {
         return true;
     case SDL_WINDOWEVENT:
         if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
-            message = {TMessageKind::Size, 0, event.window.data1, event.window.data2};
+            // The picture is drawn in pixels, which a high-DPI window has more of than units.
+            int w = event.window.data1, h = event.window.data2;
+            if (SDL_Window* window = SDL_GetWindowFromID(event.window.windowID))
+                SDL_GL_GetDrawableSize(window, &w, &h);
+            message = {TMessageKind::Size, 0, w, h};
             return true;
         }
         if (event.window.event == SDL_WINDOWEVENT_CLOSE) {

@@ -41,7 +41,11 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
 // Tears down the context, the window and the video subsystem; every step runs even when an
 // earlier one failed.
 void glKillWnd(bool fullscreen);
-// Viewport and a 45-degree projection for the new size; a height of 0 counts as 1.
+// Puts the window into full screen (the desktop's, no mode switch) or back as
+// WorldState.Fullscreen says; a failure is reported and leaves the flag as the window is.
+void ApplyFullscreen();
+// The picture's 4:3 viewport and a 45-degree projection for a drawable of the new size; a
+// height of 0 counts as 1.
 void ResizeScene(int32_t width, int32_t height);
 // Handles one message; returns 0 for every message it knows.
 int64_t WndProc(const TMessage& message);
@@ -51,7 +55,8 @@ int64_t WndProc(const TMessage& message);
 int RunMainLoop();
 bool GameWindowFailed();
 
-// Turns the held keys into the next frame's steps, or sets the quit flag on Escape.
+// Turns the held keys into the next frame's steps (none while a menu, a dialog or the pause
+// menu is open).
 void ReadKeys();
 // The FPS timer's text for frames counted over one 1500 ms interval.
 std::string FpsText(int32_t frames);

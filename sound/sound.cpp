@@ -7,7 +7,8 @@
 
 namespace {
 constexpr const char* LogSource = "sound";
-}
+float MasterGain = 1.0f;
+} // namespace
 
 void OpenSoundDevice() {
     ALCdevice* device = alcOpenDevice(nullptr);
@@ -25,7 +26,14 @@ void OpenSoundDevice() {
         alcCloseDevice(device);
         Log("No sound context could be made on the sound device; the game goes on without sound",
             LogSource);
+        return;
     }
+    alListenerf(AL_GAIN, MasterGain);
+}
+
+void SetMasterVolume(float gain) {
+    MasterGain = gain < 0.0f ? 0.0f : (gain > 1.0f ? 1.0f : gain);
+    if (SoundDeviceOpen()) alListenerf(AL_GAIN, MasterGain);
 }
 
 void CloseSoundDevice() {

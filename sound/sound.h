@@ -7,8 +7,9 @@
 constexpr int SoundSourcesWanted = 4096;
 
 // Opens the default device, creates a context on it with SoundSourcesWanted sources (or the
-// device's default where it refuses that) and makes it current. When no device or context can be had it logs one line and leaves sound off:
-// every sound object is then silent and the game goes on without sound.
+// device's default where it refuses that) and makes it current. When no device or context can be
+// had it logs one line and leaves sound off: every sound object is then silent and the game goes on
+// without sound.
 void OpenSoundDevice();
 // Destroys the current context and closes its device; nothing when sound is off.
 void CloseSoundDevice();
@@ -17,3 +18,6 @@ void CloseSoundDevice();
 void PlaceListener(float x, float y, float z);
 // Whether a context is current, that is, whether sound objects made now will be heard.
 bool SoundDeviceOpen();
+// The loudness of everything heard, 0 (silent) to 1 (as recorded); kept for a device opened
+// later.
+void SetMasterVolume(float gain);

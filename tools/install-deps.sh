@@ -13,11 +13,16 @@ packages=(
   libopenal-dev libopenal1
   # editor
   qt6-base-dev libqt6opengl6-dev
+  # the editor's importers: WebP and Targa for Qt, models through Assimp, sounds through
+  # libsndfile
+  qt6-image-formats-plugins libassimp-dev libsndfile1-dev
   # asset generation
   libfreetype-dev fonts-dejavu-core
   # third-party peers used by the tests and the benchmarks
   jlha-utils lhasa imagemagick sox libsox-fmt-base assimp-utils
   xvfb xauth xdotool x11-utils hyperfine
+  # full screen under Xvfb needs a window manager to grant it
+  openbox
   # the X core fonts that message boxes under Xvfb draw with
   xfonts-base
   # a locale with a decimal comma, to prove numbers never follow the user's locale

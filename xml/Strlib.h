@@ -12,6 +12,16 @@ constexpr bool IsXmlWhitespace(char c) {
     return c == '\t' || c == '\n' || c == '\r' || c == ' ';
 }
 
+// Names of elements and attributes: ASCII letters, ':' and '_' or any byte of a character
+// beyond ASCII start them; digits, '-' and '.' may follow.
+constexpr bool IsXmlNameStart(char c) {
+    return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z') ||
+           static_cast<unsigned char>(c) >= 0x80;
+}
+constexpr bool IsXmlNameChar(char c) {
+    return IsXmlNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.';
+}
+
 // Remove XML whitespace from both ends, the start or the end.
 std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);

@@ -2,18 +2,9 @@
 
 #include "common/Errors.h"
 #include "xml/Strlib.h"
+#include "xml/Utf8.h"
 
 namespace {
-
-constexpr bool IsNameStart(char c) {
-    return c == ':' || (c >= 'A' && c <= 'Z') || c == '_' || (c >= 'a' && c <= 'z');
-}
-
-// The middle dot (byte 183) is the one byte above 127 a name may hold.
-constexpr bool IsNameChar(char c) {
-    return IsNameStart(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
-           static_cast<unsigned char>(c) == 183;
-}
 
 [[noreturn]] void Raise(const std::string& message) {
     throw EVrwError(message);
@@ -23,7 +14,39 @@ std::string Quoted(std::string_view s) {
     return "\"" + std::string(s) + "\"";
 }
 
+// The encoding the declaration at the start of the text names, in lower case; "" for none.
+std::string DeclaredEncoding(std::string_view text) {
+    if (!text.starts_with("<?xml")) return {};
+    const std::string_view decl = text.substr(0, text.find("?>"));
+    size_t at = decl.find("encoding");
+    if (at == std::string_view::npos) return {};
+    at += 8;
+    while (at < decl.size() && IsXmlWhitespace(decl[at])) ++at;
+    if (at >= decl.size() || decl[at] != '=') return {};
+    ++at;
+    while (at < decl.size() && IsXmlWhitespace(decl[at])) ++at;
+    if (at >= decl.size() || (decl[at] != '"' && decl[at] != '\'')) return {};
+    const size_t end = decl.find(decl[at], at + 1);
+    if (end == std::string_view::npos) return {};
+    return LowerCase(decl.substr(at + 1, end - at - 1));
+}
+
 } // namespace
+
+TDocumentText DecodeDocumentText(std::string bytes) {
+    TDocumentText d;
+    const bool mark = bytes.starts_with("\xEF\xBB\xBF");
+    if (mark) bytes.erase(0, 3);
+    const std::string encoding = DeclaredEncoding(bytes);
+    d.DeclaredUtf8 = mark || encoding == "utf-8" || encoding == "utf8";
+    // Text that names another encoding, or is no UTF-8 at all, is the 8-bit text older
+    // documents hold.
+    if ((d.DeclaredUtf8 || encoding.empty()) && IsValidUtf8(bytes))
+        d.Text = std::move(bytes);
+    else
+        d.Text = Latin1ToUtf8(bytes);
+    return d;
+}
 
 void TXMLReader::FreeState(std::unique_ptr<TXMLReaderState> state) {
     state.reset();
@@ -84,11 +107,11 @@ bool TXMLReader::SkipWhitespace() {
 
 bool TXMLReader::ReadName(std::string& name) {
     name.clear();
-    if (!IsNameStart(Current)) return false;
+    if (!IsXmlNameStart(Current)) return false;
     do {
         name += Current;
         Advance();
-    } while (IsNameChar(Current));
+    } while (IsXmlNameChar(Current));
     return true;
 }
 
@@ -167,7 +190,7 @@ bool TXMLReader::ParseAttribute(TXMLNode& node) {
     SkipWhitespace();
     if (taken != '=') Raise("Equals sign missing in attribute");
     if (Current != '"' && Current != '\'') Raise("Attribute " + Quoted(name) + " missing value");
-    std::string value = ParseAttValue();
+    std::string value = ParseAttValue(node.Name);
     // Attributes become children so that lookups treat them like child elements; repeated
     // names are all kept.
     CountNode();
@@ -176,7 +199,7 @@ bool TXMLReader::ParseAttribute(TXMLNode& node) {
     return true;
 }
 
-std::string TXMLReader::ParseAttValue() {
+std::string TXMLReader::ParseAttValue(const std::string& element) {
     const char quote = Current;
     Advance();
     std::string value;
@@ -184,7 +207,7 @@ std::string TXMLReader::ParseAttValue() {
         if (Current == '<') Raise("Invalid character " + Quoted("<") + " in attribute value");
         if (Current == '&') {
             // ParseReference leaves Current on the character after the ";".
-            value += ParseReference();
+            value += ParseReference(element);
             continue;
         }
         value += Current;
@@ -200,7 +223,7 @@ void TXMLReader::ParseContent(TXMLNode& node) {
             ParseCharData(node))
             continue;
         if (Current != '&') break;
-        node.Value += ParseReference();
+        node.Value += ParseReference(node.Name);
     }
 }
 
@@ -287,15 +310,17 @@ bool TXMLReader::ParseEndTag(TXMLNode& node) {
     return true;
 }
 
-// Character and entity references give one byte: numbers keep their low 8 bits.
-char TXMLReader::ParseReference() {
+// A character reference gives the character with that number, in UTF-8; one XML does not
+// allow (NUL and the other control characters, surrogates, beyond U+10FFFF) is refused, since
+// no writer could put it back. Entity references give their one character.
+std::string TXMLReader::ParseReference(const std::string& element) {
     Advance();
     std::string t;
     while (Current != ';') {
         t += Current;
         Advance();
     }
-    char result = 0;
+    std::string result;
     if (t.starts_with("#")) {
         int32_t number = 0;
         // "#x" takes bare hexadecimal digits; after a plain "#" the integer forms apply,
@@ -303,17 +328,24 @@ char TXMLReader::ParseReference() {
         bool ok = t.starts_with("#x") ? TryStrToInt("$" + t.substr(2), number)
                                       : TryStrToInt(std::string_view(t).substr(1), number);
         if (!ok) Raise("Invalid integer in reference &" + t + ";");
-        result = static_cast<char>(static_cast<uint32_t>(number) & 0xFF);
+        if (number < 0 || !IsXmlChar(static_cast<uint32_t>(number)))
+            Raise("Character reference &" + t + "; in element " + Quoted(element) +
+                  " stands for a character XML does not allow");
+        auto code = static_cast<uint32_t>(number);
+        // The older kit wrote each byte of its 8-bit text as a reference, and drew 128..159
+        // as Windows-1252's characters.
+        if (Legacy && code >= 128 && code < 160) code = Windows1252Char(static_cast<uint8_t>(code));
+        AppendUtf8(result, code);
     } else if (t == "amp") {
-        result = '&';
+        result = "&";
     } else if (t == "lt") {
-        result = '<';
+        result = "<";
     } else if (t == "gt") {
-        result = '>';
+        result = ">";
     } else if (t == "quot") {
-        result = '"';
+        result = "\"";
     } else if (t == "apos") {
-        result = '\'';
+        result = "'";
     } else {
         Raise("Unrecognized reference");
     }

@@ -1,7 +1,8 @@
 #pragma once
-// A recursive-descent reader for the XML subset the kit's documents use: 8-bit text, no
-// encodings, no document type declarations, no namespaces, no entity declarations. It stops
-// at the first fault with EVrwError carrying a fixed English message.
+// A recursive-descent reader for the XML subset the kit's documents use: UTF-8 text (older
+// 8-bit documents are turned into it first), no document type declarations, no namespaces,
+// no entity declarations. It stops at the first fault with EVrwError carrying a fixed English
+// message.
 #include "xml/xml.h"
 
 #include <cstddef>
@@ -17,6 +18,16 @@ constexpr int XMLMaxDepth = 256;
 // budget a few hundred KB of packed "<a/>" would take gigabytes. A world of 10,000 items holds
 // about 400,000.
 constexpr int XMLMaxNodes = 1000000;
+
+// A document's text in UTF-8, whatever it was stored in: UTF-8 when the text is valid UTF-8
+// and its declaration names UTF-8 or no encoding (a byte order mark is dropped); otherwise
+// the 8-bit text of older documents, Latin-1 with Windows-1252's characters in 128..159.
+struct TDocumentText {
+    std::string Text;
+    // The declaration (or a byte order mark) said UTF-8: references mean Unicode throughout.
+    bool DeclaredUtf8 = false;
+};
+TDocumentText DecodeDocumentText(std::string bytes);
 
 // A saved reading position, for the one-step look-ahead at "<".
 class TXMLReaderState {
@@ -40,6 +51,9 @@ public:
 
     // The most nodes this reader makes for one document; a caller may ask for fewer.
     int NodeBudget = XMLMaxNodes;
+    // A document that does not declare UTF-8: references to 128..159 stand for Windows-1252's
+    // characters, as the older kit wrote them.
+    bool Legacy = false;
 
     // Reads the whole document and returns its root: a Document node with an empty name
     // whose children are the document element and the processing instructions around it.
@@ -63,24 +77,28 @@ private:
     bool ParseElement(TXMLNode& parent);
     void ParseElementBody(TXMLNode& node);
     bool ParseAttribute(TXMLNode& node);
-    std::string ParseAttValue();
+    std::string ParseAttValue(const std::string& element);
     void ParseContent(TXMLNode& node);
     bool ParseCharData(TXMLNode& node);
     bool ParseCDATA(TXMLNode& node);
     bool ParseComment();
     bool ParsePI(TXMLNode& parent);
     bool ParseEndTag(TXMLNode& node);
-    char ParseReference();
+    std::string ParseReference(const std::string& element);
 };
 
 class TXMLStringReader : public TXMLReader {
 public:
-    // The document text.
+    // The document text, in UTF-8 (DecodeDocumentText).
     const std::string Data;
     // 1-based index of the next character to read.
     size_t Position = 1;
 
-    explicit TXMLStringReader(std::string data) : Data(std::move(data)) {}
+    explicit TXMLStringReader(std::string data)
+        : TXMLStringReader(DecodeDocumentText(std::move(data))) {}
+    explicit TXMLStringReader(TDocumentText text) : Data(std::move(text.Text)) {
+        Legacy = !text.DeclaredUtf8;
+    }
 
     bool AtEnd() const override { return Position > Data.size(); }
     void NextChar() override;

@@ -2,6 +2,20 @@
 
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "xml/Strlib.h"
+#include "xml/Utf8.h"
+
+namespace {
+
+// A name cannot be escaped: one the reader would not take back is refused here rather than
+// written into a document that no longer reads.
+void CheckName(std::string_view name) {
+    bool ok = !name.empty() && IsXmlNameStart(name[0]) && IsValidUtf8(name);
+    for (char c : name) ok = ok && IsXmlNameChar(c);
+    if (!ok) throw EInvalidOperation("Cannot write an element named \"" + std::string(name) + "\"");
+}
+
+} // namespace
 
 void TXMLWriter::Flush() {
     if (Buffered) WriteData(Buffer.data(), Buffer.size());
@@ -22,32 +36,37 @@ void TXMLWriter::WriteString(std::string_view s) {
 void TXMLWriter::WriteText(std::string_view s) {
     std::string out;
     out.reserve(s.size());
-    for (char c : s) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 128) {
-            out += "&#" + std::to_string(byte) + ";";
-            continue;
-        }
-        switch (c) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t start = i;
+        uint32_t code = 0;
+        // A byte that starts no UTF-8 character is one of 8-bit text: its character is kept.
+        if (!NextUtf8(s, i, code)) code = Windows1252Char(static_cast<uint8_t>(s[start]));
+        switch (code) {
         case '<':
             out += "&lt;";
-            break;
+            continue;
         case '>':
             out += "&gt;";
-            break;
+            continue;
         case '\'':
             out += "&apos;";
-            break;
+            continue;
         case '"':
             out += "&quot;";
-            break;
+            continue;
         case '&':
             out += "&amp;";
-            break;
+            continue;
+        case '\r':
+            // A reader that follows XML turns a line end it reads into LF; a reference
+            // survives.
+            out += "&#13;";
+            continue;
         default:
-            out += c;
             break;
         }
+        // NUL and the other control characters have no form in XML, not even a reference.
+        AppendUtf8(out, IsXmlChar(code) ? code : ReplacementCharacter);
     }
     WriteString(out);
 }
@@ -55,11 +74,11 @@ void TXMLWriter::WriteText(std::string_view s) {
 void TXMLWriter::WriteNewLine() {
     std::string line = "\r\n";
     if (Depth > 0) line.append(2 * static_cast<size_t>(Depth), ' ');
-    WriteText(line);
+    WriteString(line);
 }
 
 void TXMLWriter::WriteDeclaration() {
-    WriteString("<?xml version=\"1.0\"?>");
+    WriteString("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 }
 
 void TXMLWriter::WriteTag(std::string_view name, TXMLTagKind kind, bool noEnd) {
@@ -84,6 +103,7 @@ void TXMLWriter::WriteTag(std::string_view name, TXMLTagKind kind, bool noEnd) {
     default:
         break;
     }
+    CheckName(name);
     tag.append(name);
     WriteString(tag);
     if (!noEnd) WriteTagEnd(kind);

@@ -36,14 +36,17 @@ public:
     virtual void Reset();
     virtual void WriteString(std::string_view s);
 
-    // Escapes s (bytes 128..255 as "&#NNN;", and < > ' " &) and writes it.
+    // Writes the UTF-8 text s with < > ' " & and CR as references. A byte that is no part
+    // of a UTF-8 character is taken as 8-bit text (Latin-1, Windows-1252 in 128..159), and
+    // characters XML cannot hold at all (NUL, other controls) become U+FFFD.
     void WriteText(std::string_view s);
     // CR LF and two spaces per level of Depth.
     void WriteNewLine();
     void WriteDeclaration();
     // OpenTag starts a new line and goes one level deeper; CloseTag goes one level up and
     // starts a new line; EmptyTag starts a new line; InlineCloseTag goes one level up on the
-    // same line. The name is written as it is. Unless noEnd, the tag is finished too.
+    // same line. The name is written as it is; one the reader could not read raises
+    // EInvalidOperation. Unless noEnd, the tag is finished too.
     void WriteTag(std::string_view name, TXMLTagKind kind, bool noEnd = false);
     void WriteTagEnd(TXMLTagKind kind);
     // One line: start tag, escaped value, end tag. An empty value writes nothing.

@@ -5,6 +5,7 @@
 #include "log/Logger.h"
 #include "tests/support/Command.h"
 #include "tests/support/GLContext.h"
+#include "tests/support/ImageBytes.h"
 #include "tests/support/TempDir.h"
 
 #include <GL/gl.h>
@@ -184,6 +185,33 @@ TEST_F(TexturesGLTest, RefusedImagesLeaveTheIdAsItWas) {
     EXPECT_THAT(log, HasSubstr("start load tga"));
     EXPECT_THAT(log, Not(HasSubstr("done load tga")));
     EXPECT_THAT(log, HasSubstr("BMP: 4 rows of 8 bytes at offset 54 need 32 bytes"));
+}
+
+// A scene's textures draw on one budget of decoded pixels: an image beyond what is left makes
+// no texture (its object is drawn untextured), says so in the log and shows no message box;
+// the next scene starts with a whole budget.
+TEST_F(TexturesGLTest, ImagesBeyondTheScenesBudgetMakeNoTexture) {
+    const std::string bmp = BitmapBytes(64, 64, Checker({255, 0, 0}, {0, 0, 255}));
+    const std::string tga = TargaBytes(64, 64, Checker({0, 255, 0}, {0, 0, 0}));
+    const uint64_t bmpBytes = 64 * 64 * 3, tgaBytes = 64 * 64 * 4;
+    auto load = [](const std::string& name, const std::string& bytes) {
+        TMemoryStream stream(bytes);
+        uint32_t id = 0;
+        LoadTexture(name.substr(name.rfind('.')), stream, id, name);
+        return id;
+    };
+    StartTextureBudget(bmpBytes + tgaBytes + bmpBytes - 1);
+    EXPECT_NE(load("first.bmp", bmp), 0u);
+    EXPECT_NE(load("second.tga", tga), 0u);
+    EXPECT_EQ(TextureBudgetLeft(), bmpBytes - 1);
+    EXPECT_EQ(load("third.bmp", bmp), 0u);
+    EXPECT_EQ(load("fourth.tga", tga), 0u);
+    EXPECT_TRUE(Boxes.empty());
+    const std::string log = LogText();
+    EXPECT_THAT(log, HasSubstr("texture \"third.bmp\" is drawn untextured"));
+    EXPECT_THAT(log, HasSubstr("texture \"fourth.tga\" is drawn untextured"));
+    StartTextureBudget();
+    EXPECT_NE(load("third.bmp", bmp), 0u);
 }
 
 } // namespace

@@ -12,6 +12,8 @@
 #include "tests/sound/WavBytes.h"
 #include "tests/support/ImageBytes.h"
 
+#include <algorithm>
+
 #include <QColorDialog>
 #include <QComboBox>
 #include <QFileDialog>
@@ -265,7 +267,7 @@ TEST_F(AuthoringLoopTest, AGameMadeInTheEditorIsPlayedInThePlayer) {
 
     Engine.Start({Program.string()}, Dir.Path(), Env(), Dir.Path() / "engine.out");
     ASSERT_TRUE(vrwtest::WaitFor([&] {
-        return (EngineWindow = vrwtest::FindWindowNamed(Display, "v-Engine TryOut")) != 0;
+        return (EngineWindow = vrwtest::FindWindowNamed(Display, "A new Mossgate game.")) != 0;
     })) << vrwtest::ReadText(Dir.Path() / "engine.out");
     ASSERT_TRUE(EngineLogHas("inittexturesandobjects finished")) << Log();
     Xdotool({"mousemove", "--sync", "320", "470"});
@@ -278,11 +280,12 @@ TEST_F(AuthoringLoopTest, AGameMadeInTheEditorIsPlayedInThePlayer) {
         for (int x = 0; x < shot.Width; ++x)
             if (Magenta(shot.At(x, y))) sumX += x, sumY += y, ++n;
     const int cx = static_cast<int>(sumX / n), cy = static_cast<int>(sumY / n);
-    // Talk opens the dialog (Talk is the verb menu's fifth button); the topic is answered;
-    // "Bye" leaves.
+    // Talk opens the dialog (Talk ends the verb menu's first row); the topic is answered;
+    // "Bye" leaves. The menu opens 4 units above the pointer, moved in from the edges.
+    const int menuX = std::min(cx, 640 - 240), menuY = std::clamp(cy - 4, 0, 480 - 118);
     ClickScreen(cx, cy);
     ASSERT_TRUE(EngineLogHas("picked cubenr4 (id 4)")) << Log();
-    ClickScreen(cx + 98 + 16, cy - 4 + 48);
+    ClickScreen(menuX + 204, menuY + 44);
     EXPECT_TRUE(EngineLogHas("dialog 1 (Guard) opened")) << Log();
     ClickScreen(320, 222);
     EXPECT_TRUE(EngineLogHas("dialog 1, \"Hello?\": Go away.")) << Log();
@@ -295,8 +298,8 @@ TEST_F(AuthoringLoopTest, AGameMadeInTheEditorIsPlayedInThePlayer) {
         return Log().find("picked cubenr4 (id 4)", picks) != std::string::npos;
     })) << Log();
     const std::vector<bool> before = MessageInk(Shot());
-    // The verb menu opens 4 units above the pointer; Get is its fourth button.
-    ClickScreen(cx + 68 + 16, cy - 4 + 48);
+    // Get is the third button of the first row.
+    ClickScreen(menuX + 146, menuY + 44);
     EXPECT_TRUE(EngineLogHas("Get cubenr4: event 2: You take the box.")) << Log();
     EXPECT_TRUE(vrwtest::WaitFor([&] {
         const std::vector<bool> ink = MessageInk(Shot());

@@ -1,16 +1,20 @@
 // The library pages and the pickers, driven through the form's widgets: importing files from
 // disk, deleting entries, the previews and the Play button, and choosing with a picker.
+#include "assets/TexturesDecode.h"
 #include "editor/AssetLibrary.h"
 #include "editor/LibraryViews.h"
 #include "editor/selmesh.h"
 #include "editor/selsfx.h"
 #include "editor/seltex.h"
+#include "sound/soundWav.h"
 #include "tests/assets/MeshBytes.h"
 #include "tests/editor/EditorSession.h"
 #include "tests/sound/WavBytes.h"
 #include "tests/support/ImageBytes.h"
 
+#include <QBuffer>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -36,6 +40,20 @@ std::string ShortWav() {
 
 std::string RedBitmap() {
     return BitmapBytes(4, 2, [](int, int) { return TRGB{255, 0, 0}; });
+}
+
+std::string Png() {
+    QImage image(2, 2, QImage::Format_ARGB32);
+    image.fill(qRgba(0, 128, 0, 100));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+std::vector<uint8_t> Bytes(const std::string& text) {
+    return {text.begin(), text.end()};
 }
 
 std::vector<std::string> ListTexts(const QTreeWidget& list) {
@@ -112,42 +130,90 @@ protected:
     }
 };
 
-TEST_F(LibraryTest, ImportsKeepTheFileNameAndTakeOnlyTheirKindOfFile) {
+TEST_F(LibraryTest, ImportsConvertWhatTheyTakeAndPassOverOtherKindsOfFile) {
     const struct {
         const TLibraryPage& Library;
         const char* File;
-        bool Taken;
+        std::string Bytes;
+        const char* Entry; // nullptr: the file is passed over
     } cases[] = {
-        {MeshesPage, "House.3DS", true},  {MeshesPage, "robot.TXT", true},
-        {MeshesPage, "tree.obj", false},  {SoundsPage, "Bell.WAV", true},
-        {SoundsPage, "wind.Ogg", true},   {SoundsPage, "music.mp3", false},
-        {TexturesPage, "Wall.bmp", true}, {TexturesPage, "photo.png", true},
+        {MeshesPage, "House.3DS", Box3DS(), "House.3DS"},
+        {MeshesPage, "robot.TXT", TriangleMilkShape, "robot.TXT"},
+        {MeshesPage, "tree.xyz", "bytes", nullptr},
+        {SoundsPage, "Bell.WAV", ShortWav(), "Bell.wav"},
+        {SoundsPage, "notes.doc", "bytes", nullptr},
+        {TexturesPage, "Wall.bmp", RedBitmap(), "Wall.tga"},
+        {TexturesPage, "photo.png", Png(), "photo.tga"},
     };
     const std::string package = OpenGame();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
         QTreeWidget& list = ShowLibrary(c.Library);
         const std::vector<std::string> before = ListTexts(list);
-        Import(c.Library, FileOnDisk(c.File, "bytes of " + std::string(c.File)));
+        Import(c.Library, FileOnDisk(c.File, c.Bytes));
         std::vector<std::string> expected = before;
-        if (c.Taken) expected.push_back(c.File);
+        if (c.Entry) expected.push_back(c.Entry);
         EXPECT_EQ(Folder(package, c.Library.Folder), expected);
         EXPECT_EQ(ListTexts(list), expected);
-        if (c.Taken) {
-            EXPECT_EQ(EntryText(package, c.Library.Folder, c.File),
-                      "bytes of " + std::string(c.File));
-        }
     }
+    // What the player reads: the images as Targa, the sound as 16-bit WAV.
+    EXPECT_TRUE(DecodeTGA(Bytes(EntryText(package, "textures", "photo.tga"))).Ok);
+    const TImageDecode wall = DecodeTGA(Bytes(EntryText(package, "textures", "Wall.tga")));
+    ASSERT_TRUE(wall.Ok);
+    EXPECT_EQ(wall.Image.PixelAt(0, 0)[0], 255);
+    EXPECT_EQ(EntryText(package, "3ds", "House.3DS"), Box3DS()) << "3DS is kept as it is";
+    EXPECT_EQ(LoadWavBytes(Bytes(EntryText(package, "soundfx", "Bell.wav"))).Format,
+              WavFormatMono16);
     EXPECT_TRUE(Answers->Texts.empty());
 }
 
+TEST_F(LibraryTest, AModelBringsItsTexture) {
+    const std::string package = OpenGame();
+    ShowLibrary(MeshesPage);
+    FileOnDisk("cube.mtl", "newmtl Wood\nmap_Kd wood.png\n");
+    FileOnDisk("wood.png", Png());
+    Import(MeshesPage, FileOnDisk("cube.obj", "mtllib cube.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\n"
+                                              "usemtl Wood\nf 1 2 3\n"));
+    EXPECT_EQ(Folder(package, "3ds"), std::vector<std::string>{"cube.3ds"});
+    EXPECT_EQ(Folder(package, "textures"), std::vector<std::string>{"wood.tga"});
+    EXPECT_TRUE(Answers->Texts.empty());
+}
+
+TEST_F(LibraryTest, AFileThatCannotBeReadIsRefusedWithItsNameAndNothingIsStored) {
+    const struct {
+        const TLibraryPage& Library;
+        const char* File;
+        std::string Bytes;
+    } cases[] = {
+        {TexturesPage, "photo.png", "\x89PNG not really"},
+        {SoundsPage, "wind.ogg", "OggS and nothing more"},
+        {MeshesPage, "tree.obj", "f 4 5 6\n"},
+        // The texture its material names is not there.
+        {MeshesPage, "cube.obj",
+         "mtllib cube.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl Wood\nf 1 2 3\n"},
+    };
+    FileOnDisk("cube.mtl", "newmtl Wood\nmap_Kd gone.png\n");
+    const std::string package = OpenGame();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        ShowLibrary(c.Library);
+        Answers->Texts.clear();
+        Import(c.Library, FileOnDisk(c.File, c.Bytes));
+        ASSERT_EQ(Answers->Texts.size(), 1u);
+        EXPECT_EQ(Answers->Texts[0].rfind("Cannot import \"" + std::string(c.File) + "\": ", 0), 0u)
+            << Answers->Texts[0];
+        for (const char* folder : {"3ds", "textures", "soundfx"})
+            EXPECT_TRUE(Folder(package, folder).empty()) << folder;
+    }
+}
+
 TEST_F(LibraryTest, ImportingANameThatExistsReplacesTheEntry) {
-    const std::string package = OpenGame(TGamePackage().Set("textures", "wall.bmp", "old"));
+    const std::string package = OpenGame(TGamePackage().Set("textures", "wall.tga", "old"));
     QTreeWidget& list = ShowLibrary(TexturesPage);
-    EXPECT_EQ(ListTexts(list), std::vector<std::string>{"wall.bmp"});
-    Import(TexturesPage, FileOnDisk("wall.bmp", "new"));
-    EXPECT_EQ(ListTexts(list), std::vector<std::string>{"wall.bmp"});
-    EXPECT_EQ(EntryText(package, "textures", "wall.bmp"), "new");
+    EXPECT_EQ(ListTexts(list), std::vector<std::string>{"wall.tga"});
+    Import(TexturesPage, FileOnDisk("wall.bmp", RedBitmap()));
+    EXPECT_EQ(ListTexts(list), std::vector<std::string>{"wall.tga"});
+    EXPECT_TRUE(DecodeTGA(Bytes(EntryText(package, "textures", "wall.tga"))).Ok);
 }
 
 TEST_F(LibraryTest, AFileThatCannotBeReadLeavesTheEntryAsItWas) {

@@ -1,6 +1,7 @@
 #include "engine/vengine.h"
 #include "tests/engine/SceneBuilder.h"
 #include "tests/engine/StartedGame.h"
+#include "tests/logic/LogicFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -130,4 +131,26 @@ TEST_F(CollisionTest, OverlappingItemsAllTakePartAndAreCounted) {
     CheckCollisions();
     EXPECT_FLOAT_EQ(Eye().Z, 0.0f);
     EXPECT_EQ(WorldState.ObjectsDrawnText, "3 Objects drawn.");
+}
+
+// Standing in an item runs its collide event once, when the contact begins: an event that
+// adds an item to the inventory adds it once, and its text leaves later messages alone.
+// Leaving the item and coming back is a new contact.
+TEST_F(CollisionTest, ACollideEventRunsOnceWhenTheContactBegins) {
+    Package.Set("items", "1.xml", ItemDoc("1", "1", "Trap", Verbs(0, 0, 0, 0, 0, 7)));
+    Package.Set("events", "7.xml", EventDoc({{"11"}, {"31", "Snap!"}}));
+    Start(ItemXml(1, "Cube", 0, 0, 0, Collideable, "trap"), 0, 2, 2.1f, -45);
+    Frames(10);
+    EXPECT_EQ(WorldState.Inventory->ChildCount(), 1);
+    EXPECT_EQ(WorldState.MessageText, "Snap!");
+    WorldState.MessageText = "Another message";
+    Frames(10);
+    EXPECT_EQ(WorldState.MessageText, "Another message");
+    EXPECT_EQ(WorldState.Inventory->ChildCount(), 1);
+
+    WorldState.Camera->Position.Z = 6.0f;
+    Frames(1);
+    WorldState.Camera->Position = {0, 2, 2.1f, 0};
+    Frames(3);
+    EXPECT_EQ(WorldState.Inventory->ChildCount(), 2);
 }

@@ -268,6 +268,26 @@ TEST_F(GameTest, StepsMoveTheCameraEachFrame) {
     FreeGame();
 }
 
+// While the pause menu is open the player neither walks, turns nor falls (no floor here).
+TEST_F(GameTest, APausedGameStandsStill) {
+    Start(ItemXml(1, "Cube", 0, 2, -5));
+    TFirstPersonCamera& camera = *WorldState.Camera;
+    WorldState.WalkStep = 0.2f;
+    WorldState.TurnStep = 0.8f;
+    WorldState.Gui.PauseMenu.Shown = true;
+    const TCameraPosition at = camera.Position;
+    const TCameraRotation facing = camera.Rotation;
+    for (int i = 0; i < 3; ++i) DrawFrame();
+    EXPECT_EQ(camera.Position.X, at.X);
+    EXPECT_EQ(camera.Position.Y, at.Y);
+    EXPECT_EQ(camera.Position.Z, at.Z);
+    EXPECT_TRUE(camera.Rotation == facing);
+    WorldState.Gui.PauseMenu.Shown = false;
+    DrawFrame();
+    EXPECT_LT(camera.Position.Z, at.Z);
+    FreeGame();
+}
+
 TEST_F(GameTest, WalkingOrTurningClosesTheVerbMenu) {
     Start(ItemXml(1, "Cube", 0, 2, -5));
     struct {

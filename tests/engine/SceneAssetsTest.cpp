@@ -1,5 +1,7 @@
 // The items' textures and sounds as the scene loads and follows them.
+#include "common/Stream.h"
 #include "engine/vengine.h"
+#include "log/Logger.h"
 #include "tests/engine/SceneBuilder.h"
 #include "tests/engine/StartedGame.h"
 #include "tests/sound/WavBytes.h"
@@ -77,7 +79,8 @@ TEST_F(SceneAssetsTest, SharedTexturesDrawTheSamePixelsAsTexturesOfTheirOwn) {
     auto scene = [](bool shared) {
         std::string items;
         for (int i = 0; i < 6; ++i) {
-            const std::string image = shared ? "checker.tga" : "checker" + std::to_string(i) + ".tga";
+            const std::string image =
+                shared ? "checker.tga" : "checker" + std::to_string(i) + ".tga";
             const auto f = static_cast<float>(i);
             items += ItemXml(i + 1, i % 2 ? "Plane" : "Cube", -2.5f + f, 2, -6,
                              ColorXml({120, 120, 120}, {200, 180, 160}, {30, 30, 30}) +
@@ -91,7 +94,8 @@ TEST_F(SceneAssetsTest, SharedTexturesDrawTheSamePixelsAsTexturesOfTheirOwn) {
         glReadPixels(0, 0, GL->Width(), GL->Height(), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
         return pixels;
     };
-    for (int i = 0; i < 6; ++i) Package.Set("textures", "checker" + std::to_string(i) + ".tga", checker);
+    for (int i = 0; i < 6; ++i)
+        Package.Set("textures", "checker" + std::to_string(i) + ".tga", checker);
     Package.Set("textures", "checker.tga", checker);
 
     Start(scene(false));
@@ -122,6 +126,24 @@ TEST_F(SceneAssetsTest, ATexturedItemShowsItsTextureModulatedByItsColour) {
     EXPECT_LT(textured.G, 40);
     const TRGBA plain = GL->Pixel(480, 240);
     EXPECT_GT(plain.G, 200) << "the untextured cube is drawn without the texture";
+}
+
+// A PNG stored as a texture (as imports once stored every file) is named in the log, with
+// the reason; so is a damaged Targa image.
+TEST_F(SceneAssetsTest, ATextureThePlayerCannotReadIsLoggedWithItsName) {
+    Package.Set("textures", "photo.png", "\x89PNG\r\n\x1a\n");
+    Package.Set("textures", "cut.tga", Targa({0, 0, 255}).substr(0, 20));
+    {
+        TLogSession log(Dir / "engine");
+        Start(ItemXml(1, "Cube", 0, 0, -5, Texture("photo.png")) +
+              ItemXml(2, "Cube", 2, 0, -5, Texture("cut.tga")));
+    }
+    const std::vector<uint8_t> bytes = ReadFileBytes(LogPathBesideProgram(Dir / "engine"));
+    const std::string log(bytes.begin(), bytes.end());
+    for (const char* expected :
+         {"no image reader for \".png\"", "texture \"textures/photo.png\" named by",
+          "texture \"textures/cut.tga\" named by"})
+        EXPECT_NE(log.find(expected), std::string::npos) << expected << "\n" << log;
 }
 
 TEST_F(SceneAssetsTest, SoundsAreSharedByNameAndFollowTheirItemsEveryFrame) {

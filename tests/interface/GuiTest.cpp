@@ -30,15 +30,22 @@ std::array<uint8_t, 256> FontWidths() {
     return widths;
 }
 
-// Each cell is blue with its code as red; only the glyph's box, centred in the cell, is opaque.
-std::string FontAtlas() {
+// The page of U+0300..U+03FF holds only omega (U+03A9), 6 wide.
+std::array<uint8_t, 256> GreekWidths() {
+    std::array<uint8_t, 256> widths{};
+    widths[0xA9] = 6;
+    return widths;
+}
+
+// Each cell is blue (green too on further pages) with its code as red; only the glyph's box,
+// centred in the cell, is opaque.
+std::string FontAtlas(const std::array<uint8_t, 256>& widths = FontWidths(), uint8_t green = 0) {
     // Rows are stored from the bottom, cells counted from the top.
     auto code = [](int x, int y) { return (255 - y) / 16 * 16 + x / 16; };
-    const std::array<uint8_t, 256> widths = FontWidths();
     return TargaBytes(
         256, 256,
         [&](int x, int y) {
-            return TRGB{static_cast<uint8_t>(code(x, y)), 0, 255};
+            return TRGB{static_cast<uint8_t>(code(x, y)), green, 255};
         },
         [&](int x, int y) {
             const int w = widths[static_cast<size_t>(code(x, y))];
@@ -65,6 +72,9 @@ protected:
         package.Set("gui", "font.tga", FontAtlas());
         const std::array<uint8_t, 256> widths = FontWidths();
         package.Set("gui", "font.fnt", std::string(widths.begin(), widths.end()));
+        const std::array<uint8_t, 256> greek = GreekWidths();
+        package.Set("gui", "font0300.tga", FontAtlas(greek, 255));
+        package.Set("gui", "font0300.fnt", std::string(greek.begin(), greek.end()));
         package.Write(Dir / "game.vrw");
         WorldState.Package = std::make_unique<TDataFile>(Dir / "game.vrw");
         Game = TXMLStringReader(package.Entries[{"xml", "game.xml"}]).Parse();
@@ -208,9 +218,31 @@ TEST_F(GuiDrawTest, TextAdvancesByEachGlyphsWidthPlusOne) {
     EXPECT_FALSE(GL->Pixel(12, 46).B > 100);
 }
 
-// Captions are centred as if every character took 6 units: 7 characters in a 32-wide button
-// start 5 units left of it; a pressed caption moves one unit right and down.
-TEST_F(GuiDrawTest, CaptionsAreCentredBySixUnitsACharacter) {
+// UTF-8 text: omega from the page of its block, the euro sign from the first font's
+// Windows-1252 cell (128), and a character no page holds as a white box 8 wide, after which
+// the pen goes on.
+TEST_F(GuiDrawTest, EachCharacterIsDrawnFromItsPageOrAsABox) {
+    WorldState.MessageText = "\xCE\xA9\xE2\x82\xAC\xE6\x97\xA5"
+                             "A";
+    Draw();
+    auto at = [&](int x) { return GL->Pixel(x, 38); };
+    // Omega (6 wide) at 10 to 15, from the page: green.
+    EXPECT_EQ(at(12).R, 0xA9);
+    EXPECT_EQ(at(12).G, 255);
+    EXPECT_LT(at(16).B, 100);
+    // The euro sign (4 wide) at 17 to 20.
+    EXPECT_EQ(at(18).R, 128);
+    EXPECT_EQ(at(18).G, 0);
+    // The box at 22 to 29: its sides lit, its inside empty.
+    for (int x : {23, 28}) EXPECT_EQ(at(x).R + at(x).G + at(x).B, 3 * 255) << x;
+    for (int x : {22, 25, 26, 29}) EXPECT_EQ(at(x).R + at(x).G + at(x).B, 0) << x;
+    // "A" after it, at 31 to 36.
+    EXPECT_EQ(at(33).R, 'A');
+}
+
+// Captions are centred by their width in the font and cut with "..." where they would leave
+// their button; a pressed caption moves one unit right and down.
+TEST_F(GuiDrawTest, CaptionsAreCentredByTheirWidthAndCutToFit) {
     TOGLWindow& w = WorldState.Gui.VerbMenu;
     AddButton(w, 60, 50, "CCCCCCC", 32, 32).Shown = true;
     TOGLButton& pressed = AddButton(w, 160, 50, "CCC", 32, 75);
@@ -221,17 +253,24 @@ TEST_F(GuiDrawTest, CaptionsAreCentredBySixUnitsACharacter) {
             if (GL->Pixel(x, row).B > 100) return x - Left;
         return -1;
     };
+    auto lastInk = [&](int from, int to, int row) {
+        for (int x = to; x > from; --x)
+            if (GL->Pixel(x, row).B > 100) return x - Left;
+        return -1;
+    };
     auto lowestInk = [&](int column) {
         for (int y = 0; y < 480; ++y)
             if (GL->Pixel(column, y).B > 100) return y - Top;
         return 1;
     };
-    // Glyphs of width 4 sit 6 texels into their cells: the first ink is at the pen.
-    EXPECT_EQ(firstInk(Left + 40, Left + 100, Top - 60), 55);
-    EXPECT_EQ(lowestInk(Left + 56), -70);
-    // (75 - 18) / 2 = 28 units in, plus one.
-    EXPECT_EQ(firstInk(Left + 160, Left + 235, Top - 60), 189);
-    EXPECT_EQ(lowestInk(Left + 190), -71);
+    // 24 units of room hold "C..." (4 glyphs of 5 units): 20 units, 6 in from each side.
+    EXPECT_EQ(firstInk(Left + 40, Left + 110, Top - 64), 66);
+    EXPECT_EQ(lastInk(Left + 40, Left + 110, Top - 64), 66 + 20 - 2);
+    // Centred in its 32-unit height: (32 - 16) / 2 = 8 units down.
+    EXPECT_EQ(lowestInk(Left + 67), -74);
+    // (75 - 15) / 2 = 30 units in, plus one.
+    EXPECT_EQ(firstInk(Left + 160, Left + 235, Top - 64), 191);
+    EXPECT_EQ(lowestInk(Left + 192), -75);
 }
 
 TEST_F(GuiDrawTest, ThePointerIsDrawnFromItsTopLeftCorner) {

@@ -184,7 +184,7 @@ TEST(DialogStateTest, AnItemsSetSubjectWinsOverTheDialogAsked) {
 namespace {
 
 // Every glyph one unit wide, the blank too: widths are counts of bytes.
-int32_t One(unsigned char) {
+int32_t One(uint32_t) {
     return 1;
 }
 
@@ -206,8 +206,8 @@ TEST(DialogTextTest, TextWrapsAtBlanksLineBreaksAndWithinLongWords) {
         {"runs of blanks count as one", "a    b", 3, {"a b"}},
         {"a long word is cut", "abcdefgh ij", 3, {"abc", "def", "gh", "ij"}},
         {"nothing", "", 5, {}},
-        // "é" is two bytes: a cut never falls between them.
-        {"UTF-8 stays whole", "\xC3\xA9\xC3\xA9\xC3\xA9", 3, {"\xC3\xA9", "\xC3\xA9", "\xC3\xA9"}},
+        // "é" is two bytes but one character: a cut never falls between them.
+        {"UTF-8 stays whole", "\xC3\xA9\xC3\xA9\xC3\xA9", 2, {"\xC3\xA9\xC3\xA9", "\xC3\xA9"}},
         {"a width too small still moves on", "abc", 0, {"a", "b", "c"}},
         // Broken UTF-8: a run of continuation bytes is cut at most four bytes apart.
         {"stray continuation bytes",
@@ -224,6 +224,6 @@ TEST(DialogTextTest, TextWrapsAtBlanksLineBreaksAndWithinLongWords) {
 TEST(DialogTextTest, TextThatDoesNotFitEndsInDots) {
     EXPECT_EQ(FitText("short", 10, One), "short");
     EXPECT_EQ(FitText("a longer line", 8, One), "a lon...");
-    EXPECT_EQ(FitText("\xC3\xA9\xC3\xA9\xC3\xA9", 5, One), "\xC3\xA9...");
+    EXPECT_EQ(FitText("\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9", 5, One), "\xC3\xA9\xC3\xA9...");
     EXPECT_EQ(FitText("abc", 2, One), "");
 }

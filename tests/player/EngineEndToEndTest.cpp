@@ -49,7 +49,7 @@ class EngineEndToEndTest : public TEngineSession {};
 
 } // namespace
 
-TEST_F(EngineEndToEndTest, WalksTurnsLooksPicksAndQuitsOnEscape) {
+TEST_F(EngineEndToEndTest, WalksTurnsLooksPicksAndQuitsThroughThePauseMenu) {
     StartEngine(DemoPackage());
     ASSERT_TRUE(WaitFor(
         [&] { return Log().find("inittexturesandobjects finished") != std::string::npos; }));
@@ -89,10 +89,18 @@ TEST_F(EngineEndToEndTest, WalksTurnsLooksPicksAndQuitsOnEscape) {
                    Env(), Dir.Path());
     }
 
-    // Escape is read from the held keys at the next frame.
-    Xdotool({"keydown", "Escape"});
-    ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
-    Xdotool({"keyup", "Escape"});
+    // Escape closes the verb menu the click opened; again, it pauses: the game goes on
+    // running until "Quit", which asks first.
+    Xdotool({"key", "Escape"});
+    std::this_thread::sleep_for(300ms);
+    Xdotool({"key", "Escape"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Engine.Running()) << "Escape quit the game";
+    ClickLogical(320, 305);
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Engine.Running()) << "quit without asking";
+    ClickLogical(260, 259);
+    ASSERT_TRUE(Engine.Wait()) << "still running after the pause menu's Quit";
     EXPECT_EQ(Engine.ExitCode(), 0) << Log() << ReadText(Dir.Path() / "engine.out");
     const std::string log = Log();
     EXPECT_THAT(log, testing::StartsWith("STATUS INFO : @ "));
@@ -149,9 +157,8 @@ TEST_F(EngineEndToEndTest, WalksOnAFloorAndIsStoppedByAWall) {
     EXPECT_GT(shot.Count(near(red)) + shot.Count(near(yellow)), 640 * 480 * 9 / 10)
         << "the wall fills the view";
     Screenshot("engine-wall.png");
-    Xdotool({"keydown", "Escape"});
-    ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
-    Xdotool({"keyup", "Escape"});
+    QuitThroughThePauseMenu();
+    ASSERT_TRUE(Engine.Wait()) << "still running after the pause menu's Quit";
 
     // The wall's front is at z = -5.5; contact begins 1.7 in front of it.
     float x = 0, y = 0, z = 0;
@@ -222,10 +229,9 @@ TEST_F(EngineEndToEndTest, DamagedGameEndsWithAnErrorBox) {
 TEST_F(EngineEndToEndTest, ErrorBoxesGoWhenThePlayerIsTerminated) {
     TGamePackage badTexture = DemoPackage();
     badTexture.Set("textures", "bad.bmp", "BM this is no bitmap");
-    badTexture.World(ItemXml(1, "Cube", 0, 1, 0,
-                             Glowing({255, 255, 255}) +
-                                 "<texture><bitmap>bad.bmp</bitmap></texture>",
-                             "cubenr1"));
+    badTexture.World(ItemXml(
+        1, "Cube", 0, 1, 0,
+        Glowing({255, 255, 255}) + "<texture><bitmap>bad.bmp</bitmap></texture>", "cubenr1"));
     const struct {
         const char* Label;
         std::function<void(const std::string&)> Write;
@@ -233,10 +239,8 @@ TEST_F(EngineEndToEndTest, ErrorBoxesGoWhenThePlayerIsTerminated) {
         const char* Logged;
     } cases[] = {
         {"a file that is no package",
-         [](const std::string& path) {
-             std::ofstream(path) << "hello, not a package";
-         },
-         "Error", "\"engine.VRW\" is not a Mossgate package"},
+         [](const std::string& path) { std::ofstream(path) << "hello, not a package"; }, "Error",
+         "\"engine.VRW\" is not a Mossgate package"},
         {"a texture that cannot be read", [&](const std::string& path) { badTexture.Write(path); },
          "BMP Unit", "BMP: headers cut short"},
     };
@@ -302,7 +306,7 @@ TEST_F(EngineEndToEndTest, WaitsForAStoppedWriterWithANote) {
     EXPECT_TRUE(Engine.Running());
     kill(writer, SIGCONT);
     waitpid(writer, nullptr, 0);
-    EXPECT_TRUE(WaitFor([&] { return WindowTitle(Display, EngineWindow) == "v-Engine TryOut"; }));
+    EXPECT_TRUE(WaitFor([&] { return WindowTitle(Display, EngineWindow) == TestGameTitle; }));
     EXPECT_THAT(Log(), HasSubstr("waiting for another program to finish writing"));
 
     writer = stoppedWriter();
@@ -328,8 +332,7 @@ TEST_F(EngineEndToEndTest, PlaysTheDemoGame) {
         return Log().find("inittexturesandobjects finished") != std::string::npos;
     })) << Log()
         << ReadText(Dir.Path() / "engine.out");
-    ASSERT_TRUE(
-        WaitFor([&] { return (EngineWindow = FindWindowNamed(Display, "v-Engine TryOut")) != 0; }));
+    ASSERT_TRUE(WaitFor([&] { return (EngineWindow = FindWindowNamed(Display, DemoTitle)) != 0; }));
     const TRGBA sky = {0, 0, 128, 255};
     EXPECT_TRUE(WaitFor([&] {
         const TShot shot = Shot();
@@ -337,9 +340,8 @@ TEST_F(EngineEndToEndTest, PlaysTheDemoGame) {
                shot.Count([&](const TRGBA& c) { return !(c == sky); }) > 640 * 480 / 2;
     })) << "the courtyard's walls and floor fill most of the view";
     Xdotool({"mousemove", "--sync", "320", "400"});
-    Xdotool({"keydown", "Escape"});
-    ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
-    Xdotool({"keyup", "Escape"});
+    QuitThroughThePauseMenu();
+    ASSERT_TRUE(Engine.Wait()) << "still running after the pause menu's Quit";
     EXPECT_EQ(Engine.ExitCode(), 0) << Log() << ReadText(Dir.Path() / "engine.out");
 }
 

@@ -107,9 +107,8 @@ TEST_F(MeshEndToEndTest, TheCrateAndTheSwingingSignShowAndTheCrateStopsThePlayer
     std::this_thread::sleep_for(std::chrono::steady_clock::now() - start);
     Xdotool({"keyup", "Up"});
     Screenshot("engine-crate.png");
-    Xdotool({"keydown", "Escape"});
-    ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
-    Xdotool({"keyup", "Escape"});
+    QuitThroughThePauseMenu();
+    ASSERT_TRUE(Engine.Wait()) << "still running after the pause menu's Quit";
     EXPECT_EQ(Engine.ExitCode(), 0) << Log();
 
     // The crate's front is at z = -3 + 1.03; contact begins 1.7 in front of it.

@@ -1,4 +1,5 @@
 #include "engine/vengine.h"
+#include "interface/PauseMenu.h"
 #include "logic/vlogic.h"
 #include "player/PlayerStart.h"
 #include "player/win.h"
@@ -105,7 +106,11 @@ namespace {
 
 class LoopTest : public testing::Test {
 protected:
-    void SetUp() override { ResetWorldState(); }
+    void SetUp() override {
+        ResetWorldState();
+        // The window remembers a held Escape (its repeats do nothing); let go of it.
+        WndProc({TMessageKind::KeyUp, VK_ESCAPE});
+    }
     void TearDown() override { ResetWorldState(); }
 };
 
@@ -130,6 +135,11 @@ TEST_F(LoopTest, HeldKeysBecomeTheNextFramesSteps) {
         {"page up and down: down wins", {VK_PRIOR, VK_NEXT}, 0, 0, -0.8f, false},
         {"space levels the view", {VK_SPACE}, 0, 0, 0, true},
         {"walk, turn and look together", {VK_UP, VK_RIGHT, VK_NEXT}, 0.2f, -0.8f, -0.8f, false},
+        {"W walks forward", {'W'}, 0.2f, 0, 0, false},
+        {"S walks backward", {'S'}, -0.2f, 0, 0, false},
+        {"A turns left", {'A'}, 0, 0.8f, 0, false},
+        {"D turns right", {'D'}, 0, -0.8f, 0, false},
+        {"W and S: S is read later", {'W', 'S'}, -0.2f, 0, 0, false},
     };
     for (const TKeyCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -145,25 +155,18 @@ TEST_F(LoopTest, HeldKeysBecomeTheNextFramesSteps) {
     }
 }
 
-TEST_F(LoopTest, MainMenuFreezesTheStepsButNotEscape) {
+TEST_F(LoopTest, MainMenuFreezesTheStepsAndEscapeClosesIt) {
     WorldState.Gui.MainMenu.Shown = true;
     WorldState.WalkStep = 0.2f;
     WorldState.KeyDown[VK_LEFT] = 1;
     ReadKeys();
     EXPECT_EQ(WorldState.WalkStep, 0.2f);
     EXPECT_EQ(WorldState.TurnStep, 0.0f);
+    WndProc({TMessageKind::KeyDown, VK_ESCAPE});
+    WndProc({TMessageKind::KeyUp, VK_ESCAPE});
+    EXPECT_FALSE(WorldState.Gui.MainMenu.Shown);
+    EXPECT_FALSE(GamePaused());
     EXPECT_FALSE(WorldState.Quit);
-    WorldState.KeyDown[VK_ESCAPE] = 1;
-    ReadKeys();
-    EXPECT_TRUE(WorldState.Quit);
-}
-
-TEST_F(LoopTest, EscapeQuitsBeforeAnyOtherKeyIsRead) {
-    WorldState.KeyDown[VK_ESCAPE] = 1;
-    WorldState.KeyDown[VK_UP] = 1;
-    ReadKeys();
-    EXPECT_TRUE(WorldState.Quit);
-    EXPECT_EQ(WorldState.WalkStep, 0.0f);
 }
 
 TEST_F(LoopTest, WhileADialogIsOpenTheWorldWaitsAndEscapeLeavesIt) {
@@ -173,19 +176,17 @@ TEST_F(LoopTest, WhileADialogIsOpenTheWorldWaitsAndEscapeLeavesIt) {
     ReadKeys();
     EXPECT_EQ(WorldState.WalkStep, 0.0f);
     EXPECT_FALSE(WorldState.Gui.MainMenu.Shown);
-    // Escape held down, repeats and all, leaves the dialog; only a new press quits.
+    // Escape held down, repeats and all, leaves the dialog; only a new press pauses.
     WndProc({TMessageKind::KeyDown, VK_ESCAPE});
     WndProc({TMessageKind::KeyDown, VK_ESCAPE});
     EXPECT_FALSE(DialogOpen());
+    EXPECT_FALSE(GamePaused());
     ReadKeys();
-    EXPECT_FALSE(WorldState.Quit);
     EXPECT_EQ(WorldState.WalkStep, 0.2f);
     WndProc({TMessageKind::KeyUp, VK_ESCAPE});
-    ReadKeys();
-    EXPECT_FALSE(WorldState.Quit);
     WndProc({TMessageKind::KeyDown, VK_ESCAPE});
-    ReadKeys();
-    EXPECT_TRUE(WorldState.Quit);
+    EXPECT_TRUE(GamePaused());
+    EXPECT_FALSE(WorldState.Quit);
 }
 
 TEST_F(LoopTest, KeyMessagesMarkKeysHeldUntilReleased) {
@@ -198,7 +199,7 @@ TEST_F(LoopTest, KeyMessagesMarkKeysHeldUntilReleased) {
 }
 
 // A key pressed and released between two frames still counts once: a quick tap of Escape
-// quits, a tap of Space levels the view, a tap of Up walks one step. A held key counts on
+// pauses, a tap of Space levels the view, a tap of Up walks one step. A held key counts on
 // every read, as before.
 TEST_F(LoopTest, AKeyTappedBetweenFramesIsSeenOnce) {
     for (uint8_t key : {VK_SPACE, VK_UP, VK_ESCAPE}) {
@@ -209,12 +210,14 @@ TEST_F(LoopTest, AKeyTappedBetweenFramesIsSeenOnce) {
         ReadKeys();
         EXPECT_EQ(WorldState.LevelView, key == VK_SPACE);
         EXPECT_EQ(WorldState.WalkStep, key == VK_UP ? 0.2f : 0.0f);
-        EXPECT_EQ(WorldState.Quit, key == VK_ESCAPE);
+        EXPECT_EQ(GamePaused(), key == VK_ESCAPE);
+        EXPECT_FALSE(WorldState.Quit);
         WorldState.LevelView = false;
         ReadKeys();
         EXPECT_FALSE(WorldState.LevelView);
         EXPECT_EQ(WorldState.WalkStep, 0.0f);
     }
+    ResetWorldState();
     WndProc({TMessageKind::KeyDown, VK_LEFT});
     for (int frame = 0; frame < 3; ++frame) {
         ReadKeys();
@@ -252,6 +255,146 @@ TEST_F(LoopTest, PointerIsCountedFromTheBottomOfThePicture) {
     EXPECT_EQ(WorldState.Mouse.Y, 1);
     WndProc({TMessageKind::LButtonUp, 0, 5, 5});
     EXPECT_EQ(WorldState.Mouse.Button, 0);
+}
+
+namespace {
+
+class PauseTest : public LoopTest {
+protected:
+    void SetUp() override {
+        LoopTest::SetUp();
+        BuildMenus();
+        BuildVerbMenu();
+    }
+    // Presses and releases the middle of button index of window w.
+    static void Click(TOGLWindow& w, int index) {
+        const TOGLButton& b = w.Buttons[static_cast<size_t>(index)];
+        WorldState.Mouse.X = w.X + b.X + b.Width / 2;
+        WorldState.Mouse.Y = InterfaceHeight - TitleOffset - (w.Y + b.Y + b.Height / 2);
+        InterfacePress();
+        InterfaceRelease();
+    }
+    static void Escape() {
+        WndProc({TMessageKind::KeyDown, VK_ESCAPE});
+        WndProc({TMessageKind::KeyUp, VK_ESCAPE});
+    }
+    TGuiState& Gui() { return WorldState.Gui; }
+};
+
+} // namespace
+
+TEST_F(PauseTest, EscapePausesTheGameAndEscapeOrResumeGoesOn) {
+    Escape();
+    EXPECT_TRUE(Gui().PauseMenu.Shown);
+    WorldState.KeyDown[VK_UP] = 1;
+    ReadKeys();
+    EXPECT_EQ(WorldState.WalkStep, 0.0f) << "the world waits";
+    Escape();
+    EXPECT_FALSE(Gui().PauseMenu.Shown);
+    ReadKeys();
+    EXPECT_EQ(WorldState.WalkStep, 0.2f);
+
+    Escape();
+    Click(Gui().PauseMenu, PauseResume);
+    EXPECT_FALSE(Gui().PauseMenu.Shown);
+    // Saving and loading are not there yet: their buttons do nothing.
+    Escape();
+    Click(Gui().PauseMenu, PauseSave);
+    Click(Gui().PauseMenu, PauseLoad);
+    EXPECT_TRUE(Gui().PauseMenu.Shown);
+    EXPECT_FALSE(WorldState.Quit);
+}
+
+TEST_F(PauseTest, EscapeClosesTheTopmostWindowFirst) {
+    Gui().VerbMenu.Shown = true;
+    Escape();
+    EXPECT_FALSE(Gui().VerbMenu.Shown);
+    EXPECT_FALSE(GamePaused());
+    Escape();
+    Click(Gui().PauseMenu, PauseSettings);
+    EXPECT_TRUE(Gui().SettingsWindow.Shown);
+    Escape();
+    EXPECT_FALSE(Gui().SettingsWindow.Shown);
+    EXPECT_TRUE(Gui().PauseMenu.Shown);
+}
+
+TEST_F(PauseTest, QuitAsksUnlessTheGameWasSavedInTheLastMinute) {
+    const struct {
+        const char* Name;
+        int64_t SavedAgo; // ms; -1: never saved
+        bool QuitsAtOnce;
+    } cases[] = {
+        {"never saved", -1, false},
+        {"saved ten seconds ago", 10000, true},
+        {"saved two minutes ago", 120000, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ResetWorldState();
+        BuildMenus();
+        WorldState.LastSaveMillis = c.SavedAgo < 0 ? -1 : SteadyMillis() - c.SavedAgo;
+        Escape();
+        Click(Gui().PauseMenu, PauseQuit);
+        EXPECT_EQ(WorldState.Quit, c.QuitsAtOnce);
+        EXPECT_EQ(Gui().QuitQuestion.Shown, !c.QuitsAtOnce);
+        if (c.QuitsAtOnce) continue;
+        // "Cancel" keeps playing; asked again, "Quit" quits.
+        Click(Gui().QuitQuestion, 1);
+        EXPECT_FALSE(Gui().QuitQuestion.Shown);
+        EXPECT_FALSE(WorldState.Quit);
+        Click(Gui().PauseMenu, PauseQuit);
+        Click(Gui().QuitQuestion, 0);
+        EXPECT_TRUE(WorldState.Quit);
+    }
+}
+
+TEST_F(PauseTest, SettingsChangeAndAreKeptFromTheWindowAndTheKeys) {
+    int kept = 0;
+    WorldState.SettingsChanged = [&] { ++kept; };
+    // The main menu's "Setup Window" opens the same window.
+    OpenMainMenu();
+    Click(Gui().MainMenu, MainSetup);
+    ASSERT_TRUE(Gui().SettingsWindow.Shown);
+    TOGLWindow& settings = Gui().SettingsWindow;
+    Click(settings, SettingsStats);
+    EXPECT_TRUE(WorldState.ShowStats);
+    EXPECT_EQ(settings.Buttons[SettingsStats].Caption, "Frame rate and objects: On");
+    Click(settings, SettingsQuieter);
+    EXPECT_EQ(WorldState.MasterVolume, 90);
+    EXPECT_EQ(settings.Texts[1].Text, "Volume: 90%");
+    for (int i = 0; i < 3; ++i) Click(settings, SettingsLouder);
+    EXPECT_EQ(WorldState.MasterVolume, 100) << "no louder than as recorded";
+    Click(settings, SettingsFullscreen);
+    EXPECT_TRUE(WorldState.Fullscreen);
+    EXPECT_EQ(kept, 6);
+    // F3 and F11 (or Alt+Enter) toggle as the window does; a held key toggles once.
+    WndProc({TMessageKind::KeyDown, VK_F3});
+    WndProc({TMessageKind::KeyDown, VK_F3});
+    WndProc({TMessageKind::KeyUp, VK_F3});
+    EXPECT_FALSE(WorldState.ShowStats);
+    WndProc({TMessageKind::KeyDown, VK_F11});
+    WndProc({TMessageKind::KeyUp, VK_F11});
+    EXPECT_FALSE(WorldState.Fullscreen);
+    WndProc({TMessageKind::KeyDown, VK_MENU});
+    WndProc({TMessageKind::KeyDown, VK_RETURN});
+    EXPECT_TRUE(WorldState.Fullscreen);
+    EXPECT_EQ(kept, 9);
+}
+
+// In a wide window the picture has bars left and right: a click there reaches nothing (no
+// pick, which would need a camera), a click in the picture lands on logical units.
+TEST_F(LoopTest, ClicksOnTheBarsDoNothing) {
+    SetScreenSize(1920, 1080);
+    for (const auto& [x, kind] :
+         {std::pair{100, TMessageKind::LButtonDown}, std::pair{1800, TMessageKind::RButtonDown}}) {
+        WndProc({kind, 0, x, 540});
+        EXPECT_EQ(WorldState.Mouse.Button, 0);
+        EXPECT_FALSE(WorldState.Gui.MainMenu.Shown);
+    }
+    WndProc({TMessageKind::RButtonDown, 0, 960, 540});
+    EXPECT_TRUE(WorldState.Gui.MainMenu.Shown);
+    EXPECT_EQ(WorldState.Mouse.X, 320);
+    EXPECT_EQ(WorldState.Mouse.Y, 240);
 }
 
 namespace {
@@ -381,19 +524,27 @@ TEST(FramePacerTest, AFrameIsDueOncePerPeriodWithoutBursts) {
 
 class ResizeTest : public TGLTest {};
 
-TEST_F(ResizeTest, ResizeSetsViewportAndProjection) {
-    for (const auto& [w, h, expectedHeight] : {std::tuple{640, 480, 480}, {800, 0, 1}}) {
-        SCOPED_TRACE(testing::Message() << w << " by " << h);
-        WndProc({TMessageKind::Size, 0, w, h});
+TEST_F(ResizeTest, ResizeSetsTheFourByThreeViewportAndItsProjection) {
+    const struct {
+        int W, H;
+        GLint Viewport[4];
+    } cases[] = {
+        {640, 480, {0, 0, 640, 480}},
+        {1920, 1080, {240, 0, 1440, 1080}},
+        {640, 600, {0, 60, 640, 480}},
+        {800, 0, {399, 0, 1, 1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.W << " by " << c.H);
+        WndProc({TMessageKind::Size, 0, c.W, c.H});
         GLint viewport[4];
         glGetIntegerv(GL_VIEWPORT, viewport);
-        EXPECT_EQ(viewport[2], w);
-        EXPECT_EQ(viewport[3], expectedHeight);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(viewport[i], c.Viewport[i]) << i;
         GLfloat p[16];
         glGetFloatv(GL_PROJECTION_MATRIX, p);
         const float f = 1.0f / std::tan(22.5f * 3.14159265f / 180.0f);
         EXPECT_NEAR(p[5], f, 1e-4f);
-        EXPECT_NEAR(p[0], f * static_cast<float>(expectedHeight) / static_cast<float>(w), 1e-4f);
+        EXPECT_NEAR(p[0], f * float(c.Viewport[3]) / float(c.Viewport[2]), 1e-4f);
         GLint mode = 0;
         glGetIntegerv(GL_MATRIX_MODE, &mode);
         EXPECT_EQ(mode, GL_MODELVIEW);

@@ -11,6 +11,7 @@
 // are not needed on the way.
 #include "tests/support/EngineSession.h"
 
+#include <algorithm>
 #include <gmock/gmock.h>
 #include <optional>
 
@@ -110,9 +111,14 @@ std::vector<bool> MessageInk(const TShot& shot) {
     return ink;
 }
 
-// The verb menu's buttons by verb: Cancel, Look, Use, Get, Talk, Use Inventory Item.
-constexpr int VerbButtonX[] = {158, 8, 38, 68, 98, 128};
+// The verb menu's buttons by verb (the middle of each, in the menu): Cancel, Look, Use, Get,
+// Talk, Use Inventory Item. The menu is 240 x 118 and opens 4 units above the pointer, moved
+// in where it would leave the screen.
+constexpr TPoint VerbButton[] = {{204, 74}, {34, 44}, {90, 44}, {146, 44}, {204, 44}, {90, 74}};
 enum { Cancel, Look, Use, Get, Talk, UseInventoryItem };
+TPoint VerbMenuAt(TPoint pointer) {
+    return {std::min(pointer.X, 640 - 240), std::clamp(pointer.Y - 4, 0, 480 - 118)};
+}
 
 // The dialog window: its topic buttons one under another in the middle, "Bye" at the right
 // below them, its close box at the top right (window at 80, 6 on the screen, 480 wide).
@@ -141,7 +147,7 @@ protected:
         env.push_back("ALSOFT_CONF=" + (Dir.Path() / "alsoft.conf").string());
         Engine.Start({Program.string(), "demo.vrw"}, Dir.Path(), env, Dir.Path() / "engine.out");
         ASSERT_TRUE(WaitFor([&] {
-            return (EngineWindow = FindWindowNamed(Display, "v-Engine TryOut")) != 0;
+            return (EngineWindow = FindWindowNamed(Display, DemoTitle)) != 0;
         })) << ReadText(Dir.Path() / "engine.out");
     }
     fs::path Recording() const { return Dir.Path() / "sound.wav"; }
@@ -159,7 +165,7 @@ protected:
         Xdotool({"mousemove", "--sync", std::to_string(p.X), std::to_string(p.Y), "click", button});
     }
     // Clicks the world item shown at p: the log names it and the verb menu opens there (its
-    // close box shows 196 - 14 units to the right of the pointer).
+    // close box shows 240 - 14 units to the right of the menu's left edge).
     void PickAt(TPoint p, const std::string& name) {
         const size_t before = Log().size();
         Click(p);
@@ -169,8 +175,9 @@ protected:
             << p.X << ", " << p.Y << " did not pick " << name << "\n"
             << Log().substr(before);
         // The close box's upper part, between the arms of its cross.
-        const TPoint closeBox{p.X + 182, p.Y + 7};
-        if (closeBox.X + 2 < 640) {
+        const TPoint menu = VerbMenuAt(p);
+        const TPoint closeBox{menu.X + 226, menu.Y + 11};
+        {
             EXPECT_TRUE(WaitFor([&] {
                 return CountIn(Shot(), CloseBoxRed, closeBox.X - 1, closeBox.Y - 1, closeBox.X + 2,
                                closeBox.Y + 2) > 6;
@@ -178,8 +185,11 @@ protected:
         }
         PickedAt = p;
     }
-    // Presses a verb of the menu the last pick opened; it opens 4 units above the pointer.
-    void ChooseVerb(int verb) { Click({PickedAt.X + VerbButtonX[verb] + 16, PickedAt.Y - 4 + 48}); }
+    // Presses a verb of the menu the last pick opened.
+    void ChooseVerb(int verb) {
+        const TPoint menu = VerbMenuAt(PickedAt);
+        Click({menu.X + VerbButton[verb].X, menu.Y + VerbButton[verb].Y});
+    }
     // Waits until the verb's log line shows the event's text, and until the message line
     // shows a new text.
     void ExpectMessage(const std::string& line) {
@@ -389,9 +399,14 @@ TEST_F(WalkthroughTest, PlaysTheDemoFromStartToEnd) {
     // The open gate no longer holds the player back: a level walk ends in the garden.
     Xdotool({"key", "space"});
     WalkUntilStopped();
-    // One tap of Escape is enough.
+    // Escape pauses, and again goes on; "Quit" in the pause menu asks, as nothing was saved.
     Xdotool({"key", "Escape"});
-    ASSERT_TRUE(Engine.Wait()) << "still running after Escape";
+    Screenshot("paused");
+    Xdotool({"key", "Escape"});
+    std::this_thread::sleep_for(300ms);
+    EXPECT_TRUE(Engine.Running());
+    QuitThroughThePauseMenu();
+    ASSERT_TRUE(Engine.Wait()) << "still running after the pause menu's Quit";
     EXPECT_EQ(Engine.ExitCode(), 0) << ReadText(Dir.Path() / "engine.out");
     const std::string log = Log();
     EXPECT_THAT(log, HasSubstr("MSG : Terminating Application IN : Finalization\r\n"));

@@ -3,6 +3,7 @@
 // Xvfb on a display it picks itself, xdotool, the window's pixels and the log beside the
 // program. A test fixture derives from TEngineSession; the test target defines ENGINE_PROGRAM
 // (the engine to copy into the scratch folder).
+#include "engine/LogicalScreen.h"
 #include "tests/support/GLContext.h"
 #include "tests/support/GamePackage.h"
 #include "tests/support/TempDir.h"
@@ -29,7 +30,13 @@ namespace vrwtest {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-inline constexpr auto Patience = 60s; // llvmpipe on a loaded two-core machine can be slow
+inline constexpr auto Patience = 60s;
+// The title bar of the test packages' games: their description's first line.
+inline constexpr const char* TestGameTitle = "A test game";
+// ... and the demo's.
+inline constexpr const char* DemoTitle =
+    "Mossgate demo: find the key and open the gate."; // llvmpipe on a loaded two-core machine can
+                                                      // be slow
 
 inline bool OnPath(const std::string& program) {
     const char* path = std::getenv("PATH");
@@ -120,13 +127,13 @@ inline std::string RunCommand(const std::vector<std::string>& args,
     return ReadText(out);
 }
 
-// A private X server on a display it picks itself.
+// A private X server on a display it picks itself; its one screen is 800 x 600 unless given.
 class TXServer {
 public:
-    explicit TXServer(const fs::path& scratch) {
+    explicit TXServer(const fs::path& scratch, const std::string& screen = "800x600x24") {
         int fds[2];
         if (pipe(fds) != 0) return;
-        Server.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x600x24",
+        Server.Start({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screen,
                       "-nolisten", "tcp", "-noreset"},
                      {}, {}, scratch / "xvfb.out", fds[1]);
         close(fds[1]);
@@ -151,13 +158,10 @@ private:
     TChild Server;
 };
 
-// The top-level window whose title is name, or 0. (xdotool's name search misses titles that
-// are set in UTF-8 only, as SDL's message box sets its own.)
+// The window whose title is name among the top-level windows and, under a window manager,
+// their children (the frames it puts around them); 0 when there is none. (xdotool's name
+// search misses titles that are set in UTF-8 only, as SDL's message box sets its own.)
 inline ::Window FindWindowNamed(::Display* display, const std::string& name) {
-    ::Window root = 0, parent = 0;
-    ::Window* children = nullptr;
-    unsigned count = 0;
-    ::Window found = 0;
     // Windows come and go while a program starts: one gone before it is asked about is no fault.
     const auto reporting = XSetErrorHandler([](::Display*, XErrorEvent*) { return 0; });
     struct TRestore {
@@ -168,18 +172,26 @@ inline ::Window FindWindowNamed(::Display* display, const std::string& name) {
             XSetErrorHandler(Handler);
         }
     } restore{display, reporting};
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        // Titles here are ASCII, which reads the same in every encoding a title can have.
-        XTextProperty title{};
-        if (!XGetWMName(display, children[i], &title) || !title.value) continue;
-        if (std::string(reinterpret_cast<const char*>(title.value), title.nitems) == name)
-            found = children[i];
-        XFree(title.value);
-    }
-    if (children) XFree(children);
-    return found;
+    std::function<::Window(::Window, int)> search = [&](::Window parentWindow, int depth) {
+        ::Window root = 0, parent = 0;
+        ::Window* children = nullptr;
+        unsigned count = 0;
+        ::Window found = 0;
+        if (!XQueryTree(display, parentWindow, &root, &parent, &children, &count)) return found;
+        for (unsigned i = 0; i < count && !found; ++i) {
+            // Titles here are ASCII, which reads the same in every encoding a title can have.
+            XTextProperty title{};
+            if (!XGetWMName(display, children[i], &title) || !title.value) continue;
+            if (std::string(reinterpret_cast<const char*>(title.value), title.nitems) == name)
+                found = children[i];
+            XFree(title.value);
+        }
+        for (unsigned i = 0; i < count && !found && depth > 0; ++i)
+            found = search(children[i], depth - 1);
+        if (children) XFree(children);
+        return found;
+    };
+    return search(DefaultRootWindow(display), 2);
 }
 
 inline TRGBA ToRGBA(unsigned long pixel) {
@@ -216,7 +228,7 @@ protected:
         }
         Program = Dir.Path() / "engine";
         fs::copy_file(ENGINE_PROGRAM, Program);
-        X = std::make_unique<TXServer>(Dir.Path());
+        X = std::make_unique<TXServer>(Dir.Path(), ScreenSize());
         if (X->Display.empty()) GTEST_SKIP() << "Xvfb did not start";
         Display = XOpenDisplay(X->Display.c_str());
         ASSERT_NE(Display, nullptr);
@@ -233,8 +245,15 @@ protected:
         X.reset();
     }
 
-    // A decimal-comma locale: the documents' numbers must still read with their point.
-    std::vector<std::string> Env() const { return {"DISPLAY=" + X->Display, "LC_ALL=de_DE.UTF-8"}; }
+    // The X server's screen; a test that needs a larger desktop says so.
+    virtual std::string ScreenSize() const { return "800x600x24"; }
+
+    // A decimal-comma locale: the documents' numbers must still read with their point. The
+    // player's settings live in the scratch folder, away from the user's.
+    std::vector<std::string> Env() const {
+        return {"DISPLAY=" + X->Display, "LC_ALL=de_DE.UTF-8",
+                "XDG_CONFIG_HOME=" + (Dir.Path() / "config").string()};
+    }
     std::string Xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");
         return RunCommand(args, Env(), Dir.Path());
@@ -249,9 +268,29 @@ protected:
         if (!packageName.empty()) args.push_back(packageName);
         Engine.Start(args, Dir.Path(), Env(), Dir.Path() / "engine.out");
         ASSERT_TRUE(WaitFor([&] {
-            return (EngineWindow = FindWindowNamed(Display, "v-Engine TryOut")) != 0;
+            return (EngineWindow = FindWindowNamed(Display, TestGameTitle)) != 0;
         })) << "no window; engine output: "
             << ReadText(Dir.Path() / "engine.out");
+    }
+
+    // Moves the pointer to a point of the logical 640 x 480 screen (x right, y down) wherever
+    // the picture lies in the window, and clicks there.
+    void ClickLogical(int x, int y, const char* button = "1") {
+        XWindowAttributes a{};
+        XGetWindowAttributes(Display, EngineWindow, &a);
+        const TPixelRect p = FitViewport(a.width, a.height);
+        const int wx = p.X + (x * p.Width + p.Width / 2) / LogicalWidth;
+        const int wy = (a.height - p.Y - p.Height) + (y * p.Height + p.Height / 2) / LogicalHeight;
+        Xdotool({"mousemove", "--window", std::to_string(EngineWindow), "--sync",
+                 std::to_string(wx), std::to_string(wy), "click", button});
+    }
+    // Escape, the pause menu's "Quit", and "Quit" again when the game asks.
+    void QuitThroughThePauseMenu() {
+        Xdotool({"key", "Escape"});
+        std::this_thread::sleep_for(300ms);
+        ClickLogical(320, 305);
+        std::this_thread::sleep_for(300ms);
+        if (Engine.Running()) ClickLogical(260, 259);
     }
 
     TShot Shot() {

@@ -1,6 +1,9 @@
 // vrw check on whole games: a small adventure that checks clean, and one fault of each kind
 // made in it, each of which the report must name with its entry, element and target.
+#include "tests/assets/MeshBytes.h"
+#include "tests/sound/WavBytes.h"
 #include "tests/support/GamePackage.h"
+#include "tests/support/ImageBytes.h"
 #include "tests/support/TempDir.h"
 #include "tools/vrw/Vrw.h"
 
@@ -54,6 +57,33 @@ std::string TopicDoc(int id, const std::string& line, bool on, const std::string
            (on ? "true" : "false") + "</on><once>false</once></topic>";
 }
 
+// Assets the player reads: a picture, a model and a sound.
+std::string Picture() {
+    return TargaBytes(2, 2, [](int, int) { return TRGB{10, 20, 30}; });
+}
+
+std::string Crate(const std::string& material = {}) {
+    using namespace meshbytes;
+    return File(material + meshbytes::Object("crate", Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                                                          Faces({{0, 1, 2}})));
+}
+
+std::string Hum() {
+    const TBytes wav = Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", {0, 0, 0, 0})});
+    return std::string(wav.begin(), wav.end());
+}
+
+// A bitmap header claiming the given size, with no pixels behind it.
+std::string BitmapHeader(int32_t width, int32_t height, uint16_t bits) {
+    std::string b = BitmapBytes(1, 1, [](int, int) { return TRGB{}; }).substr(0, 54);
+    for (int i = 0; i < 4; ++i) {
+        b[18 + i] = static_cast<char>(width >> (8 * i));
+        b[22 + i] = static_cast<char>(height >> (8 * i));
+    }
+    b[28] = static_cast<char>(bits);
+    return b;
+}
+
 // A key that opens a door: the key is taken (event 3), used on the door (event 4), which
 // vanishes and lets a hidden glow appear. Looking at the key starts a guard's dialog, whose
 // first topic (event 11) turns the second on and goes on to event 12. Every kind of reference
@@ -61,7 +91,7 @@ std::string TopicDoc(int id, const std::string& line, bool on, const std::string
 TGamePackage Adventure() {
     TGamePackage game;
     game.Set("xml", "scenes.xml", TGamePackage::ScenesXml("1", "world1.xml", "0", "2", "5", "1"));
-    game.Set("gui", "skin.tga", "skin").Set("gui", "font.tga", "font");
+    game.Set("gui", "skin.tga", Picture()).Set("gui", "font.tga", Picture());
     game.Set("gui", "font.fnt", std::string(256, '\x08'));
     game.World(Object(1, "Cube",
                       "<texture><bitmap>wall.bmp</bitmap></texture>"
@@ -69,14 +99,15 @@ TGamePackage Adventure() {
                Object(2, "Cube", "<sound><name>none.wav</name><playing>false</playing></sound>") +
                Object(3, "Mesh3ds", "<meshname>crate.3ds</meshname>") +
                Object(4, "Pyramid", "<visible>false</visible>"));
-    game.Set("textures", "wall.bmp", "bmp").Set("3ds", "crate.3ds", "3ds");
-    game.Set("soundfx", "hum.wav", "wav");
+    game.Set("textures", "wall.bmp", BitmapBytes(2, 2, [](int, int) { return TRGB{9, 9, 9}; }));
+    game.Set("3ds", "crate.3ds", Crate());
+    game.Set("soundfx", "hum.wav", Hum());
     game.Set("items", "1.xml", ItemDoc(1, Verbs(2, 0, 3, 0, 4)));
     game.Set("items", "2.xml", ItemDoc(2, Verbs(2, 0, 0, 0, 0, 5)));
     game.Set("items", "3.xml", ItemDoc(4, Verbs(2, 0, 0, 0, 0)));
     game.Set("events", "1.xml", Event(Action("31", "Welcome")));
     game.Set("events", "2.xml", Event(Action("30") + Action("99", "1")));
-    game.Set("soundfx", "hello.wav", "wav");
+    game.Set("soundfx", "hello.wav", Hum());
     game.Set("dialogs", "1.xml",
              DialogDoc(TopicDoc(1, "Who?", true, "hello.wav", "11") + TopicDoc(2, "Later", false)));
     game.Set("events", "11.xml", Event(Action("91", "1.2") + Action("70", "12")));
@@ -117,7 +148,9 @@ TCheckRun Check(const TGamePackage& game, bool json = false) {
 struct TFaultCase {
     const char* Name;
     std::function<void(TGamePackage&)> Make;
-    std::string Expected; // one whole line of the report
+    // One whole line of the report, or for an asset its start up to the reader's own reason
+    // (ending in ": ").
+    std::string Expected;
 };
 
 const TFaultCase Faults[] = {
@@ -285,6 +318,34 @@ const TFaultCase Faults[] = {
      },
      "warning: dialogs/1.xml: dialog/topics/topic[2] \"Later\": starts off and no action turns "
      "it on"},
+    // Assets the player would refuse, each decoded with its own reader and limits.
+    {"a PNG stored as a texture",
+     [](TGamePackage& g) { g.Set("textures", "photo.png", "\x89PNG\r\n\x1a\n"); },
+     "error: textures/photo.png: the player cannot show this texture, items naming it are drawn "
+     "untextured: the player reads only BMP and TGA images (\".bmp\", \".tga\"); import the "
+     "picture through the editor, which converts it"},
+    {"a bitmap wider than the player takes",
+     [](TGamePackage& g) { g.Set("textures", "wall.bmp", BitmapHeader(16384, 1, 24)); },
+     "error: textures/wall.bmp: the player cannot show this texture, items naming it are drawn "
+     "untextured: "},
+    {"a Targa image with its pixels cut short",
+     [](TGamePackage& g) { g.Set("textures", "big.tga", Picture().substr(0, 20)); },
+     "error: textures/big.tga: the player cannot show this texture, items naming it are drawn "
+     "untextured: "},
+    {"a damaged skin", [](TGamePackage& g) { g.Set("gui", "skin.tga", "skin"); },
+     "error: gui/skin.tga: the player cannot show this interface image: "},
+    {"a model the reader refuses",
+     [](TGamePackage& g) { g.Set("3ds", "crate.3ds", meshbytes::Chunk(0x4D4D, "", 3)); },
+     "error: 3ds/crate.3ds: the player cannot load this model, items showing it are left out: "},
+    {"a model whose material names a missing texture",
+     [](TGamePackage& g) {
+         g.Set("3ds", "crate.3ds",
+               Crate(meshbytes::Material("wood", meshbytes::TextureMap("wood.tga"))));
+     },
+     "error: 3ds/crate.3ds: material \"wood\" names the texture \"wood.tga\": no entry "
+     "\"textures/wood.tga\""},
+    {"a sound that is not WAV", [](TGamePackage& g) { g.Set("soundfx", "hum.wav", "OggS"); },
+     "error: soundfx/hum.wav: the player cannot play this sound, items naming it are silent: "},
     {"dialog that no action starts",
      [](TGamePackage& g) { g.Set("dialogs", "2.xml", DialogDoc(TopicDoc(1, "Hm?", true))); },
      "warning: dialogs/2.xml: dialog: no action starts this dialog"},
@@ -305,7 +366,8 @@ TEST(GameCheckTest, EachKindOfFaultIsNamedWithItsEntryElementAndTarget) {
         TGamePackage game = Adventure();
         fault.Make(game);
         const TCheckRun run = Check(game);
-        EXPECT_THAT(run.Out, HasSubstr(fault.Expected + "\n"));
+        const bool whole = fault.Expected.back() != ' ';
+        EXPECT_THAT(run.Out, HasSubstr(whole ? fault.Expected + "\n" : fault.Expected));
         const bool error = fault.Expected.rfind("error", 0) == 0;
         EXPECT_EQ(run.Code, error ? 2 : 0) << "warnings alone do not fail";
     }

@@ -211,7 +211,7 @@ TEST_F(VrwTest, NewWritesAStarterGameAndNeverReplacesAFile) {
 TEST_F(VrwTest, XmlWritesTheDocumentBackOrPrintsTheReadersMessage) {
     TRun ok = Vrw({"xml", "-"}, "<game id=\"7\">\n  <startscene> 1 </startscene>\n</game>");
     EXPECT_EQ(ok.Code, 0);
-    EXPECT_EQ(ok.Out, "<?xml version=\"1.0\"?>\r\n<game>\r\n  <id>7</id>\r\n"
+    EXPECT_EQ(ok.Out, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<game>\r\n  <id>7</id>\r\n"
                       "  <startscene>1</startscene>\r\n</game>");
     TRun bad = Vrw({"xml", "-"}, "<game></gmae>\n");
     EXPECT_EQ(bad.Code, 2);
@@ -230,7 +230,10 @@ TEST_F(VrwTest, CheckListsEveryEntryThatFailsToReadOrParse) {
     EXPECT_THAT(run.Out, HasSubstr("items\t1.xml\tEnd tag name \"item\" does not match start tag "
                                    "name \"name\"\n"));
     EXPECT_THAT(run.Out, HasSubstr("soundfx\thum.wav\tDamaged package"));
-    EXPECT_EQ(run.Out.find("wall.bmp"), std::string::npos);
+    // The bitmap reads whole and is no document; then its reader refuses it.
+    EXPECT_EQ(run.Out.find("textures\twall.bmp"), std::string::npos);
+    EXPECT_THAT(run.Out,
+                HasSubstr("error: textures/wall.bmp: the player cannot show this texture"));
     EXPECT_EQ(run.Out.find("xml\tgame.xml"), std::string::npos);
 
     bytes.clear();

@@ -134,7 +134,7 @@ TEST(XMLHostileInputTest, EveryTruncationFailsCleanly) {
         } catch (const EVrwError&) {
         }
     }
-    EXPECT_EQ(ParseText(doc)->FindPath("world/object/name")->Value, "x\xE9<y>");
+    EXPECT_EQ(ParseText(doc)->FindPath("world/object/name")->Value, "x\xC3\xA9<y>");
 }
 
 } // namespace

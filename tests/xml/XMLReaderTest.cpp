@@ -71,11 +71,19 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"TextAfterDocumentIgnored", "<a/>\n trailing <b>garbage &bad; <!DOCTYPE", "a"},
         ParseCase{"SecondElementIgnored", "<a></a><b></b>", "a"},
         ParseCase{"NameCharacters",
-                  "<_a.b-c:d\xB7"
+                  "<_a.b-c:d\xC2\xB7"
                   "9 :x='1'/>\n",
-                  "_a.b-c:d\xB7"
+                  "_a.b-c:d\xC2\xB7"
                   "9{@:x=\"1\"}"},
-        ParseCase{"HighBytesInText", "<a>caf\xE9 &#233;</a>", "a=\"caf\xE9 \xE9\""},
+        ParseCase{"NamesBeyondAscii", "<\xC3\xA9t\xC3\xA9 \xE6\x97\xA5='1'/>\n",
+                  "\xC3\xA9t\xC3\xA9{@\xE6\x97\xA5=\"1\"}"},
+        // An 8-bit document (not UTF-8) is read as Latin-1 into UTF-8, its name's middle dot
+        // too.
+        ParseCase{"EightBitText", "<a\xB7>caf\xE9 &#233;</a\xB7>",
+                  "a\xC2\xB7=\"caf\xC3\xA9 \xC3\xA9\""},
+        ParseCase{"Utf8Text", "<a>\xCE\xA9mega \xE2\x82\xACuro \xE6\x97\xA5\xE6\x9C\xAC</a>",
+                  "a=\"\xCE\xA9mega \xE2\x82\xACuro \xE6\x97\xA5\xE6\x9C\xAC\""},
+        ParseCase{"ByteOrderMark", "\xEF\xBB\xBF<a>\xC3\xA9</a>", "a=\"\xC3\xA9\""},
         ParseCase{"GreaterThanInText", "<a>1 > 0]]</a>", "a=\"1 > 0]]\""},
         ParseCase{"CaseSensitiveNames", "<Item><item/>\n</Item>", "Item{item}"}),
     ParseCaseName);
@@ -120,7 +128,6 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"<!DOCTYPE a><a/>\n", "DocTypeDecl parsing not yet implemented"},
         ErrorCase{"<?xml version='1.0'?>\n<!-- c -->\n<!DOCTYPE a>",
                   "DocTypeDecl parsing not yet implemented"},
-        ErrorCase{"\xEF\xBB\xBF<a/>\n", "Missing element"},
         ErrorCase{"<?xml version='1.0'?>\n", "Missing element"},
         ErrorCase{"text", "Missing element"},
         ErrorCase{"<!-- only a comment -->\n", "Missing element"},
@@ -162,31 +169,100 @@ INSTANTIATE_TEST_SUITE_P(
         ErrorCase{"<a>&nbsp;</a>", "Unrecognized reference"},
         ErrorCase{"<a>&AMP;</a>", "Unrecognized reference"},
         ErrorCase{"<a>&;</a>", "Unrecognized reference"},
-        ErrorCase{"<a x='&x41;'/>", "Unrecognized reference"}));
+        ErrorCase{"<a x='&x41;'/>", "Unrecognized reference"},
+        // Characters XML does not allow: no writer could put them back.
+        ErrorCase{"<item><name>&#0;</name></item>",
+                  "Character reference &#0; in element \"name\" stands for a character XML "
+                  "does not allow"},
+        ErrorCase{"<a><b x='&#1;'/></a>",
+                  "Character reference &#1; in element \"b\" stands for a character XML does "
+                  "not allow"},
+        ErrorCase{"<a>&#x1F;</a>",
+                  "Character reference &#x1F; in element \"a\" stands for a character XML does "
+                  "not allow"},
+        ErrorCase{"<a>&#-1;</a>",
+                  "Character reference &#-1; in element \"a\" stands for a character XML does "
+                  "not allow"},
+        ErrorCase{"<a>&#xD800;</a>",
+                  "Character reference &#xD800; in element \"a\" stands for a character XML "
+                  "does not allow"},
+        ErrorCase{"<a>&#xFFFE;</a>",
+                  "Character reference &#xFFFE; in element \"a\" stands for a character XML "
+                  "does not allow"},
+        ErrorCase{"<a>&#x110000;</a>",
+                  "Character reference &#x110000; in element \"a\" stands for a character XML "
+                  "does not allow"}));
 
-TEST(XMLReaderTest, NumericReferencesKeepTheLowByte) {
+// A numeric reference is the character of that number, in UTF-8. Documents that do not
+// declare UTF-8 come from the older kit, which wrote each 8-bit byte as a reference and drew
+// 128..159 as Windows-1252's characters.
+TEST(XMLReaderTest, NumericReferencesGiveTheirCharacter) {
     struct Case {
         const char* reference;
-        char byte;
+        const char* text;
+        const char* utf8Text; // in a document that declares UTF-8; nullptr: as text
     };
     const Case cases[] = {
-        {"#65", 'A'},        {"#x41", 'A'},  {"#X41", 'A'},     {"#$41", 'A'},
-        {"#0x41", 'A'},      {"#0X41", 'A'}, {"#x7a", 'z'},     {"#+65", 'A'},
-        {"# 65", 'A'},       {"#0065", 'A'}, {"#321", 'A'},     {"#-1", '\xFF'},
-        {"#233", '\xE9'},    {"#256", '\0'}, {"#-$41", '\xBF'}, {"#2147483647", '\xFF'},
-        {"#-2147483648", 0}, {"amp", '&'},   {"lt", '<'},       {"gt", '>'},
-        {"quot", '"'},       {"apos", '\''},
+        {"#65", "A", nullptr},
+        {"#x41", "A", nullptr},
+        {"#X41", "A", nullptr},
+        {"#$41", "A", nullptr},
+        {"#0x41", "A", nullptr},
+        {"#0X41", "A", nullptr},
+        {"#x7a", "z", nullptr},
+        {"#+65", "A", nullptr},
+        {"# 65", "A", nullptr},
+        {"#0065", "A", nullptr},
+        {"#9", "\t", nullptr},
+        {"#233", "\xC3\xA9", nullptr},
+        {"#321", "\xC5\x81", nullptr},
+        {"#8364", "\xE2\x82\xAC", nullptr},
+        {"#x10FFFF", "\xF4\x8F\xBF\xBF", nullptr},
+        {"#128", "\xE2\x82\xAC", "\xC2\x80"},
+        {"#146", "\xE2\x80\x99", "\xC2\x92"},
+        {"#129", "\xC2\x81", nullptr}, // Windows-1252 has no character there
+        {"amp", "&", nullptr},
+        {"lt", "<", nullptr},
+        {"gt", ">", nullptr},
+        {"quot", "\"", nullptr},
+        {"apos", "'", nullptr},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.reference);
-        // In content and in an attribute value, with text on both sides.
-        auto root =
-            ParseText(std::string("<a v='[&") + c.reference + ";]'>[&" + c.reference + ";]</a>");
-        const TXMLNode* a = root->FindChild("a");
-        ASSERT_NE(a, nullptr);
-        const std::string expected = std::string("[") + c.byte + "]";
-        EXPECT_EQ(a->Value, expected);
-        EXPECT_EQ(a->ChildValue("v"), expected);
+        for (const bool declared : {false, true}) {
+            SCOPED_TRACE(std::string(c.reference) + (declared ? " declared UTF-8" : ""));
+            // In content and in an attribute value, with text on both sides.
+            auto root =
+                ParseText(std::string(declared ? "<?xml version='1.0' encoding='utf-8'?>" : "") +
+                          "<a v='[&" + c.reference + ";]'>[&" + c.reference + ";]</a>");
+            const TXMLNode* a = root->FindChild("a");
+            ASSERT_NE(a, nullptr);
+            const std::string expected =
+                std::string("[") + (declared && c.utf8Text ? c.utf8Text : c.text) + "]";
+            EXPECT_EQ(a->Value, expected);
+            EXPECT_EQ(a->ChildValue("v"), expected);
+        }
+    }
+}
+
+// The declaration says how the bytes are stored; text that is no UTF-8 is 8-bit text.
+TEST(XMLReaderTest, TheDeclaredEncodingDecidesHowBytesRead) {
+    const struct {
+        const char* Declaration;
+        std::string Bytes;
+        std::string Value;
+    } cases[] = {
+        {"", "\xC3\xA9", "\xC3\xA9"},
+        {"", "\xE9\x80", "\xC3\xA9\xE2\x82\xAC"},
+        {"<?xml version='1.0' encoding='UTF-8'?>", "\xC3\xA9", "\xC3\xA9"},
+        {"<?xml version=\"1.0\" encoding = \"utf-8\"?>", "\xE6\x97\xA5", "\xE6\x97\xA5"},
+        {"<?xml version='1.0' encoding='UTF-8'?>", "caf\xE9", "caf\xC3\xA9"},
+        {"<?xml version='1.0' encoding='ISO-8859-1'?>", "\xC3\xA9", "\xC3\x83\xC2\xA9"},
+        {"<?xml version='1.0' encoding='windows-1252'?>", "\x93q\x94", "\xE2\x80\x9Cq\xE2\x80\x9D"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Declaration) + " " + c.Bytes);
+        auto root = ParseText(std::string(c.Declaration) + "<a>" + c.Bytes + "</a>");
+        EXPECT_EQ(root->ChildValue("a"), c.Value);
     }
 }
 
@@ -202,7 +278,7 @@ TEST(XMLReaderTest, NodeKindsRecordWhereNodesCameFrom) {
 
 TEST(XMLReaderTest, AnAttributeIsSavedAsAChildElement) {
     auto root = ParseText("<object id=\"4\"><name>lamp</name></object>");
-    EXPECT_EQ(SaveText(*root), "<?xml version=\"1.0\"?>"
+    EXPECT_EQ(SaveText(*root), "<?xml version=\"1.0\" encoding=\"UTF-8\"?>"
                                "\r\n<object>"
                                "\r\n  <id>4</id>"
                                "\r\n  <name>lamp</name>"
@@ -211,18 +287,18 @@ TEST(XMLReaderTest, AnAttributeIsSavedAsAChildElement) {
 
 // Values that the writer must escape or that lose only their outer whitespace.
 TEST(XMLReaderTest, WrittenTreesReadBackWithTrimmedValues) {
-    std::string everyByte;
-    for (int b = 1; b < 256; ++b) everyByte += static_cast<char>(b);
+    std::string everyAscii = "\t\n\r";
+    for (int b = 32; b < 128; ++b) everyAscii += static_cast<char>(b);
     const std::string values[] = {
         "plain",
         "a<b&c''d",
-        "\x80\xE9\xFF",
+        "\xE2\x82\xAC\xC3\xA9\xC3\xBF \xE6\x97\xA5\xE6\x9C\xAC \xF0\x9F\x98\x80",
         "x]]>y",
         "<![CDATA[not markup]]>",
         "<!-- not a comment -->",
         "  \t padded \r\n ",
         "&amp; already escaped",
-        everyByte,
+        everyAscii,
     };
     TXMLNode root;
     TXMLNode& doc = root.AddNewChild("doc");

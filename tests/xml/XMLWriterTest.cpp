@@ -8,7 +8,7 @@
 
 namespace {
 
-const std::string Declaration = "<?xml version=\"1.0\"?>";
+const std::string Declaration = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>";
 
 // Records every piece handed to WriteData.
 class TRecordingWriter : public TXMLWriter {
@@ -83,11 +83,22 @@ TEST(XMLWriterTest, ValueWithChildrenKeepsTheChildrenInside) {
 TEST(XMLWriterTest, NamesAndKindsAreWrittenAsTheyAre) {
     TXMLNode root;
     root.AddChild(std::make_unique<TXMLNode>("pi", "x", TXMLNodeKind::ProcessingInstruction));
-    root.AddChild(std::make_unique<TXMLNode>("a&b", "", TXMLNodeKind::Attribute));
-    EXPECT_EQ(SaveText(root), Declaration + "\r\n<pi>x</pi>\r\n<a&b>\r\n</a&b>");
+    root.AddChild(std::make_unique<TXMLNode>("\xC3\xA9t\xC3\xA9", "", TXMLNodeKind::Attribute));
+    EXPECT_EQ(SaveText(root),
+              Declaration + "\r\n<pi>x</pi>\r\n<\xC3\xA9t\xC3\xA9>\r\n</\xC3\xA9t\xC3\xA9>");
 }
 
-TEST(XMLWriterTest, WriteTextEscapesMarkupAndHighBytes) {
+// A name cannot be escaped: one the reader would not take back is refused, not written.
+TEST(XMLWriterTest, NamesTheReaderCouldNotReadAreRefused) {
+    for (const std::string name : {"", "a&b", "a b", "1a", "-a", "a>", "caf\xE9"}) {
+        SCOPED_TRACE(name);
+        TXMLNode root;
+        root.AddNewChild(name, "x");
+        EXPECT_THROW(SaveText(root), EInvalidOperation);
+    }
+}
+
+TEST(XMLWriterTest, WriteTextEscapesMarkupAndWritesUtf8) {
     struct Case {
         std::string in, out;
     };
@@ -95,10 +106,13 @@ TEST(XMLWriterTest, WriteTextEscapesMarkupAndHighBytes) {
         {"plain text 123", "plain text 123"},
         {"a<b&c''d", "a&lt;b&amp;c&apos;&apos;d"},
         {"\">", "&quot;&gt;"},
-        {"caf\xE9", "caf&#233;"},
-        {"\x80\xB7\xFF", "&#128;&#183;&#255;"},
-        // Control characters, DEL and NUL go out as they are.
-        {std::string("\t\r\n\x01\x7F\0", 6), std::string("\t\r\n\x01\x7F\0", 6)},
+        {"\xCE\xA9mega \xE2\x82\xACuro \xE6\x97\xA5\xE6\x9C\xAC",
+         "\xCE\xA9mega \xE2\x82\xACuro \xE6\x97\xA5\xE6\x9C\xAC"},
+        // Bytes that are no UTF-8 are 8-bit text: Latin-1, Windows-1252 in 128..159.
+        {"caf\xE9 \x80", "caf\xC3\xA9 \xE2\x82\xAC"},
+        // CR survives a reader that normalises line ends; controls XML cannot hold at all
+        // become U+FFFD; TAB, LF and DEL go out as they are.
+        {std::string("\t\r\n\x01\x7F\0", 6), "\t&#13;\n\xEF\xBF\xBD\x7F\xEF\xBF\xBD"},
         {"  spaced  ", "  spaced  "},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,10 @@
 #include "tools/gen/FontBaker.h"
 
 #include "common/Errors.h"
+#include "common/Stream.h"
+#include "package/DataFile.h"
+#include "xml/Utf8.h"
+#include "xml/XMLReader.h"
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -8,18 +12,15 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <functional>
+#include <map>
 
 #ifndef VRW_FONT_DIR
 #define VRW_FONT_DIR "/usr/share/fonts/truetype/dejavu"
 #endif
 
 namespace {
-
-// The characters of Windows-1252 in 128..159; 0 where the code page has none.
-constexpr uint32_t Windows1252[32] = {
-    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
 
 // Vertical hinting only: stems stay crisp while horizontal positions keep their fractions,
 // so a glyph can be placed on a half texel.
@@ -106,15 +107,14 @@ std::string DefaultSerifFontPath() {
 
 uint32_t CodePoint(uint8_t byte) {
     if (byte < 32 || byte == 127) return 0;
-    if (byte >= 128 && byte < 160) return Windows1252[byte - 128];
-    return byte;
+    const uint32_t code = Windows1252Char(byte);
+    return code >= 128 && code < 160 ? 0 : code;
 }
 
-TBakedFont BakeFont(const std::string& fontPath, int pixelSize) {
-    TFontFace::TImpl ft(fontPath);
-    TBakedFont font;
-    font.PixelSize = pixelSize;
-    ft.SetSize(AsFloat(pixelSize));
+namespace {
+
+// The rows below the baseline in a cell: every glyph of the first font fits, capitals centred.
+int FirstFontBaseline(TFontFace::TImpl& ft, int pixelSize) {
     int ascent = 0, descent = 0;
     for (int c = 0; c < 256; ++c) {
         uint32_t code = CodePoint(static_cast<uint8_t>(c));
@@ -125,14 +125,23 @@ TBakedFont BakeFont(const std::string& fontPath, int pixelSize) {
         descent = std::max(descent, -box.Bottom);
     }
     int capHeight = ft.Load('H') ? ft.Box().Top : ascent;
-    font.Baseline = std::max(descent, (FontCellSize - capHeight + 1) / 2);
-    if (font.Baseline + ascent > FontCellSize)
+    const int baseline = std::max(descent, (FontCellSize - capHeight + 1) / 2);
+    if (baseline + ascent > FontCellSize)
         throw EInvalidOperation("the font's glyphs do not fit a cell at " +
                                 std::to_string(pixelSize) + " pixels");
+    return baseline;
+}
+
+// Renders the character code(c) of each cell c (0: none) on the baseline.
+TBakedFont BakeCells(TFontFace::TImpl& ft, int pixelSize, int baseline,
+                     const std::function<uint32_t(int)>& codeOf) {
+    TBakedFont font;
+    font.PixelSize = pixelSize;
+    font.Baseline = baseline;
     // White everywhere, so that filtering at a glyph's edge blends towards white, not black.
     font.Atlas = TImage(FontAtlasSize, FontAtlasSize, {255, 255, 255, 0});
     for (int c = 0; c < 256; ++c) {
-        uint32_t code = CodePoint(static_cast<uint8_t>(c));
+        uint32_t code = codeOf(c);
         if (code == 0 || !ft.Load(code)) continue;
         TGlyphBox box = ft.Box();
         int width = std::max(0, static_cast<int>(std::lround(box.Advance)) - 1);
@@ -145,9 +154,10 @@ TBakedFont BakeFont(const std::string& fontPath, int pixelSize) {
         int cellX = (c % FontCellsPerRow) * FontCellSize;
         int cellY = (c / FontCellsPerRow) * FontCellSize;
         float penX = AsFloat(cellX) + AsFloat(FontCellSize - width) / 2.0f - boxLeft;
-        float baseline = AsFloat(cellY + FontCellSize - font.Baseline);
-        ft.Render(penX, baseline, [&](int x, int y, uint8_t coverage) {
-            // Ink wider than a cell is cut at the cell, never drawn into its neighbour.
+        float line = AsFloat(cellY + FontCellSize - font.Baseline);
+        ft.Render(penX, line, [&](int x, int y, uint8_t coverage) {
+            // Ink wider or taller than a cell is cut at the cell, never drawn into its
+            // neighbour.
             if (x < cellX || x >= cellX + FontCellSize || y < cellY || y >= cellY + FontCellSize)
                 return;
             TPixel& p = font.Atlas.At(x, y);
@@ -155,6 +165,79 @@ TBakedFont BakeFont(const std::string& fontPath, int pixelSize) {
         });
     }
     return font;
+}
+
+// The characters of the values in a tree.
+void CollectCharacters(const TXMLNode& node, std::set<uint32_t>& characters) {
+    uint32_t code = 0;
+    for (size_t i = 0; i < node.Value.size();)
+        if (NextUtf8(node.Value, i, code)) characters.insert(code);
+    for (const auto& child : node.Children()) CollectCharacters(*child, characters);
+}
+
+} // namespace
+
+TBakedFont BakeFont(const std::string& fontPath, int pixelSize) {
+    TFontFace::TImpl ft(fontPath);
+    ft.SetSize(AsFloat(pixelSize));
+    const int baseline = FirstFontBaseline(ft, pixelSize);
+    return BakeCells(ft, pixelSize, baseline,
+                     [](int c) { return CodePoint(static_cast<uint8_t>(c)); });
+}
+
+TBakedFont BakeFontPage(const std::string& fontPath, uint32_t block,
+                        const std::set<uint32_t>& characters, int pixelSize) {
+    TFontFace::TImpl ft(fontPath);
+    ft.SetSize(AsFloat(pixelSize));
+    const int baseline = FirstFontBaseline(ft, pixelSize);
+    return BakeCells(ft, pixelSize, baseline, [&](int c) {
+        const uint32_t code = block * 256 + static_cast<uint32_t>(c);
+        return characters.contains(code) ? code : 0;
+    });
+}
+
+std::set<uint32_t> GameTextCharacters(TDataFile& package) {
+    std::set<uint32_t> characters;
+    for (const char* folder : {"xml", "worlds", "items", "events", "dialogs"}) {
+        std::vector<std::string> names;
+        package.ListEntries(folder, names);
+        for (const std::string& name : names) {
+            TMemoryStream text;
+            if (package.ReadEntry(folder, name, text) < 0) continue;
+            try {
+                CollectCharacters(*TXMLStringReader(text.AsString()).Parse(), characters);
+            } catch (const EVrwError&) {
+                // A document that does not read shows no text in the game either.
+            }
+        }
+    }
+    return characters;
+}
+
+std::vector<std::string> BakeGameFont(TDataFile& package, const std::string& fontPath,
+                                      int pixelSize) {
+    std::map<uint32_t, std::set<uint32_t>> blocks;
+    TFontFace::TImpl ft(fontPath);
+    for (uint32_t code : GameTextCharacters(package)) {
+        // The first font holds Latin-1 and Windows-1252's characters.
+        bool first = code < 256;
+        for (int b = 128; b < 160 && !first; ++b)
+            first = Windows1252Char(static_cast<uint8_t>(b)) == code;
+        if (!first && FT_Get_Char_Index(ft.Face, code) != 0) blocks[code / 256].insert(code);
+    }
+    std::vector<std::string> written;
+    for (const auto& [block, characters] : blocks) {
+        const TBakedFont page = BakeFontPage(fontPath, block, characters, pixelSize);
+        char stem[16];
+        std::snprintf(stem, sizeof stem, "font%04X", block * 256);
+        TMemoryStream image(EncodeTga(page.Atlas, 32, false));
+        package.WriteEntry("gui", std::string(stem) + ".tga", image);
+        const std::vector<uint8_t> widths = EncodeFontWidths(page);
+        TMemoryStream table(std::string(widths.begin(), widths.end()));
+        package.WriteEntry("gui", std::string(stem) + ".fnt", table);
+        written.push_back(stem);
+    }
+    return written;
 }
 
 std::vector<uint8_t> EncodeFontWidths(const TBakedFont& font) {
@@ -168,10 +251,22 @@ TFontFace::TFontFace(const std::string& fontPath, float pixelSize)
 
 TFontFace::~TFontFace() = default;
 
+namespace {
+
+// The character at text[i], moving i past it; a byte that is no UTF-8 is 8-bit text.
+uint32_t NextCharacter(const std::string& text, size_t& i) {
+    const size_t start = i;
+    uint32_t code = 0;
+    if (!NextUtf8(text, i, code)) code = CodePoint(static_cast<uint8_t>(text[start]));
+    return code < 32 || code == 127 ? 0 : code;
+}
+
+} // namespace
+
 float TFontFace::Measure(const std::string& text) {
     float width = 0;
-    for (char ch : text) {
-        uint32_t code = CodePoint(static_cast<uint8_t>(ch));
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code = NextCharacter(text, i);
         if (code != 0 && Impl->Load(code)) width += Impl->Box().Advance;
     }
     return width;
@@ -179,8 +274,8 @@ float TFontFace::Measure(const std::string& text) {
 
 void TFontFace::Draw(TImage& image, float x, float baseline, const std::string& text,
                      const TColorF& color) {
-    for (char ch : text) {
-        uint32_t code = CodePoint(static_cast<uint8_t>(ch));
+    for (size_t i = 0; i < text.size();) {
+        uint32_t code = NextCharacter(text, i);
         if (code == 0 || !Impl->Load(code)) continue;
         float advance = Impl->Box().Advance;
         Impl->Render(x, baseline, [&](int px, int py, uint8_t coverage) {

@@ -9,7 +9,11 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
+
+class TDataFile;
 
 // The font every generated asset uses (Debian's fonts-dejavu-core).
 std::string DefaultFontPath();
@@ -46,6 +50,21 @@ constexpr int FontPixelSize = 11;
 // not fit at that size.
 TBakedFont BakeFont(const std::string& fontPath, int pixelSize = FontPixelSize);
 
+// A further page of the font: the characters given that lie in block (code points block x 256
+// to block x 256 + 255), each in cell code mod 256, on the first font's baseline. Cells of
+// other characters, and of characters the font lacks, stay empty with width 0.
+TBakedFont BakeFontPage(const std::string& fontPath, uint32_t block,
+                        const std::set<uint32_t>& characters, int pixelSize = FontPixelSize);
+
+// Every character of the values of the package's documents.
+std::set<uint32_t> GameTextCharacters(TDataFile& package);
+
+// Writes into the package the font pages ("gui/fontXXXX.tga" and ".fnt") holding the
+// characters its texts use that the first font does not hold and the font at fontPath does.
+// Returns the pages' names ("font0300").
+std::vector<std::string> BakeGameFont(TDataFile& package, const std::string& fontPath,
+                                      int pixelSize = FontPixelSize);
+
 // The font file as 8-bit text of 256 width bytes.
 std::vector<uint8_t> EncodeFontWidths(const TBakedFont& font);
 
@@ -57,7 +76,7 @@ public:
     TFontFace(const TFontFace&) = delete;
     TFontFace& operator=(const TFontFace&) = delete;
 
-    // Width of the text in pixels (Latin-1 bytes).
+    // Width of the UTF-8 text in pixels.
     float Measure(const std::string& text);
     // Draws the text with its baseline at y, starting at x (fractions honoured).
     void Draw(TImage& image, float x, float baseline, const std::string& text,

@@ -11,6 +11,7 @@
 
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "package/DataFile.h"
 
 #include <filesystem>
 #include <iostream>
@@ -28,7 +29,10 @@ const char* const Usage =
     "  demo PKG         write the demo game package\n"
     "  starter PKG      write the starter package (the smallest complete game)\n"
     "  templates DIR    write the editor's templates item.xml, color.xml and event.xml\n"
-    "  preview DIR      write PNG pictures of the skin, font, textures and demo scenes\n";
+    "  preview DIR      write PNG pictures of the skin, font, textures and demo scenes\n"
+    "  font PKG [TTF]   add to the game package the font pages its texts need beyond\n"
+    "                   Latin-1, from the TrueType font TTF (DejaVu Sans by default; a game\n"
+    "                   in Chinese or Japanese needs a font that holds their characters)\n";
 
 void Preview(const fs::path& dir) {
     fs::create_directories(dir);
@@ -75,7 +79,7 @@ int main(int argc, char** argv) {
         std::cout << Usage;
         return 0;
     }
-    if (args.size() != 2) {
+    if (args.size() != 2 && !(args.size() == 3 && args[0] == "font")) {
         std::cerr << Usage;
         return 2;
     }
@@ -89,6 +93,12 @@ int main(int argc, char** argv) {
             WriteTemplates(args[1]);
         } else if (command == "preview") {
             Preview(args[1]);
+        } else if (command == "font") {
+            if (!fs::is_regular_file(args[1])) throw EStreamError("no package \"" + args[1] + "\"");
+            TDataFile package(args[1]);
+            for (const std::string& page :
+                 BakeGameFont(package, args.size() == 3 ? args[2] : DefaultFontPath()))
+                std::cout << "gui/" << page << ".tga\n";
         } else {
             std::cerr << "vrw-gen: unknown command \"" << command << "\"\n" << Usage;
             return 2;

@@ -1,5 +1,7 @@
 #include "tools/vrw/GameCheck.h"
 
+#include "tools/vrw/AssetCheck.h"
+
 #include "common/Errors.h"
 #include "common/Stream.h"
 #include "logic/Dialogs.h"
@@ -96,6 +98,7 @@ public:
         CheckEvents();
         CheckReachability();
         CheckDialogUse();
+        for (TFinding& f : CheckAssetEntries(Package)) Findings.push_back(std::move(f));
         std::stable_sort(
             Findings.begin(), Findings.end(), [](const TFinding& a, const TFinding& b) {
                 return a.Severity == TSeverity::Error && b.Severity == TSeverity::Warning;

@@ -1,0 +1,13 @@
+#pragma once
+// The package's images, meshes and sounds decoded as the player decodes them, with its
+// readers and limits: every entry the player would refuse is an error, so that what a game
+// would show blank or play silent is found before anyone plays it.
+#include "tools/vrw/GameCheck.h"
+
+#include <vector>
+
+class TDataFile;
+
+// One finding per texture, interface image, mesh or sound entry the player cannot use, in
+// package order. Entries that cannot be read at all are left to the record check.
+std::vector<TFinding> CheckAssetEntries(TDataFile& package);
