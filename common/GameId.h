@@ -3,5 +3,5 @@
 // two games of the same file name keep their saves apart.
 #include <string>
 
-// A new random id: 16 lower-case hexadecimal digits.
+// A new random id: "game-" and 16 lower-case hexadecimal digits.
 std::string NewGameId();

@@ -3,6 +3,7 @@
 #include "assets/gl3ds.h"
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "editor/EntryWrites.h"
 #include "engine/vengine.h"
 #include "import/AssetImport.h"
 #include "package/DataFile.h"
@@ -76,16 +77,18 @@ std::string ImportAsset(TLibrary library, const std::string& path) {
     // Everything is read and converted before the package is touched: a file that cannot be
     // read leaves the entries of the same names in place.
     const std::vector<TImportedEntry> entries = ImportFile(kind, path);
-    StoreImport(Package(), entries);
+    CheckImportNames(entries);
+    // Through the editor's one door: each stored entry is a step of its own to undo.
+    for (const TImportedEntry& e : entries) {
+        // An import replaces the entry of its name on purpose, whatever it holds now.
+        RememberEntry(e.Folder, e.Name, ReadPackageEntry(e.Folder, e.Name));
+        WritePackageEntry(e.Folder, e.Name, std::string(e.Bytes.begin(), e.Bytes.end()));
+    }
     return entries.front().Name;
 }
 
 bool DeleteAsset(TLibrary library, const std::string& name) {
-    const char* folder = LibraryFolder(library);
-    TDataFile& package = Package();
-    if (!package.EntryExists(folder, name)) return false;
-    package.DeleteEntry(folder, name);
-    return true;
+    return DeletePackageEntry(LibraryFolder(library), name);
 }
 
 bool ReadAsset(TLibrary library, const std::string& name, std::vector<uint8_t>& bytes) {

@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "editor/EntryWrites.h"
 #include "editor/EventDocs.h"
 #include "engine/vengine.h"
 #include "engine/vengineDocs.h"

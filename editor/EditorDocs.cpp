@@ -5,6 +5,7 @@
 #include "common/GameId.h"
 #include "common/Stream.h"
 #include "editor/PackageWrites.h"
+#include "editor/EntryWrites.h"
 #include "engine/vengine.h"
 #include "engine/vengineDocs.h"
 #include "log/Logger.h"
@@ -343,6 +344,39 @@ void SaveItemDocument() {
     if (!EditorState.Item) return;
     EditorState.Item->Name = "item";
     WriteDocument("items", EditorState.CurrentItemEntry + XmlSuffix, *EditorState.Item);
+}
+
+bool ReloadDocumentOf(const std::string& folder, const std::string& name) {
+    if (!GamePackageOpen()) return false;
+    if (SameEntryName(folder, "xml") && SameEntryName(name, "game.xml")) {
+        WorldState.GameDocument = ReadDocument("xml", "game.xml", "game", WorldState.Game);
+        return true;
+    }
+    if (SameEntryName(folder, "xml") && SameEntryName(name, "scenes.xml")) {
+        WorldState.ScenesDocument = ReadDocument("xml", "scenes.xml", "scenes", WorldState.Scenes);
+        return true;
+    }
+    if (SameEntryName(folder, "worlds") && SameEntryName(name, WorldState.CurrentWorldEntry)) {
+        if (!Package().EntryExists(folder, name)) return false;
+        std::unique_ptr<TXMLNode> document =
+            ReadDocument("worlds", name, "world", WorldState.World);
+        WorldState.WorldDocument = std::move(document);
+        return true;
+    }
+    TChosenDocument documents[] = {ChosenItem(), ChosenEvent()};
+    for (TChosenDocument& chosen : documents) {
+        if (!SameEntryName(folder, chosen.Folder) || chosen.Entry.empty() ||
+            !SameEntryName(name, chosen.Entry + XmlSuffix))
+            continue;
+        if (Package().EntryExists(folder, name)) {
+            chosen.Choose(name);
+        } else {
+            chosen.Forget();
+            chosen.Entry.clear();
+        }
+        return true;
+    }
+    return false;
 }
 
 void DeleteCurrentItem() {

@@ -130,5 +130,10 @@ void SaveItemDocument();   // items/CurrentItemEntry.xml
 void DeleteCurrentItem();
 void DeleteCurrentEvent();
 
+// After an entry was put back by undo or redo: the game document, scene list, shown world,
+// chosen item or chosen event read again when that entry is theirs. A chosen document whose
+// entry is gone is forgotten. True when one of them was the entry's.
+bool ReloadDocumentOf(const std::string& folder, const std::string& name);
+
 // Memo text as documents keep it: lines end in CR LF, as the documents' own lines do.
 std::string MemoToDocument(const std::string& text);

@@ -157,6 +157,10 @@ TParameterEditor ParameterEditorFor(const std::string& actionName) {
         return TParameterEditor::DialogList;
     case TActionParameter::Topic:
         return TParameterEditor::TopicList;
+    case TActionParameter::Script:
+        return TParameterEditor::ScriptList;
+    case TActionParameter::Music:
+        return TParameterEditor::MusicList;
     default:
         return TParameterEditor::None;
     }

@@ -43,7 +43,17 @@ const TXMLNode* ActionParameter(const TXMLNode& event, int row);
 
 // Which in-place editor a row's name gets in the parameter column: a list of items, scenes,
 // events, dialogs or topics, or a text field.
-enum class TParameterEditor { None, ItemList, Text, SceneList, EventList, DialogList, TopicList };
+enum class TParameterEditor {
+    None,
+    ItemList,
+    Text,
+    SceneList,
+    EventList,
+    DialogList,
+    TopicList,
+    ScriptList,
+    MusicList
+};
 TParameterEditor ParameterEditorFor(const std::string& actionName);
 
 // Writes the current event into its package entry and reads it back as the current event.

@@ -28,9 +28,10 @@ constexpr TPicture Pictures[] = {
     {Picture::SoundFX, "audio-volume-high", 'F', 0x8b4f9e},
     {Picture::Textures, "image-x-generic", 'T', 0x3f8f4f},
     {Picture::Meshes, "applications-engineering", '3', 0x2e6f8b},
+    {Picture::Scripts, "text-x-script", 'L', 0xb5443a},
 };
 
-constexpr int StripSize = 37;
+constexpr int StripSize = 38;
 constexpr int TileSize = 16;
 
 QIcon DrawnTile(char letter, QRgb colour) {

@@ -21,6 +21,7 @@ constexpr int Dialogs = 29;
 constexpr int SoundFX = 34;
 constexpr int Textures = 35;
 constexpr int Meshes = 36;
+constexpr int Scripts = 37;
 } // namespace Picture
 
 // The pictures come from the desktop's icon theme; where it has none, a drawn tile with a

@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "editor/EntryWrites.h"
 #include "engine/vengine.h"
 #include "engine/vengineDocs.h"
 #include "package/DataFile.h"
@@ -24,7 +25,6 @@ struct TWrites {
     std::vector<TPendingEntry> Pending;
     std::string ReadOnly;
     TConflictResolver Resolver;
-    TEntryChanged Changed;
     std::function<void(const std::string&, const std::string&)> Stale;
 };
 
@@ -104,7 +104,7 @@ TWriteResult WriteChecked(const std::string& folder, const std::string& entry,
         TEntryBytes before;
         if (WriteIfUnchanged(folder, entry, bytes, before)) {
             Writes().Read[Key(folder, entry)] = bytes;
-            if (before != bytes && Writes().Changed) Writes().Changed(folder, entry, before, bytes);
+            if (before != bytes) RecordEntryChange({folder, entry, before, bytes});
             return TWriteResult::Written;
         }
         // The question is asked without the lock: other programs go on meanwhile.
@@ -130,10 +130,6 @@ TWriteResult WriteChecked(const std::string& folder, const std::string& entry,
 
 void SetConflictResolver(TConflictResolver resolver) {
     Writes().Resolver = std::move(resolver);
-}
-
-void SetEntryChangedHook(TEntryChanged hook) {
-    Writes().Changed = std::move(hook);
 }
 
 void SetStaleEntryHook(std::function<void(const std::string&, const std::string&)> hook) {
@@ -186,7 +182,7 @@ TWriteResult WritePackageEntry(const std::string& folder, const std::string& ent
     return result;
 }
 
-void DeletePackageEntry(const std::string& folder, const std::string& entry) {
+bool DeletePackageEntry(const std::string& folder, const std::string& entry) {
     TDataFile& package = Package();
     TEntryBytes before;
     {
@@ -197,7 +193,8 @@ void DeletePackageEntry(const std::string& folder, const std::string& entry) {
     }
     DropPending(folder, entry);
     RememberEntry(folder, entry, std::nullopt);
-    if (before && Writes().Changed) Writes().Changed(folder, entry, before, std::nullopt);
+    if (before) RecordEntryChange({folder, entry, before, std::nullopt});
+    return before.has_value();
 }
 
 void SetPackageReadOnly(const std::string& reason) {

@@ -32,12 +32,6 @@ using TConflictResolver = std::function<TConflictChoice(const TEntryConflict&)>;
 // Without a resolver a changed entry is never overwritten: the write raises.
 void SetConflictResolver(TConflictResolver resolver);
 
-// Called after every change of an entry this road makes, with the entry's bytes before and
-// after (none: the entry did not exist, or was deleted).
-using TEntryChanged = std::function<void(const std::string& folder, const std::string& entry,
-                                         const TEntryBytes& before, const TEntryBytes& after)>;
-void SetEntryChangedHook(TEntryChanged hook);
-
 // Called when the author kept the package's version of an entry the editor was writing: its
 // copy in the editor is stale and is to be read again.
 void SetStaleEntryHook(
@@ -59,13 +53,15 @@ enum class TWriteResult {
     Written,
     TheirsKept, // the package's version stays: the editor's copy of the entry is stale
 };
+// Every change these two make is handed to RecordEntryChange (EntryWrites), for undo.
 // Writes bytes as the entry (replacing it) when the package holds what the editor read of it
 // (nothing, for an entry it never read). Raises when the package cannot be written; the bytes
 // then stay pending.
 TWriteResult WritePackageEntry(const std::string& folder, const std::string& entry,
                                const std::string& bytes);
-// Deletes the entry (an explicit command: not checked against what was read).
-void DeletePackageEntry(const std::string& folder, const std::string& entry);
+// Deletes the entry (an explicit command: not checked against what was read); false when there
+// was none.
+bool DeletePackageEntry(const std::string& folder, const std::string& entry);
 
 // Why the package must not be written (empty: it may be). Writes raise with this text while
 // it is set.

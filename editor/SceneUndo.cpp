@@ -3,28 +3,35 @@
 #include "editor/EditorDocs.h"
 #include "editor/SceneObjects.h"
 #include "engine/vengine.h"
+#include "package/DataFile.h"
 
 TObjectCommand::TObjectCommand(const QString& text, int index, std::unique_ptr<TXMLNode> before,
-                               std::unique_ptr<TXMLNode> after, std::function<void()> changed)
+                               std::unique_ptr<TXMLNode> after, std::function<void()> changed,
+                               std::string worldEntry, std::optional<TEntryChange> written)
     : QUndoCommand(text), FIndex(index), FBefore(std::move(before)), FAfter(std::move(after)),
-      FChanged(std::move(changed)) {}
+      FChanged(std::move(changed)), FWorldEntry(std::move(worldEntry)),
+      FWritten(std::move(written)) {}
 
 void TObjectCommand::undo() {
-    Put(FBefore.get(), FAfter.get());
+    Put(FBefore.get(), FAfter.get(), FWritten ? &FWritten->Before : nullptr);
     FDone = false;
 }
 
 void TObjectCommand::redo() {
     if (FDone) return; // pushed after the change was made
-    Put(FAfter.get(), FBefore.get());
+    Put(FAfter.get(), FBefore.get(), FWritten ? &FWritten->After : nullptr);
     FDone = true;
 }
 
-void TObjectCommand::Put(const TXMLNode* wanted, const TXMLNode* present) {
+void TObjectCommand::Put(const TXMLNode* wanted, const TXMLNode* present,
+                         const TEntryBytes* bytes) {
+    if (bytes) RestorePackageEntry(FWritten->Folder, FWritten->Name, *bytes);
     TXMLNode* world = WorldState.World;
-    // The stack is cleared whenever another world is loaded; a world that shrank under the
-    // command is left alone.
-    if (!world) return;
+    // Another world shown (or none): the package entry above is all there is to put back.
+    if (!world ||
+        (!FWorldEntry.empty() && !SameEntryName(FWorldEntry, WorldState.CurrentWorldEntry)))
+        return;
+    // A world that shrank under the command is left alone.
     if (present) {
         if (FIndex >= world->ChildCount()) return;
         world->DeleteChildAt(FIndex);

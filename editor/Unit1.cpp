@@ -2,12 +2,17 @@
 #include "editor/Unit1.h"
 
 #include "editor/EditorDocs.h"
+#include "editor/EntryWrites.h"
 #include "editor/GLPanel.h"
 #include "editor/ImageList.h"
+#include "editor/ManualWindow.h"
 #include "editor/PageExits.h"
+#include "editor/PlayerRun.h"
+#include "editor/ScriptEdit.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
 #include "package/DataFile.h"
+#include "sound/music.h"
 #include "sound/oooal.h"
 #include "xml/xml.h"
 
@@ -20,21 +25,24 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QShortcut>
 #include <QSplitter>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include <clocale>
 #include <exception>
 #include <new>
 
 QString QText(const std::string& text) {
-    return QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size()));
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 std::string DocText(const QString& text) {
-    return text.toLatin1().toStdString();
+    return text.toUtf8().toStdString();
 }
 
 void ShowNameAndDescription(const TXMLNode& element, QLineEdit* name, QPlainTextEdit* description) {
@@ -86,10 +94,12 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
     WirePages();
     CreateSceneEdit();
     CreateFileCommands();
+    CreateWorkflow();
     FormCreate();
 }
 
 TForm1::~TForm1() {
+    SetEntryRecorder(nullptr);
     FormDestroy();
 }
 
@@ -111,12 +121,18 @@ void TForm1::CreateMenus() {
                                                       {Save1, "Save1"},   {Exit1, "Exit1"},
                                                       {Index1, "Index1"}, {About1, "About1"}};
     for (const auto& [action, name] : names) action->setObjectName(name);
-    // Save waits for a package (CreateFileCommands); Index for a manual.
-    for (QAction* inert : {Save1, Index1}) inert->setEnabled(false);
+    // Save waits for a package (CreateFileCommands).
+    Save1->setEnabled(false);
 
     connect(Open, &QAction::triggered, this, &TForm1::OpenExecute);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
     connect(About1, &QAction::triggered, this, &TForm1::About1Click);
+    connect(Index1, &QAction::triggered, this, [this] { ShowManual(this, {"index.md", {}}); });
+    // F1 explains the page the author is on, wherever the focus is in the window.
+    auto* f1 = new QShortcut(QKeySequence::HelpContents, this);
+    f1->setObjectName("HelpShortcut");
+    connect(f1, &QShortcut::activated, this,
+            [this] { ShowManual(this, ManualPlaceFor(MainEditScreen)); });
 }
 
 void TForm1::CreateToolBars() {
@@ -210,6 +226,13 @@ bool TForm1::OpenPackage(const QString& path) {
         }
         Log("done", "opengame");
     });
+    // What the stack would take back belongs to the package that was open.
+    if (opened) {
+        UndoStack->clear();
+        FProblemCount = 0;
+    }
+    Undo1->setEnabled(GamePackageOpen());
+    RefreshProblems();
     if (!GamePackageOpen()) {
         // Neither the new package nor the one before could be opened.
         GameManagementTree->clear();

@@ -57,6 +57,12 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class TPageExits;
+class TScriptEdit;
+class TMusicPlayer;
+class QDockWidget;
+class QProcess;
+class QTemporaryDir;
+class TLogTail;
 
 // The game tree's top-level nodes, in order.
 enum TTreeNode : int {
@@ -69,6 +75,7 @@ enum TTreeNode : int {
     NodeSoundFX,
     NodeTextures,
     Node3DMeshes,
+    NodeScripts,
     TreeNodeCount
 };
 
@@ -263,6 +270,10 @@ public slots:
     void Ifitemisinworld1Click();
     void Ifitemusedwithis1Click();
     void Sound1Click();
+    void Ifscriptistrue1Click();
+    void Script1Click();
+    void Music1Click();
+    void Music2Click();
     void SoundOnce1Click();
     void Sound2Click();
     void Ifitemisavailable1Click();
@@ -314,6 +325,10 @@ private:
     // Runs the text editor's exit handler when it holds a change not stored yet.
     void CommitInPlaceEditors();
     void HideInPlaceEditors();
+    // A text too long for its cell is edited in a multi-line editor (ActionTextDialog).
+    void EditLongText(int row);
+    // Shows the parameter of the action in row as the grid shows it.
+    void SetParameterCell(int row, const std::string& name, const std::string& parameter);
     // Shows the current event's node again after the tree was rebuilt.
     void ReselectEventNode();
     // Imports a file chosen in the library's file dialog and refills list; a file the
@@ -724,6 +739,95 @@ private:
     bool FReloadQueued = false;
     // ---- end of the package as a file ----
 
+    // ---- Music and scripts (Unit1Media.cpp): the "Music" and "Scripts" library pages; the
+    // documents are MediaDocs'. ----
+public slots:
+    void TSMusicShow();
+    void BMusicAddClick();
+    void BMusicDeleteClick();
+    void BMusicPlayClick();
+    void BMusicStopClick();
+    void TSScriptsShow();
+    void ListScriptsClick();
+    void BScriptNewClick();
+    void BScriptSaveClick();
+    void BScriptDeleteClick();
+
+public:
+    QWidget* TSMusic = nullptr;
+    QTreeWidget* ListMusic = nullptr;
+    QPushButton* BMusicAdd = nullptr;
+    QPushButton* BMusicDelete = nullptr;
+    QPushButton* BMusicPlay = nullptr;
+    QPushButton* BMusicStop = nullptr;
+    QLabel* MusicNote = nullptr;
+    QFileDialog* OpenMusicDialog = nullptr;
+    QWidget* TSScripts = nullptr;
+    QTreeWidget* ListScripts = nullptr;
+    TScriptEdit* ScriptEdit = nullptr;
+    QPushButton* BScriptNew = nullptr;
+    QPushButton* BScriptSave = nullptr;
+    QPushButton* BScriptDelete = nullptr;
+    QLabel* ScriptProblem = nullptr;
+    // The scene's track, on its General tab.
+    QComboBox* SceneMusic = nullptr;
+
+private:
+    void CreateMediaPages();
+    void WireMediaPages();
+    void ReleaseMediaObjects();
+    std::unique_ptr<TMusicPlayer> FMusicPreview;
+    QTimer* FMusicTimer = nullptr;
+    // The script in the editor; "" for none.
+    std::string FScriptName;
+    // ---- end of music and scripts ----
+
+    // ---- Trying the game and fixing it: Play with its output panel (Unit1Play.cpp), the
+    // problems panel (Unit1Problems.cpp), and the one undo stack for everything written into
+    // the package (Unit1Undo.cpp). ----
+public slots:
+    void PlayClick();
+    void ProblemsListDblClick();
+    void Undo1Click();
+    void Redo1Click();
+
+public:
+    // Checks the open package again and fills the problems panel and the status bar's counts.
+    void RefreshProblems();
+
+    QAction* Play1 = nullptr;
+    QToolButton* PlayButton = nullptr;
+    QDockWidget* OutputPanel = nullptr;
+    QPlainTextEdit* OutputText = nullptr;
+    QProcess* PlayerProcess = nullptr;
+    // The player program Play starts; found beside the editor when empty.
+    QString PlayerProgram;
+    QDockWidget* ProblemsPanel = nullptr;
+    QTreeWidget* ProblemsList = nullptr;
+    QLabel* ProblemCounts = nullptr;
+
+private:
+    void CreateWorkflow();
+    void CreatePlay();
+    void CreateProblems();
+    void CreateUndo();
+    // Refreshes the problems once the work under way (a save writes several entries) is done.
+    void RequestProblems();
+    bool FProblemsPending = false;
+    int FProblemCount = 0;
+    void AppendOutput(const QString& line);
+    void ReadPlayerOutput();
+    void PlayerFinished(int exitCode, int exitStatus);
+    // After undo or redo put an entry back: the documents and the page that show it.
+    void EntryRestored(const std::string& folder, const std::string& name);
+    void RefreshShownPage();
+    // The scene page's scene, when a scene page is shown.
+    std::string SceneBeingEdited() const;
+    std::unique_ptr<TLogTail> FPlayerLog;
+    std::unique_ptr<QTemporaryDir> FPlayDir;
+    QTimer* FPlayerLogTimer = nullptr;
+    // ---- end of play, problems and undo ----
+
 private:
     TPageExits* FExits = nullptr;
     // Show handlers of the tabs, by tab page.
@@ -737,7 +841,7 @@ private:
     std::vector<std::string> FTreeProblems;
 };
 
-// Document text is 8-bit (Latin-1); the widgets hold Unicode.
+// Document text is UTF-8 in memory; the widgets hold Unicode.
 QString QText(const std::string& text);
 std::string DocText(const QString& text);
 

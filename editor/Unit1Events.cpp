@@ -5,20 +5,25 @@
 #include "editor/EditorTemplates.h"
 #include "editor/EventDocs.h"
 #include "editor/FormWidgets.h"
+#include "editor/MediaDocs.h"
 #include "editor/PageExits.h"
 #include "editor/Unit1.h"
 #include "log/Logger.h"
 #include "logic/constevents.h"
 
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFocusEvent>
 #include <QHeaderView>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace formwidgets;
 
@@ -42,19 +47,23 @@ const TActionCommand ActionCommandTable[] = {
     {"Check", "If item is in inventory", "Ifitemisininventory1",
      &TForm1::Ifitemisininventory1Click},
     {"Check", "Is item used with", "Ifitemusedwithis1", &TForm1::Ifitemusedwithis1Click},
+    {"Check", "If script returns true", "Ifscriptistrue1", &TForm1::Ifscriptistrue1Click},
     {"Display", "Text", "Name1", &TForm1::Name1Click},
     {"Display", "Description", "Description1", &TForm1::Description1Click},
     {"Goto", "Event", "Event1", &TForm1::Event1Click},
     {"Goto", "World", "World1", &TForm1::World1Click},
+    {"Goto", "Script", "Script1", &TForm1::Script1Click},
     {"Play", "Animation", "Animation1", &TForm1::Animation1Click},
     {"Play", "Sound", "Sound1", &TForm1::Sound1Click},
     {"Play", "Sound Once", "SoundOnce1", &TForm1::SoundOnce1Click},
+    {"Play", "Music", "Music1", &TForm1::Music1Click},
     {"Dialog", "Start subject", "Startsubject1", &TForm1::Startsubject1Click},
     {"Dialog", "Set subject", "Setsubject1", &TForm1::Setsubject1Click},
     {"Dialog", "Enable subject item", "Enablesubjectitem1", &TForm1::Enablesubjectitem1Click},
     {"Dialog", "Disable subject item", "Disablesubjectitem1", &TForm1::Disablesubjectitem1Click},
     {"Stop", "Animation", "Animation2", &TForm1::Animation2Click},
     {"Stop", "Sound", "Sound2", &TForm1::Sound2Click},
+    {"Stop", "Music", "Music2", &TForm1::Music2Click},
 };
 
 constexpr const char* ActionGroups[] = {"Place", "Delete", "Check",  "Display",
@@ -65,6 +74,16 @@ constexpr int GridRowHeight = 21;
 constexpr int ParameterColumn = 2;
 
 constexpr const char* SaveTag = "ActionsExit";
+
+// An item parameter shows the item it names, "(2) Key", as the item list offers it; a number
+// that names no item shows as it is.
+std::string ParameterText(const std::string& actionName, const std::string& parameter) {
+    if (parameter.empty() || ParameterEditorFor(actionName) != TParameterEditor::ItemList)
+        return parameter;
+    for (const TEventChoice& item : ReadItemChoices())
+        if (ChoiceNumber(item.Text) == parameter) return item.Text;
+    return parameter;
+}
 
 } // namespace
 
@@ -142,6 +161,8 @@ QWidget* TForm1::CreateActionsTab() {
     GeActions->setEditTriggers(QAbstractItemView::NoEditTriggers);
     GeActions->setSelectionMode(QAbstractItemView::SingleSelection);
     GeActions->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The text column takes the room the grid has.
+    GeActions->horizontalHeader()->setStretchLastSection(true);
     layout->addWidget(GeActions, 1);
 
     // The in-place editors exist once and are moved over the focused cell.
@@ -205,6 +226,11 @@ void TForm1::WireEventPages() {
     });
     connect(GeActions, &QTableWidget::currentCellChanged, this,
             [this] { Guarded([this] { GeActionsDrawCell(); }); });
+    // A click on the cell that is current already (its editor closed) opens the editor again.
+    connect(GeActions, &QTableWidget::cellClicked, this, [this](int row, int column) {
+        if (column == ParameterColumn && FEditorRow != row)
+            Guarded([this] { GeActionsDrawCell(); });
+    });
     connect(GeActions->verticalScrollBar(), &QScrollBar::valueChanged, this,
             [this] { Guarded([this] { GeActionsDrawCell(); }); });
     connect(ItemComboBox, &QComboBox::activated, this,
@@ -265,8 +291,21 @@ void TForm1::ReselectEventNode() {
 void TForm1::SetGridRow(int row, const std::string& code, const std::string& name,
                         const std::string& parameter) {
     const std::string cells[] = {code, name, parameter};
-    for (int column = 0; column < 3; ++column)
+    for (int column = 0; column < ParameterColumn; ++column)
         GeActions->setItem(row, column, new QTableWidgetItem(QText(cells[column])));
+    SetParameterCell(row, name, parameter);
+}
+
+void TForm1::SetParameterCell(int row, const std::string& name, const std::string& parameter) {
+    const QString text = QText(ParameterText(name, parameter));
+    QTableWidgetItem* cell = GeActions->item(row, ParameterColumn);
+    if (!cell) {
+        cell = new QTableWidgetItem;
+        GeActions->setItem(row, ParameterColumn, cell);
+    }
+    cell->setText(text);
+    // The whole text, however narrow the column.
+    cell->setToolTip(text);
 }
 
 void TForm1::TsEvActionsShow() {
@@ -354,6 +393,18 @@ void TForm1::SoundOnce1Click() {
 void TForm1::Sound2Click() {
     AddActionRow(ActionCode::StopSound);
 }
+void TForm1::Ifscriptistrue1Click() {
+    AddActionRow(ActionCode::CheckScript);
+}
+void TForm1::Script1Click() {
+    AddActionRow(ActionCode::ExecuteScript);
+}
+void TForm1::Music1Click() {
+    AddActionRow(ActionCode::PlayMusic);
+}
+void TForm1::Music2Click() {
+    AddActionRow(ActionCode::StopMusic);
+}
 
 void TForm1::Delete2Click() {
     const int row = GeActions->currentRow();
@@ -409,6 +460,15 @@ void TForm1::GeActionsDrawCell() {
         case TParameterEditor::TopicList:
             choices = TopicChoiceTexts();
             break;
+        // Entry names in brackets, as the numbers of the other lists stand.
+        case TParameterEditor::ScriptList:
+            for (const std::string& name : ListMediaEntries(ScriptsFolder))
+                choices.push_back("(" + name + ")");
+            break;
+        case TParameterEditor::MusicList:
+            for (const std::string& name : ListMediaEntries(MusicFolder))
+                choices.push_back("(" + name + ")");
+            break;
         default:
             for (const TEventChoice& item : ReadItemChoices()) choices.push_back(item.Text);
             break;
@@ -424,12 +484,52 @@ void TForm1::GeActionsDrawCell() {
             const int found = FindChoice(choices, parameter->Value);
             if (found >= 0) ItemComboBox->setCurrentIndex(found + 1);
         }
+        // One click on the cell is enough: the keys go to the list at once.
+        ItemComboBox->setFocus();
     } else {
+        const QString text = parameter ? QText(parameter->Value) : QString();
+        if (text.contains('\n') ||
+            Edit1->fontMetrics().horizontalAdvance(text) > cell.width() - 8) {
+            // Not from inside the grid's own handling of the click that got here.
+            QMetaObject::invokeMethod(
+                this, [this, row] { Guarded([this, row] { EditLongText(row); }); },
+                Qt::QueuedConnection);
+            return;
+        }
         Edit1->setGeometry(cell);
         // An action without a parameter shows an empty field, not the last row's text.
-        Edit1->setText(parameter ? QText(parameter->Value) : QString());
+        Edit1->setText(text);
+        Edit1->setModified(false);
         Edit1->show();
+        // Typing goes into the field at once, not into the grid.
+        Edit1->setFocus();
+        Edit1->selectAll();
     }
+}
+
+void TForm1::EditLongText(int row) {
+    if (!EditorState.Event || row != GeActions->currentRow()) return;
+    const TXMLNode* parameter = ActionParameter(*EditorState.Event, row);
+    QDialog dialog(this);
+    dialog.setObjectName("ActionTextDialog");
+    dialog.setWindowTitle("Text");
+    auto* layout = new QVBoxLayout(&dialog);
+    auto* memo = Named(new QPlainTextEdit(&dialog), "ActionTextMemo");
+    memo->setAccessibleName("Text");
+    memo->setPlainText(parameter ? QText(parameter->Value) : QString());
+    layout->addWidget(memo);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.resize(480, 240);
+    if (dialog.exec() != QDialog::Accepted) return;
+    // The player breaks a long text into lines itself; line breaks typed here become spaces.
+    const std::string text = DocText(memo->toPlainText().replace("\r\n", " ").replace('\n', ' '));
+    if (!SetActionParameter(*EditorState.Event, row, text)) return;
+    const QTableWidgetItem* nameCell = GeActions->item(row, 1);
+    SetParameterCell(row, nameCell ? DocText(nameCell->text()) : std::string(), text);
+    FExits->Enter(GeActions);
 }
 
 void TForm1::ItemComboBoxExit() {
@@ -439,16 +539,18 @@ void TForm1::ItemComboBoxExit() {
     Log("itemcombobox:= " + number, "unit1");
     Log(number, "unit1");
     if (!SetActionParameter(*EditorState.Event, FEditorRow, number)) return;
-    GeActions->item(FEditorRow, ParameterColumn)->setText(QText(number));
+    const QTableWidgetItem* nameCell = GeActions->item(FEditorRow, 1);
+    SetParameterCell(FEditorRow, nameCell ? DocText(nameCell->text()) : std::string(), number);
     FExits->Enter(GeActions);
 }
 
 void TForm1::Edit1Exit() {
-    if (FEditorRow < 0 || !EditorState.Event) return;
+    // Focus that only passed through the field changes nothing.
+    if (FEditorRow < 0 || !EditorState.Event || !Edit1->isModified()) return;
     const std::string text = DocText(Edit1->text());
     if (!SetActionParameter(*EditorState.Event, FEditorRow, text)) return;
     Edit1->setModified(false);
-    GeActions->item(FEditorRow, ParameterColumn)->setText(QText(text));
+    SetParameterCell(FEditorRow, std::string(), text);
     FExits->Enter(GeActions);
 }
 

@@ -12,6 +12,7 @@
 #include "editor/seltex.h"
 #include "engine/vengine.h"
 #include "sound/oooal.h"
+#include "sound/music.h"
 #include "sound/sound.h"
 
 #include <QApplication>
@@ -131,6 +132,7 @@ void TForm1::WireLibraryPages() {
             [this] { Guarded([this] { List3DMeshesClick(); }); });
     connect(LVTextures, &QTreeWidget::itemSelectionChanged, this,
             [this] { Guarded([this] { LVTexturesClick(); }); });
+    WireMediaPages();
     connect(MainEditScreen, &QTabWidget::currentChanged, this,
             [this] { RunLibraryShow(MainEditScreen->currentWidget()); });
 
@@ -149,6 +151,10 @@ void TForm1::RunLibraryShow(QWidget* page) {
         Guarded([this] { TSTexturesShow(); });
     else if (page == tssoundfx)
         Guarded([this] { tssoundfxShow(); });
+    else if (page == TSMusic)
+        Guarded([this] { TSMusicShow(); });
+    else if (page == TSScripts)
+        Guarded([this] { TSScriptsShow(); });
 }
 
 void TForm1::TS3DMeshesShow() {
@@ -278,6 +284,7 @@ void TForm1::ReleaseLibraryObjects() {
     // The sound belongs to the device the open package opened; it goes before the device.
     FPlayedSound.reset();
     SoundFXNote->clear();
+    ReleaseMediaObjects();
     // What the previews show belongs to that package too.
     MeshPreview->Clear();
     TexturePreviewBox->Clear();

@@ -2,10 +2,12 @@
 // their show and exit handlers.
 #include "editor/EditorDocs.h"
 #include "editor/FormWidgets.h"
+#include "editor/MediaDocs.h"
 #include "editor/PageExits.h"
 #include "editor/Unit1.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
+#include "xml/Strlib.h"
 
 #include <QComboBox>
 #include <QFormLayout>
@@ -38,6 +40,7 @@ void TForm1::CreatePages() {
     TSTextures = MainEditScreen->widget(7);
     tssoundfx = MainEditScreen->widget(8);
     CreateDialogPages();
+    CreateMediaPages();
     MainEditScreen->setCurrentWidget(TSWelcome);
 }
 
@@ -53,7 +56,8 @@ QWidget* TForm1::CreateWelcomePage() {
          {"Welcome to the Mossgate editor.",
           "Open a game with File > Open, or start one from the starter game with File > New.",
           "Each page is written into the game's package when you leave it; File > Save writes "
-          "the page you are on."}) {
+          "the page you are on.",
+          "Help > Index opens it; F1 opens the part about a page."}) {
         auto* label = new QLabel(line);
         // The lines fit the page, whatever its width.
         label->setWordWrap(true);
@@ -117,6 +121,8 @@ QWidget* TForm1::CreateScenesPage() {
     AddRow(general, "World Start Event", WorldStartEvent);
     PlayerItem = DropDown("PlayerItem");
     AddRow(general, "Player", PlayerItem);
+    SceneMusic = DropDown("SceneMusic");
+    AddRow(general, "Music", SceneMusic);
 
     TabSheet5 = AddTab(PCScenes, "TabSheet5", "Info");
     TSScenesEdit = AddTab(PCScenes, "TSScenesEdit", "Edit");
@@ -260,6 +266,14 @@ void TForm1::TabSheet4Show() {
     CamZpos->setText(QText(page.Z));
     GSDescription->setPlainText(QText(page.Description));
     GSName->setText(QText(page.Name));
+    // The first choice is no music.
+    SceneMusic->clear();
+    SceneMusic->addItem(NoMusicChoice);
+    const std::string track = SceneTrack(*scene);
+    for (const std::string& name : ListMediaEntries(MusicFolder)) {
+        SceneMusic->addItem(QText(name));
+        if (SameText(name, track)) SceneMusic->setCurrentIndex(SceneMusic->count() - 1);
+    }
 }
 
 void TForm1::TabSheet4Exit() {
@@ -270,6 +284,10 @@ void TForm1::TabSheet4Exit() {
         DocText(GSName->text()), MemoToDocument(DocText(GSDescription->toPlainText())),
         DocText(CamXpos->text()), DocText(CamYpos->text()), DocText(CamZpos->text())};
     ApplyScenePage(*scene, page, DocText(WorldStartEvent->currentText()));
+    // Filled by the show handler: before it ran, the scene keeps its track.
+    if (SceneMusic->count() > 0)
+        SetSceneTrack(*scene, SceneMusic->currentIndex() > 0 ? DocText(SceneMusic->currentText())
+                                                             : std::string());
     SaveScenesDocument();
     // The tree and the start-scene list show the new name at once: a node under the old name
     // would find no scene, and its click would show another scene's page.

@@ -144,20 +144,12 @@ void TForm1::CreateSceneEdit() {
     UndoStack->setObjectName("UndoStack");
     EditMenu = new QMenu("Edit", MainMenu1);
     EditMenu->setObjectName("EditMenu");
-    Undo1 = UndoStack->createUndoAction(this, "Undo");
-    Undo1->setObjectName("Undo1");
-    Undo1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
-    Redo1 = UndoStack->createRedoAction(this, "Redo");
-    Redo1->setObjectName("Redo1");
-    Redo1->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    CreateUndo();
     EditMenu->addAction(Undo1);
     EditMenu->addAction(Redo1);
     // Between File and Help.
     const QList<QAction*> menus1 = MainMenu1->actions();
     MainMenu1->insertMenu(menus1.size() > 1 ? menus1[1] : nullptr, EditMenu);
-    // The shortcuts work wherever the focus is in the window.
-    addAction(Undo1);
-    addAction(Redo1);
     CreateObjectCommands();
 
     WireSceneEdit();
@@ -197,10 +189,6 @@ void TForm1::WireSceneEdit() {
     connect(SEPropertiesButton, &QToolButton::clicked, SEMProperties, &QAction::trigger);
     connect(lbitemnames, &QListWidget::itemClicked, this,
             [this] { SceneCommand(&TForm1::lbitemnamesClick); });
-    connect(EditUndoStack(), &QUndoStack::indexChanged, FExits, [this] {
-        // Whatever undo changed reaches the package at the next save point.
-        FExits->Enter(ObjectProperties);
-    });
 
     FShowHandlers[TSScenesEdit] = [this] { TSScenesEditShow(); };
     // The view is hidden whenever the Edit tab is not the one shown.
@@ -224,8 +212,6 @@ void TForm1::TSScenesEditShow() {
     if (!GamePackageOpen() || EditorState.CurrentSceneId.empty()) return;
     Log("Start", "SceneSEditShow");
     Log("Load Scene:" + EditorState.CurrentSceneId, "SceneSEditShow");
-    // The commands on the stack belong to the world that is replaced.
-    EditUndoStack()->clear();
     LoadScene(EditorState.CurrentSceneId);
     // The world the Edit tab writes back is the one read now.
     ReadEntryBytes("worlds", WorldState.CurrentWorldEntry);
@@ -482,8 +468,19 @@ void TForm1::RecordObjectChange(const QString& text, int index, std::unique_ptr<
     } else if (after && row < lbitemnames->count()) {
         lbitemnames->item(row)->setText(QText(after->ChildValue("name")));
     }
-    EditUndoStack()->push(new TObjectCommand(text, index, std::move(before), std::move(after),
-                                             [this] { Guarded([this] { WorldChanged(); }); }));
+    // The world is written with every change, and the command holds that write: one step
+    // on the one stack.
+    std::optional<TEntryChange> written;
+    {
+        TEntryCapture capture;
+        SaveWorldDocument();
+        if (!capture.Changes.empty()) written = std::move(capture.Changes.back());
+    }
+    EditUndoStack()->push(new TObjectCommand(
+        text, index, std::move(before), std::move(after),
+        [this] { Guarded([this] { WorldChanged(); }); }, WorldState.CurrentWorldEntry,
+        std::move(written)));
+    RequestProblems();
     ShowSelectionInList();
 }
 

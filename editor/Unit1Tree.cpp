@@ -26,6 +26,7 @@ constexpr TTopNodeLook TopNodes[TreeNodeCount] = {
     {"Game", Picture::Game},        {"Scenes", Picture::Scenes},     {"Items", Picture::Items},
     {"Events", Picture::Events},    {"Dialogs", Picture::Dialogs},   {"Music", Picture::Music},
     {"Sound FX", Picture::SoundFX}, {"Textures", Picture::Textures}, {"3D Meshes", Picture::Meshes},
+    {"Scripts", Picture::Scripts},
 };
 
 // Sets the flag for as long as it lives, also when an error ends the work early.
@@ -251,6 +252,12 @@ void TForm1::ShowTopPage() {
         break;
     case Node3DMeshes:
         ShowPage(TS3DMeshes);
+        break;
+    case NodeMusic:
+        ShowPage(TSMusic);
+        break;
+    case NodeScripts:
+        ShowPage(TSScripts);
         break;
     default:
         break;

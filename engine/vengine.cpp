@@ -162,6 +162,7 @@ void FreeGame() {
     FreeSounds();
     // Every sound object goes before the device it plays on.
     WorldState.DialogSound.reset();
+    WorldState.Music.Clear();
     CloseSoundDevice();
     FreeMeshes();
     WorldState.World = nullptr;

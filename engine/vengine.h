@@ -10,9 +10,13 @@
 #include "engine/vengineItems.h"
 #include "interface/gui.h"
 #include "logic/Dialogs.h"
+#include "logic/GameVariables.h"
+#include "logic/Scripts.h"
+#include "sound/music.h"
 #include "sound/oooal.h"
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -76,6 +80,8 @@ enum TVirtualKey : uint8_t {
     VK_RETURN = 13,
     VK_MENU = 18, // Alt
     VK_F3 = 114,
+    VK_F5 = 116,
+    VK_F9 = 120,
     VK_F11 = 122,
 };
 
@@ -87,6 +93,15 @@ struct TSceneChangeState {
     std::string PendingScene; // the id of the scene to go to; "" for none
     // World entry name in lower case -> the world document's root.
     std::map<std::string, std::unique_ptr<TXMLNode>> LeftWorlds;
+};
+
+// Saving: the play time the save last loaded brought and when this stretch of play began, and
+// what the game held when it was last started, saved or loaded (to know whether a load would
+// throw progress away).
+struct TSaveSession {
+    int64_t PlaySecondsBefore = 0;
+    std::chrono::steady_clock::time_point Since = std::chrono::steady_clock::now();
+    std::string SavedProgress;
 };
 
 // One process-wide record shared by all runtime code: one thread, no locks. Tests reset it
@@ -124,6 +139,8 @@ struct TWorldState {
     // Without them the message goes to the log only and the beep is not heard.
     std::function<void(const std::string& text, const std::string& caption)> MessageBox;
     std::function<void()> Beep;
+    // Called when an event's scene change has started a new scene (the player autosaves).
+    std::function<void()> SceneStarted;
     // Called after the player changed a setting in the settings window: the player applies
     // and keeps it.
     std::function<void()> SettingsChanged;
@@ -151,6 +168,10 @@ struct TWorldState {
     std::vector<ItemBounds> Bounds;
     // The items' sounds, one object per sound entry name, kept until FreeGame.
     TSoundList Sounds;
+    // The scene's music, which plays on across scene changes, and when it was last brought up
+    // to date (fades run in time, not in frames).
+    TMusicPlayer Music;
+    std::chrono::steady_clock::time_point MusicClock{};
     // The models of the mesh items, one per entry name, shared by every item that names it
     // and kept until FreeGame.
     TMeshCache Meshes;
@@ -229,6 +250,11 @@ struct TWorldState {
     TOpenDialog OpenDialog;
     std::unique_ptr<TAlObject> DialogSound;
     TSceneChangeState SceneChange;
+    TSaveSession Saving;
+    // What scripts keep between runs (saves keep it too), and the runner whose memory budget
+    // all the game's scripts share.
+    TGameVariables Variables;
+    TScriptRunner Scripts;
 
     // The in-game interface: built when it is on (the player turns it on at start).
     bool InterfaceOn = false;
@@ -263,6 +289,18 @@ void FreeGame();
 // does (its world, the player at its start position, its start event). The player's frame
 // calls it first thing.
 void ChangeScenePending();
+// Deletes the texture objects of the current world's items, before it is let go.
+void DeleteWorldTextures();
+// Music (vengineMusic.cpp). Plays track (an entry of the "music" folder), cross-fading from
+// the one playing unless it is the same; a missing or damaged track is logged and changes
+// nothing.
+void PlayMusic(const std::string& track);
+// The current scene's music: its "music" element names the track; a scene without one fades
+// the music out.
+void StartSceneMusic();
+// Refills the music's buffers and moves its fades on; the player's frame calls it.
+void UpdateMusic();
+
 // Runs the current scene's start event without a picked item and shows its text; source
 // names the caller in the log.
 void RunSceneStartEvent(const char* source);

@@ -190,11 +190,17 @@ void StartGame() {
     BuildCircleTable();
     WorldState.PickWarmUpPending = !WorldState.EditorViewMode;
 
-    if (!WorldState.EditorViewMode) RunSceneStartEvent("StartGame");
+    if (!WorldState.EditorViewMode) {
+        StartSceneMusic();
+        RunSceneStartEvent("StartGame");
+    }
 }
 
 void DrawFrame() {
-    if (!WorldState.EditorViewMode) ChangeScenePending();
+    if (!WorldState.EditorViewMode) {
+        ChangeScenePending();
+        UpdateMusic();
+    }
     TFirstPersonCamera& camera = *WorldState.Camera;
     ClearPicture();
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
@@ -253,7 +259,9 @@ void DrawFrame() {
 }
 
 void PickItem() {
-    if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown || GamePaused()) return;
+    if (WorldState.Gui.VerbMenu.Shown || WorldState.Gui.MainMenu.Shown || GamePaused() ||
+        WorldState.Gui.SlotWindow.Shown)
+        return;
     // While the player talks, the world waits.
     if (WorldState.OpenDialog.Number != 0) return;
     WorldState.HitCount = 0;

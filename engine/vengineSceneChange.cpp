@@ -11,8 +11,6 @@
 #include <GL/gl.h>
 #include <set>
 
-namespace {
-
 // The texture objects of the current world's items; the next world makes its own.
 void DeleteWorldTextures() {
     std::set<GLuint> ids;
@@ -23,8 +21,6 @@ void DeleteWorldTextures() {
     }
     for (GLuint id : ids) glDeleteTextures(1, &id);
 }
-
-} // namespace
 
 void RunSceneStartEvent(const char* source) {
     const TElementReader scenes(*WorldState.Scenes, "xml", "scenes.xml");
@@ -67,5 +63,7 @@ void ChangeScenePending() {
     WorldState.OnWalkable = false;
     // The new scene's items are new to the selection path too.
     WorldState.PickWarmUpPending = true;
+    StartSceneMusic();
     RunSceneStartEvent("ChangeScene");
+    if (WorldState.SceneStarted) WorldState.SceneStarted();
 }

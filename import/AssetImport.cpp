@@ -39,12 +39,16 @@ std::vector<TImportedEntry> ImportFile(TImportKind kind, const std::string& path
     return {};
 }
 
-void StoreImport(TDataFile& package, const std::vector<TImportedEntry>& entries) {
+void CheckImportNames(const std::vector<TImportedEntry>& entries) {
     for (const TImportedEntry& e : entries)
         if (e.Name.empty() || e.Name.size() > static_cast<size_t>(EntryNameSize))
             throw EImportRefused("Cannot store \"" + e.Name +
                                  "\": a package entry's name holds 1 to " +
                                  std::to_string(EntryNameSize) + " characters.");
+}
+
+void StoreImport(TDataFile& package, const std::vector<TImportedEntry>& entries) {
+    CheckImportNames(entries);
     for (const TImportedEntry& e : entries) {
         if (package.EntryExists(e.Folder, e.Name)) package.DeleteEntry(e.Folder, e.Name);
         TMemoryStream bytes(e.Bytes);

@@ -36,6 +36,8 @@ enum class TImportKind { Texture, Mesh, Sound, Music };
 // Raises EImportRefused when it cannot.
 std::vector<TImportedEntry> ImportFile(TImportKind kind, const std::string& path);
 
+// Raises EImportRefused when a name is one the package cannot hold.
+void CheckImportNames(const std::vector<TImportedEntry>& entries);
 // Writes every entry, each replacing the entry of its name (letter case ignored). The names
 // are checked first, so that a name the package cannot hold stores nothing.
 void StoreImport(TDataFile& package, const std::vector<TImportedEntry>& entries);

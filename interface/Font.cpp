@@ -218,6 +218,8 @@ void DrawText(int32_t x, int32_t y, const std::string& text) {
 
 int32_t GlyphAdvance(uint32_t code) {
     const TBitmapFont& font = WorldState.Gui.Font;
+    // Before the font is built nothing is drawn; layout still gets a unit a character.
+    if (font.ListBase == 0) return 1;
     const TGlyphPlace place = FindGlyph(font, code);
     if (!place.Found) return ReplacementGlyphWidth + 1;
     if (place.Page == 0) return font.Widths[place.Cell] + 1;

@@ -2,6 +2,7 @@
 
 #include "engine/vengine.h"
 #include "interface/gui.h"
+#include "interface/guiSaves.h"
 #include "log/Logger.h"
 #include "logic/vlogic.h"
 #include "sound/sound.h"
@@ -40,6 +41,17 @@ void Changed() {
 
 void Resume(TOGLButton&) {
     Gui().PauseMenu.Shown = false;
+}
+
+// The Save and Load windows take the pause menu's place; closing them goes back to the game.
+void SaveGame(TOGLButton&) {
+    Gui().PauseMenu.Shown = false;
+    OpenSlotWindow(TSlotWindowMode::Save);
+}
+
+void LoadGame(TOGLButton&) {
+    Gui().PauseMenu.Shown = false;
+    OpenSlotWindow(TSlotWindowMode::Load);
 }
 
 void Settings(TOGLButton&) {
@@ -103,15 +115,12 @@ void BuildPauseMenus() {
         const char* Caption;
         TReleaseAction Action;
     } entries[] = {{"Resume", Resume},
-                   {"Save game", nullptr},
-                   {"Load game", nullptr},
+                   {"Save game", SaveGame},
+                   {"Load game", LoadGame},
                    {"Settings", Settings},
                    {"Quit", Quit}};
     for (int32_t i = 0; i < 5; ++i)
         Button(pause, 20, 40 + 32 * i, 180, entries[i].Caption, entries[i].Action);
-    // Saving and loading come with the save windows.
-    pause.Buttons[PauseSave].Disabled = true;
-    pause.Buttons[PauseLoad].Disabled = true;
 
     // The two windows that open over the pause menu hide it rather than let it show through.
     TOGLWindow& settings = Gui().SettingsWindow;
@@ -165,6 +174,10 @@ void RequestQuit() {
 
 void EscapePressed() {
     TGuiState& gui = Gui();
+    if (SlotWindowOpen()) {
+        CloseSlotWindow();
+        return;
+    }
     for (TOGLWindow* w : {&gui.QuitQuestion, &gui.SettingsWindow, &gui.PauseMenu}) {
         if (w->Shown) {
             w->Shown = false;

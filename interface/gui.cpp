@@ -5,6 +5,7 @@
 #include "engine/vengine.h"
 #include "engine/vengineDocs.h"
 #include "interface/guiDialog.h"
+#include "interface/guiSaves.h"
 #include "package/DataFile.h"
 #include "xml/Utf8.h"
 
@@ -215,7 +216,11 @@ void DrawInterface() {
         if (!w->Shown) continue;
         glPushMatrix();
         glTranslatef(0.0f, 0.0f, lift);
-        DrawWindow(*w);
+        // The Save and Load window draws its slots' pictures over itself.
+        if (w == &Gui().SlotWindow)
+            DrawSlotWindow();
+        else
+            DrawWindow(*w);
         glPopMatrix();
         lift += WindowLift;
     }
@@ -265,6 +270,7 @@ bool WindowPress(TOGLWindow& w) {
 }
 
 void InterfacePress() {
+    if (SlotWindowPress()) return;
     TGuiState& gui = Gui();
     // While the game is paused only the topmost of its windows answers.
     for (TOGLWindow* w : {&gui.QuitQuestion, &gui.SettingsWindow, &gui.PauseMenu}) {
@@ -299,13 +305,14 @@ void OpenMainMenu() {
 }
 
 std::vector<TOGLWindow*> TopWindows(TGuiState& gui) {
-    return {&gui.MainMenu,  &gui.VerbMenu,       &gui.DialogWindow,
-            &gui.PauseMenu, &gui.SettingsWindow, &gui.QuitQuestion};
+    return {&gui.MainMenu,       &gui.VerbMenu,     &gui.DialogWindow, &gui.PauseMenu,
+            &gui.SettingsWindow, &gui.QuitQuestion, &gui.SlotWindow};
 }
 
 bool GamePaused() {
     const TGuiState& gui = Gui();
-    return gui.PauseMenu.Shown || gui.SettingsWindow.Shown || gui.QuitQuestion.Shown;
+    return gui.PauseMenu.Shown || gui.SettingsWindow.Shown || gui.QuitQuestion.Shown ||
+           gui.SlotWindow.Shown;
 }
 
 void KeepOnScreen(TOGLWindow& w) {

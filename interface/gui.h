@@ -5,6 +5,7 @@
 // frame rate, objects drawn). The windows are the main menu with its about box and inventory
 // window, and the verb menu (built by vlogic); they live in WorldState.Gui.
 #include "interface/Font.h"
+#include "logic/SaveSlots.h"
 
 #include <cstdint>
 #include <string>
@@ -80,6 +81,18 @@ struct TCaptionBox {
     const TOGLButton* Button = nullptr; // the button it is the caption of, if any
 };
 
+// The Save and Load window's state (guiSaves): the slots listed, the one chosen, whether a
+// load waits for the player to confirm it, the line below the slots, the pictures' textures.
+enum class TSlotWindowMode;
+struct TSlotWindowState {
+    TSlotWindowMode Mode{};
+    std::vector<TSlotEntry> Entries;
+    int32_t Chosen = -1;
+    bool Confirming = false;
+    std::string Note;
+    std::vector<uint32_t> Pictures; // one texture per entry, 0 for none
+};
+
 // The interface's windows and the state of its mouse handling. The windows refer to each
 // other (children, buttons' owners, the pressed and dragged windows), so the record is only
 // ever replaced by a fresh one, never moved once built.
@@ -95,6 +108,9 @@ struct TGuiState {
     TOGLWindow PauseMenu;
     TOGLWindow SettingsWindow;
     TOGLWindow QuitQuestion;
+    // The Save and Load window, over every other window while it is open.
+    TOGLWindow SlotWindow;
+    TSlotWindowState Slots;
 
     // The pressed button: its window and its index there (nullptr: none).
     TOGLWindow* PressedWindow = nullptr;

@@ -72,6 +72,7 @@ struct TDialogState {
     std::map<int32_t, int32_t> Subjects;
     // Topics whose on/off differs from their document's start, by reference.
     std::map<TTopicRef, bool> Topics;
+    bool operator==(const TDialogState&) const = default;
 };
 
 // The dialog on the player's screen: which one, for which item, the answer it shows and how

@@ -17,12 +17,15 @@ std::array<std::string, ActionCount> MakeActionNames() {
         {40, "is object available"},
         {41, "is object in inventory"},
         {42, "is object in world"},
+        {44, "check script:"},
         {50, "goto scene:"},
         {60, "play animation:"},
         {61, "stop animation:"},
         {65, "play sound:"},
         {66, "stop sound:"},
         {67, "play sound once:"},
+        {68, "play music:"},
+        {69, "stop music"},
         {70, "goto event:"},
         {80, "execute script:"},
         {90, "set subject"},
@@ -77,12 +80,17 @@ TActionParameter ActionParameterOf(int code) {
     case SubjectItemOn:
     case SubjectItemOff:
         return TActionParameter::Topic;
+    case ExecuteScript:
+    case CheckScript:
+        return TActionParameter::Script;
+    case PlayMusic:
+        return TActionParameter::Music;
     default:
         return TActionParameter::None;
     }
 }
 
 bool ActionCarriedOut(int code) {
-    return code == ActionCode::DisplayDescription ||
+    return code == ActionCode::DisplayDescription || code == ActionCode::StopMusic ||
            ActionParameterOf(code) != TActionParameter::None;
 }

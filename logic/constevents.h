@@ -23,12 +23,15 @@ constexpr int IsAvailable = 40; // in the world or in the inventory
 constexpr int IsInInventory = 41;
 constexpr int IsInWorld = 42;
 constexpr int IsUsedWith = 43; // no name of its own: the editor offers it as "Is item used with"
+constexpr int CheckScript = 44; // runs a script; the event goes on when it returns true
 constexpr int GotoScene = 50;
 constexpr int PlayAnimation = 60;
 constexpr int StopAnimation = 61;
 constexpr int PlaySound = 65;
 constexpr int StopSound = 66;
 constexpr int PlaySoundOnce = 67;
+constexpr int PlayMusic = 68;
+constexpr int StopMusic = 69;
 constexpr int GotoEvent = 70;
 constexpr int ExecuteScript = 80;
 // Dialogs ("subjects"): which dialog an item opens, topics on and off, a dialog started.
@@ -47,6 +50,8 @@ enum class TActionParameter {
     Event,  // an event number
     Dialog, // a dialog number
     Topic,  // "dialog.topic"
+    Script, // a script entry name in the "scripts" folder
+    Music,  // a track entry name in the "music" folder
 };
 TActionParameter ActionParameterOf(int code);
 // Whether the player carries out actions of this code (0 to 255).

@@ -254,6 +254,25 @@ TOutcome RunEventDocument(std::vector<int32_t>& chain) {
     return outcome == TOutcome::ChainStops ? TOutcome::ChainStops : TOutcome::Next;
 }
 
+// Runs event target inside chain, unless that would loop or go too deep.
+TOutcome RunInChain(int32_t target, std::vector<int32_t>& chain) {
+    const bool loops = std::find(chain.begin(), chain.end(), target) != chain.end();
+    if (loops || chain.size() >= static_cast<size_t>(MaxEventChain)) {
+        std::string links;
+        for (int32_t n : chain) links += IntToStr(n) + " -> ";
+        Log("event chain " + links + IntToStr(target) + " stops: " +
+                (loops ? "event " + IntToStr(target) + " would run inside itself"
+                       : "it would be more than " + IntToStr(MaxEventChain) + " events deep"),
+            "RunEvent");
+        return TOutcome::ChainStops;
+    }
+    const int32_t caller = WorldState.EventNumber;
+    WorldState.EventNumber = target;
+    const TOutcome outcome = RunEventDocument(chain);
+    WorldState.EventNumber = caller;
+    return outcome;
+}
+
 // 70: runs the parameter's event, then the rest of this one.
 TOutcome GotoEvent(const TActionRun& run) {
     const TXMLNode* parameter = run.Parameter();
@@ -263,21 +282,25 @@ TOutcome GotoEvent(const TActionRun& run) {
                            : "no event number (no parameter)");
         return TOutcome::Next;
     }
-    const bool loops = std::find(run.Chain.begin(), run.Chain.end(), target) != run.Chain.end();
-    if (loops || run.Chain.size() >= static_cast<size_t>(MaxEventChain)) {
-        std::string chain;
-        for (int32_t n : run.Chain) chain += IntToStr(n) + " -> ";
-        Log("event chain " + chain + IntToStr(target) + " stops: " +
-                (loops ? "event " + IntToStr(target) + " would run inside itself"
-                       : "it would be more than " + IntToStr(MaxEventChain) + " events deep"),
-            "RunEvent");
-        return TOutcome::ChainStops;
+    return RunInChain(target, run.Chain);
+}
+
+// 44: the event goes on when the script returns true.
+bool CheckScript(const TActionRun& run) {
+    const TXMLNode* parameter = run.Parameter();
+    if (!parameter) {
+        run.Note("the check fails: no script (no parameter)");
+        return false;
     }
-    const int32_t caller = WorldState.EventNumber;
-    WorldState.EventNumber = target;
-    const TOutcome outcome = RunEventDocument(run.Chain);
-    WorldState.EventNumber = caller;
-    return outcome;
+    return RunScript(parameter->Value, run.Chain);
+}
+
+// 80: the script runs to its end; whatever becomes of it, the event goes on.
+void ExecuteScript(const TActionRun& run) {
+    if (const TXMLNode* parameter = run.Parameter())
+        RunScript(parameter->Value, run.Chain);
+    else
+        run.Skip("no script (no parameter)");
 }
 
 // Whether an inventory entry (not blanked) holds item-events number.
@@ -461,6 +484,20 @@ TOutcome RunAction(TActionRun& run) {
         break;
     case ActionCode::GotoEvent:
         return GotoEvent(run);
+    case ActionCode::PlayMusic:
+        if (parameter)
+            PlayMusic(parameter->Value);
+        else
+            run.Skip("no music track (no parameter)");
+        break;
+    case ActionCode::StopMusic:
+        WorldState.Music.Stop();
+        break;
+    case ActionCode::CheckScript:
+        return CheckScript(run) ? TOutcome::Next : TOutcome::EventStops;
+    case ActionCode::ExecuteScript:
+        ExecuteScript(run);
+        break;
     case ActionCode::SetSubject:
         SetSubject(run);
         break;
@@ -472,7 +509,7 @@ TOutcome RunAction(TActionRun& run) {
         StartSubject(run);
         break;
     default:
-        // No action, or one the player passes over (the end, scripts).
+        // No action, or one the player passes over (the end).
         break;
     }
     return TOutcome::Next;
@@ -534,6 +571,14 @@ void ShowVerbButtons() {
 }
 
 } // namespace
+
+bool RunChainedEvent(int32_t number, std::vector<int32_t>& chain) {
+    if (number <= 0 || !WorldState.Package ||
+        !WorldState.Package->EntryExists("events", IntToStr(number) + ".xml"))
+        return false;
+    RunInChain(number, chain);
+    return true;
+}
 
 void RunEvent() {
     if (WorldState.CurrentItemNumber <= 0 || WorldState.EventNumber <= 0) return;

@@ -6,6 +6,8 @@
 // the verb menu's buttons, the collision pass, the scene start and the dialogs call it.
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // Runs event WorldState.EventNumber in the context of CurrentItemNumber, SubjectId and
 // SelectedInventoryId; leaves its text in ResultText (callers copy it to MessageText). An
@@ -38,6 +40,15 @@ void StartDialog(int32_t number);
 // played, a once-only topic goes away, and its event runs for the item the dialog is open for.
 void ChooseDialogTopic(size_t index);
 void CloseDialog();
+// Scripts (vlogicScripts.cpp). Runs the script entry of the "scripts" folder inside the event
+// chain given (events it runs join that chain); true when it ran to its end and returned
+// true. A missing script, or one that fails or exceeds its limits, is logged with its name
+// (and line) and answers false.
+bool RunScript(const std::string& entry, std::vector<int32_t>& chain);
+// Runs event number as a link of chain, with the goto's guards; false when the package has
+// no such event (nothing runs then).
+bool RunChainedEvent(int32_t number, std::vector<int32_t>& chain);
+
 // Event chains: a goto that would make a chain longer than this, or run an event already in
 // it, stops the chain.
 constexpr int MaxEventChain = 32;

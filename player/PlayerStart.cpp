@@ -4,10 +4,12 @@
 #include "engine/vengine.h"
 #include "log/Logger.h"
 #include "package/DataFile.h"
+#include "player/PlayerSaves.h"
 #include "player/Settings.h"
 #include "player/win.h"
 #include "sound/sound.h"
 #include "xml/Strlib.h"
+#include "xml/xml.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,16 +22,19 @@ namespace fs = std::filesystem;
 namespace {
 
 void PrintUsage(const std::string& program) {
-    std::printf("Usage: %s [PACKAGE]\n"
+    std::printf("Usage: %s [--scene ID] [--load SLOT] [PACKAGE]\n"
                 "Plays a Mossgate game.\n\n"
                 "Without PACKAGE the game is the file named after this program with the\n"
                 "extension .VRW in the current directory (%s plays %s).\n\n"
-                "  --help     show this help and exit\n"
-                "  --version  show the version and exit\n\n"
+                "  --scene ID   start in the scene with that id instead of the game's start\n"
+                "  --load SLOT  start from a save: 1 to 10, quick or auto\n"
+                "  --help       show this help and exit\n"
+                "  --version    show the version and exit\n\n"
                 "Keys: arrows (or W, A, S, D) walk and turn, Page Up and Page Down look up\n"
                 "and down, Space levels the view, the left mouse button picks an item, the\n"
-                "right one opens the menu, Escape pauses, F11 or Alt+Enter toggles full\n"
-                "screen, F3 shows the frame rate.\n",
+                "right one opens the menu, Escape pauses (and saves and loads), F5 saves and\n"
+                "F9 loads the quicksave, F11 or Alt+Enter toggles full screen, F3 shows the\n"
+                "frame rate.\n",
                 program.c_str(), program.c_str(), PackageNameFor(program).c_str());
 }
 
@@ -109,6 +114,28 @@ TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv) {
     }
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (arg == "--load") {
+            TSlot slot;
+            if (i + 1 >= argc || !ParseSlot(argv[i + 1], slot)) {
+                command.Action = TPlayerCommand::Wrong;
+                command.Problem = i + 1 >= argc ? "--load needs a slot: 1 to 10, quick or auto"
+                                                : std::string("no save slot ") + argv[i + 1] +
+                                                      " (1 to 10, quick or auto)";
+                return command;
+            }
+            command.Load = slot;
+            ++i;
+            continue;
+        }
+        if (arg == "--scene") {
+            if (i + 1 >= argc || std::string(argv[i + 1]).empty()) {
+                command.Action = TPlayerCommand::Wrong;
+                command.Problem = "--scene needs a scene id";
+                return command;
+            }
+            command.Scene = argv[++i];
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-') {
             command.Action = TPlayerCommand::Wrong;
             command.Problem = "unknown option " + arg;
@@ -124,7 +151,24 @@ TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv) {
     return command;
 }
 
+std::string StartSceneProblem(const std::string& package, const std::string& id) {
+    try {
+        // The store would create a missing file; the caller has found this one.
+        WorldState.Package = std::make_unique<TDataFile>(package);
+        TXMLNode* scenes = nullptr;
+        const std::unique_ptr<TXMLNode> root = ReadDocument("xml", "scenes.xml", "scenes", scenes);
+        WorldState.Package.reset();
+        for (int i = 0; i < scenes->ChildCount(); ++i)
+            if (scenes->ChildAt(i)->ChildValue("id") == id) return "";
+        return "the game has no scene with the id \"" + id + "\"";
+    } catch (const std::exception& e) {
+        WorldState.Package.reset();
+        return e.what();
+    }
+}
+
 int PlayerMain(int argc, char** argv) {
+    ListenForRaise();
     const std::string program = fs::path(argc > 0 ? argv[0] : "engine").filename().string();
     const TPlayerCommand command = ParsePlayerCommand(argc, argv);
     switch (command.Action) {
@@ -166,7 +210,18 @@ int PlayerMain(int argc, char** argv) {
         }
         return 1;
     }
+    if (!command.Scene.empty()) {
+        // Said before any window opens, so that a caller (the editor) reads it and the status.
+        const std::string problem = StartSceneProblem(package, command.Scene);
+        if (!problem.empty()) {
+            Log(problem, "Initialization");
+            std::fprintf(stderr, "%s: %s\n", program.c_str(), problem.c_str());
+            return 1;
+        }
+        SetStartScene(command.Scene);
+    }
     ConfigureWorldState(package);
+    SetLoadAtStart(command.Load);
     ApplySettings();
     WorldState.SettingsChanged = KeepSettings;
     WorldState.ColourBits = DesktopColourBits();

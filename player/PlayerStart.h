@@ -1,7 +1,10 @@
 #pragma once
 // The player's program entry: which package to play, the command line additions (a package
-// path, --help, --version), start-up, the main loop and shutdown.
+// path, --load, --help, --version), start-up, the main loop and shutdown.
+#include "logic/SaveSlots.h"
+
 #include <filesystem>
+#include <optional>
 #include <string>
 
 // The package an executable plays: its file name without the directory, with its extension
@@ -14,9 +17,15 @@ std::string FindPackage(const std::filesystem::path& directory, const std::strin
 struct TPlayerCommand {
     enum TAction { Play, Help, Version, Wrong } Action = Play;
     std::string Package; // Play: the package given, "" for the one named after the program
+    std::optional<TSlot> Load; // Play: the save to start from (--load SLOT)
+    std::string Scene;   // Play: the scene to start in (--scene ID), "" for the game's own
     std::string Problem; // Wrong: what is wrong with the command line
 };
 TPlayerCommand ParsePlayerCommand(int argc, const char* const* argv);
+
+// The problem with starting the game in the scene with id: "" when the package's scene list
+// holds that id, otherwise what is wrong (a package that cannot be read says why).
+std::string StartSceneProblem(const std::string& package, const std::string& id);
 
 // The whole program; main returns what this returns.
 int PlayerMain(int argc, char** argv);

@@ -44,7 +44,7 @@ std::string Trim(const std::string& s) {
 } // namespace
 
 fs::path SettingsPath(const char* xdgConfigHome, const char* home) {
-    // The base directory specification: a relative XDG_CONFIG_HOME is invalid and ignored.
+    // XDG says a relative XDG_CONFIG_HOME is invalid and to be ignored.
     if (xdgConfigHome && *xdgConfigHome && fs::path(xdgConfigHome).is_absolute())
         return fs::path(xdgConfigHome) / "mossgate" / "settings.ini";
     if (home && *home) return fs::path(home) / ".config" / "mossgate" / "settings.ini";

@@ -3,9 +3,11 @@
 #include "engine/vengine.h"
 #include "interface/PauseMenu.h"
 #include "interface/gui.h"
+#include "interface/guiSaves.h"
 #include "log/Logger.h"
 #include "logic/vlogic.h"
 #include "package/DataFile.h"
+#include "player/PlayerSaves.h"
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -27,6 +29,14 @@
 void SetImageSideLimit(int32_t side);
 
 namespace {
+
+std::string StartSceneWanted;
+
+// Set by SIGUSR1: whoever started the game (the editor's Play) asks for its window in front.
+volatile std::sig_atomic_t RaiseWanted = 0;
+extern "C" void AskForRaise(int) {
+    RaiseWanted = 1;
+}
 
 struct TWindowState {
     bool VideoUp = false; // the counterpart of a registered window class
@@ -332,6 +342,7 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
     try {
         ResizeScene(drawableWidth, drawableHeight);
         LoadGame();
+        if (!StartSceneWanted.empty()) WorldState.StartSceneId = StartSceneWanted;
         WorldState.WindowTitle = WorldState.GameTitle;
         SDL_SetWindowTitle(Win.Window, WorldState.WindowTitle.c_str());
         LoadScene(WorldState.StartSceneId);
@@ -413,6 +424,13 @@ int64_t WndProc(const TMessage& message) {
         PostQuitMessage(0);
         return 0;
     case TMessageKind::KeyDown:
+        if (message.Param == VK_F5 || message.Param == VK_F9) {
+            // Held down, a key repeats: only the press saves or loads.
+            if (WorldState.KeyDown[static_cast<uint8_t>(message.Param)] == 0)
+                SaveKeyDown(message.Param);
+            WorldState.KeyDown[static_cast<uint8_t>(message.Param)] = 1;
+            return 0;
+        }
         if (message.Param == VK_ESCAPE) {
             // Held down, Escape repeats: only the press counts.
             if (!Win.EscapeHeld) EscapePressed();
@@ -506,6 +524,14 @@ void ReadKeys() {
     }
 }
 
+void ListenForRaise() {
+    std::signal(SIGUSR1, AskForRaise);
+}
+
+void SetStartScene(const std::string& id) {
+    StartSceneWanted = id;
+}
+
 bool GameWindowFailed() {
     return Win.Failed;
 }
@@ -516,9 +542,20 @@ int RunMainLoop() {
                           WorldState.ColourBits))
         return 0;
     int exitCode = 0;
+    try {
+        StartSaving();
+    } catch (...) {
+        glKillWnd(WorldState.Fullscreen);
+        throw;
+    }
     TFramePacer pacer;
     try {
         while (!WorldState.Quit) {
+            if (RaiseWanted) {
+                RaiseWanted = 0;
+                SDL_RaiseWindow(Win.Window);
+                SDL_SetWindowInputFocus(Win.Window);
+            }
             TMessage message;
             if (PeekGameMessage(message)) {
                 if (message.Kind == TMessageKind::Quit) {

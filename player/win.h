@@ -53,6 +53,11 @@ int64_t WndProc(const TMessage& message);
 // flag is set; returns the quit message's exit code, 0 when none came, and 0 when the window
 // could not be created (GameWindowFailed says so).
 int RunMainLoop();
+// From now on SIGUSR1 brings the game's window to the front instead of ending the player (the
+// signal's default): the editor sends it when Play is pressed while the game runs.
+void ListenForRaise();
+// The scene the game starts in instead of the game document's start scene ("" for that one).
+void SetStartScene(const std::string& id);
 bool GameWindowFailed();
 
 // Turns the held keys into the next frame's steps (none while a menu, a dialog or the pause

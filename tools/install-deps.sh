@@ -10,7 +10,9 @@ packages=(
   clang libclang-rt-dev
   # player, renderer, sound
   libsdl2-dev libgl1-mesa-dev libglu1-mesa-dev libegl-dev libegl1-mesa-dev libgl1-mesa-dri
-  libopenal-dev libopenal1
+  libopenal-dev libopenal1 libvorbis-dev
+  # scripts
+  liblua5.4-dev
   # editor
   qt6-base-dev libqt6opengl6-dev
   # the editor's importers: WebP and Targa for Qt, models through Assimp, sounds through

@@ -1,10 +1,16 @@
 // The event pages, the action grid with its in-place editors and the item's verbs, driven
-// through the form's widgets; what they store is read back from the package file.
+// through the form's widgets; what they store is read back from the package file. Also the
+// work around them: undo of every written change and the problems panel.
+#include "editor/AssetLibrary.h"
 #include "editor/EditorTemplates.h"
+#include "editor/EntryWrites.h"
 #include "editor/EventDocs.h"
 #include "tests/editor/EditorSession.h"
 
 #include <QComboBox>
+#include <QDockWidget>
+#include <QImage>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -12,6 +18,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QUndoStack>
+#include <algorithm>
 
 using namespace edtest;
 
@@ -110,6 +118,14 @@ protected:
     void Command(const char* name) {
         Form->ActionCommands.at(name)->trigger();
         Settle();
+    }
+    // Clicks the node of a package entry: a rewritten entry moves to the package's end, and
+    // the tree lists entries in package order.
+    void ClickEntry(TTreeNode top, const std::string& entry) {
+        for (int i = 0; i < Top(top)->childCount(); ++i)
+            if (Top(top)->child(i)->data(0, NodeDataRole).toString().toStdString() == entry)
+                return Click(top, i);
+        ADD_FAILURE() << "no node for " << entry;
     }
     void FocusCell(int row, int column) {
         Form->GeActions->setFocus();
@@ -293,7 +309,8 @@ TEST_F(EventsTest, ParameterCellsGetTheirEditorAndStoreWhatIsChosen) {
     FocusCell(5, 2);
     // Leaving with no entry chosen keeps the parameter.
     FocusCell(5, 0);
-    EXPECT_EQ(Form->GeActions->item(0, 2)->text(), "2");
+    // An item cell names the item, not only its number.
+    EXPECT_EQ(Form->GeActions->item(0, 2)->text(), "(2) Key");
     EXPECT_TRUE(Contains(Log(), "itemcombobox:= 2 IN : unit1"));
 
     ClickTab(Form->PCEvents, Form->TsEvGeneral);
@@ -456,4 +473,244 @@ TEST_F(EventsTest, LeavingTheItemsGeneralTabCompletesItsVerbs) {
     for (const char* verb : VerbElements)
         EXPECT_EQ(ValueIn(package, "items", "1.xml", std::string("item/events/") + verb), "0")
             << verb;
+}
+
+TEST_F(EventsTest, OneClickOnAParameterCellEditsItAndLongTextsGetTheMultiLineEditor) {
+    const std::string longText = "The gate is locked, and the rust on its hinges says that nobody "
+                                 "has opened it for many years; perhaps the gardener knows more.";
+    const std::string package =
+        GameWith({{"1.xml", EventXml("1", "Mixed",
+                                     Action("31") + Action("31", longText) + Action("20", "1"))}});
+    Open(package);
+    ShowActions(0);
+    auto clickCell = [this](int row) {
+        QTableWidget* grid = Form->GeActions;
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(row, 2)).center());
+        Settle();
+    };
+    // One click, then typing: the text goes into the cell, not into the grid.
+    clickCell(0);
+    ASSERT_EQ(Form->focusWidget(), Form->Edit1);
+    QTest::keyClicks(QApplication::focusWidget(), "Welcome");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(Form->GeActions->item(0, 2)->text().toStdString(), "Welcome");
+
+    // The long text opens the multi-line editor instead of the one-line field.
+    std::string edited;
+    Answers->Handle = [&edited](QWidget* modal) {
+        if (modal->objectName() != "ActionTextDialog") return false;
+        auto* memo = modal->findChild<QPlainTextEdit*>("ActionTextMemo");
+        edited = memo->toPlainText().toStdString();
+        memo->setPlainText("A shorter text\non two lines");
+        static_cast<QDialog*>(modal)->accept();
+        return true;
+    };
+    clickCell(1);
+    Settle();
+    EXPECT_EQ(edited, longText);
+    EXPECT_FALSE(Form->Edit1->isVisible());
+    // The cell's tooltip holds the whole text, however narrow the column.
+    EXPECT_EQ(Form->GeActions->item(1, 2)->toolTip().toStdString(), "A shorter text on two lines");
+
+    // An item cell names its item, also after the event is opened again.
+    EXPECT_EQ(Form->GeActions->item(2, 2)->text().toStdString(), "(1) Box");
+    clickCell(2);
+    EXPECT_EQ(Form->focusWidget(), Form->ItemComboBox);
+    Choose(Form->ItemComboBox, 2);
+    EXPECT_EQ(Form->GeActions->item(2, 2)->text().toStdString(), "(2) Key");
+    ClickTab(Form->PCEvents, Form->TsEvGeneral);
+    EXPECT_EQ(StoredActions(package, "1.xml"),
+              (std::vector<std::vector<std::string>>{{"31", "1", "Welcome"},
+                                                     {"31", "1", "A shorter text on two lines"},
+                                                     {"20", "1", "2"}}));
+    Reopen(package);
+    ShowActions(0);
+    EXPECT_EQ(Form->GeActions->item(2, 2)->text().toStdString(), "(2) Key");
+}
+
+namespace {
+
+// An entry's bytes in a package file; none when it lacks the entry.
+TEntryBytes StoredBytes(const std::string& package, const std::string& folder,
+                        const std::string& name) {
+    TDataFile file(package);
+    if (!file.EntryExists(folder, name)) return std::nullopt;
+    TMemoryStream bytes;
+    file.ReadEntry(folder, name, bytes);
+    return bytes.AsString();
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> texts) {
+    std::sort(texts.begin(), texts.end());
+    return texts;
+}
+
+} // namespace
+
+TEST_F(EventsTest, EveryWrittenChangeIsUndoneAndRedoneFromTheEditMenu) {
+    const std::string package = GameWith({{"1.xml", EventXml("1", "Open", Action("31", "Hello"))},
+                                          {"2.xml", EventXml("2", "Close")}});
+    const std::string texture = Dir / "moss.png";
+    QImage moss(2, 2, QImage::Format_RGB32);
+    moss.fill(Qt::darkGreen);
+    ASSERT_TRUE(moss.save(QString::fromStdString(texture)));
+    Open(package);
+    // Each change is made through the form the way a user makes it, and then leaves its page.
+    const struct {
+        const char* Kind;
+        const char* Folder;
+        const char* Entry;
+        std::function<void()> Change;
+    } cases[] = {
+        {"a page", "xml", "game.xml",
+         [&] {
+             Click(NodeGame);
+             TypeInto(Form->MGameDescription, "A new description");
+             Click(NodeItems);
+         }},
+        {"an event", "events", "1.xml",
+         [&] {
+             ClickEntry(NodeEvents, "1.xml");
+             TypeInto(Form->GEName, "Open the gate");
+             Click(NodeItems);
+         }},
+        {"an action", "events", "2.xml",
+         [&] {
+             ClickEntry(NodeEvents, "2.xml");
+             ClickTab(Form->PCEvents, Form->TsEvActions);
+             Command("Name1");
+             Click(NodeItems);
+         }},
+        {"a verb", "items", "1.xml",
+         [&] {
+             ClickEntry(NodeItems, "1.xml");
+             ClickTab(Form->PCItems, Form->TsItEvents);
+             Choose(Form->ItEvLook, 1);
+             Click(NodeEvents);
+         }},
+        {"an item", "items", "2.xml",
+         [&] {
+             ClickEntry(NodeItems, "2.xml");
+             TypeInto(Form->ItName, "Golden key");
+             Click(NodeEvents);
+         }},
+        {"a new event", "events", "3.xml",
+         [&] {
+             Click(NodeEvents);
+             TypeInto(Form->neweventE, "Knock");
+             Form->neweventB->click();
+             Settle();
+         }},
+        {"a deleted event", "events", "2.xml",
+         [&] {
+             ClickEntry(NodeEvents, "2.xml");
+             Form->PmDelete1->trigger();
+             Settle();
+         }},
+        {"a library import", "textures", "moss.tga",
+         [&] { ImportAsset(TLibrary::Textures, texture); }},
+        {"a library delete", "textures", "moss.tga",
+         [&] { DeleteAsset(TLibrary::Textures, "moss.tga"); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Kind);
+        const TEntryBytes before = StoredBytes(package, c.Folder, c.Entry);
+        c.Change();
+        const TEntryBytes after = StoredBytes(package, c.Folder, c.Entry);
+        ASSERT_NE(before, after);
+        ASSERT_TRUE(Form->Undo1->isEnabled());
+        Form->Undo1->trigger();
+        Settle();
+        EXPECT_EQ(StoredBytes(package, c.Folder, c.Entry), before);
+        Form->Redo1->trigger();
+        Settle();
+        EXPECT_EQ(StoredBytes(package, c.Folder, c.Entry), after);
+    }
+    // Across pages: the stack goes back through all of them, the oldest change last.
+    while (Form->UndoStack->canUndo()) {
+        Form->Undo1->trigger();
+        Settle();
+    }
+    EXPECT_EQ(ValueIn(package, "xml", "game.xml", "game/description"), "A test game");
+    EXPECT_EQ(ValueIn(package, "events", "2.xml", "event/name"), "Close");
+    EXPECT_EQ(Sorted(ChildTexts(NodeEvents)), (std::vector<std::string>{"Close", "Open"}));
+    EXPECT_TRUE(Answers->Texts.empty());
+}
+
+TEST_F(EventsTest, UndoingAChangeShowsItOnThePageThatIsOpen) {
+    const std::string package = GameWith({});
+    Open(package);
+    ClickEntry(NodeItems, "2.xml");
+    TypeInto(Form->ItName, "Golden key");
+    // The undo stores what was typed first and takes that back.
+    Form->Undo1->trigger();
+    Settle();
+    EXPECT_EQ(Page(), Form->TSItems);
+    EXPECT_EQ(Form->ItName->text(), "Key");
+    EXPECT_EQ(ValueIn(package, "items", "2.xml", "item/name"), "Key");
+    Form->Redo1->trigger();
+    Settle();
+    EXPECT_EQ(Form->ItName->text(), "Golden key");
+    EXPECT_EQ(Sorted(ChildTexts(NodeItems)), (std::vector<std::string>{"Box", "Golden key"}));
+
+    // A deleted item comes back with its node; deleting asked nothing.
+    ClickEntry(NodeItems, "1.xml");
+    Form->PmDelete1->trigger();
+    Settle();
+    EXPECT_FALSE(HasEntry(package, "items", "1.xml"));
+    Form->Undo1->trigger();
+    Settle();
+    EXPECT_TRUE(HasEntry(package, "items", "1.xml"));
+    EXPECT_EQ(Sorted(ChildTexts(NodeItems)), (std::vector<std::string>{"Box", "Golden key"}));
+    EXPECT_TRUE(Answers->Texts.empty());
+}
+
+TEST_F(EventsTest, TheProblemsPanelListsTheCheckAndOpensThePageAtFault) {
+    // The key's Look names an event that does not exist.
+    const std::string package = GameWith({{"1.xml", EventXml("1", "Open")}});
+    {
+        TDataFile file(package);
+        TMemoryStream text(ItemDocument("2", "Key", "<look>9</look>"));
+        file.WriteEntry("items", "2.xml", text);
+    }
+    Open(package);
+    // The rows about the key's Look (its world has no such object either: other rows).
+    auto lookRows = [this] {
+        std::vector<QTreeWidgetItem*> rows;
+        for (int i = 0; i < Form->ProblemsList->topLevelItemCount(); ++i) {
+            QTreeWidgetItem* row = Form->ProblemsList->topLevelItem(i);
+            if (row->data(0, Qt::UserRole).toString() == "items/2.xml" &&
+                row->text(1).contains("look"))
+                rows.push_back(row);
+        }
+        return rows;
+    };
+    const std::vector<QTreeWidgetItem*> rows = lookRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]->text(0), "Error");
+    EXPECT_TRUE(Contains(rows[0]->text(1).toStdString(), "\"9\""));
+    EXPECT_TRUE(Contains(Form->ProblemCounts->text().toStdString(), " error"));
+
+    Form->ProblemsPanel->raise();
+    Settle();
+    QTreeWidget* list = Form->ProblemsList;
+    ASSERT_TRUE(list->isVisible());
+    list->scrollToItem(rows[0]);
+    ASSERT_FALSE(list->visualItemRect(rows[0]).isEmpty());
+    // A double click as the mouse makes it: a click, then the second press that doubles it.
+    const QPoint at = list->visualItemRect(rows[0]).center();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    Settle();
+    EXPECT_EQ(Page(), Form->TSItems);
+    EXPECT_EQ(Form->ItName->text(), "Key");
+
+    // Fixing it and leaving the page (a save) takes it off the list.
+    ClickTab(Form->PCItems, Form->TsItEvents);
+    Choose(Form->ItEvLook, 0);
+    Click(NodeEvents);
+    Settle();
+    EXPECT_TRUE(lookRows().empty());
 }

@@ -222,7 +222,7 @@ TEST_F(PackageFileTest, NewMakesAGameFromTheStarterNamedAfterItsFileAndOpensIt) 
     EXPECT_EQ(ChildTexts(NodeScenes), std::vector<std::string>{"Start"});
     EXPECT_EQ(ValueIn(path, "xml", "game.xml", "game/title"), "orchard");
     const std::string id = ValueIn(path, "xml", "game.xml", "game/gameid");
-    EXPECT_TRUE(std::regex_match(id, std::regex("[0-9a-f]{16}"))) << id;
+    EXPECT_TRUE(std::regex_match(id, std::regex("game-[0-9a-f]{16}"))) << id;
     // The Game page shows the title, and what is typed there is stored.
     EXPECT_EQ(Form->EGameTitle->text(), "orchard");
     TypeInto(Form->EGameTitle, "The Orchard");

@@ -3,6 +3,8 @@
 #include "tests/editor/EditorSession.h"
 
 #include <QComboBox>
+#include <QCoreApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -120,6 +122,52 @@ TEST_F(PagesTest, WhatWasTypedReachesThePackageHoweverThePageIsLeft) {
             EXPECT_EQ(SceneValue(package, f), "Typed 4.5");
             EXPECT_TRUE(Answers->Texts.empty()) << Answers->Texts[0];
         }
+    }
+}
+
+// Text in any language is stored as it was typed (in UTF-8) and shown again as it was.
+TEST_F(PagesTest, TextBeyondLatin1IsStoredAndShownAsTyped) {
+    const std::string typed = "\xCE\xA9mega \xE2\x82\xACuro \xE6\x97\xA5\xE6\x9C\xAC";
+    for (const TField& f : Fields) {
+        if (std::string(f.Name) == "camera") continue;
+        SCOPED_TRACE(f.Name);
+        const std::string package = CopyOf("demo.vrw");
+        Reopen(package);
+        Reach(f);
+        // Typed as an input method hands text over: one key event carrying all of it (the
+        // test's key clicks know only ASCII).
+        QWidget* input = Form->findChild<QWidget*>(f.Field);
+        ASSERT_NE(input, nullptr) << f.Field;
+        input->setFocus();
+        Settle();
+        if (auto* edit = qobject_cast<QLineEdit*>(input))
+            edit->selectAll();
+        else
+            qobject_cast<QPlainTextEdit*>(input)->selectAll();
+        for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+            QKeyEvent key(type, Qt::Key_unknown, Qt::NoModifier, QString::fromStdString(typed));
+            QCoreApplication::sendEvent(input, &key);
+        }
+        Leave(TLeave::OtherNode);
+        EXPECT_EQ(SceneValue(package, f), typed);
+        Reopen(package);
+        // A written item document moves to the end of the package and its item down the
+        // tree: the renamed one is looked for by its name, the other is not looked for.
+        if (f.Top == NodeItems) {
+            if (std::string(f.Name) != "item name") continue;
+            EXPECT_EQ(Form->GameManagementTree
+                          ->findItems(QString::fromStdString(typed),
+                                      Qt::MatchExactly | Qt::MatchRecursive)
+                          .size(),
+                      1);
+            continue;
+        }
+        Reach(f);
+        QWidget* field = Form->findChild<QWidget*>(f.Field);
+        const QString shown = qobject_cast<QLineEdit*>(field)
+                                  ? qobject_cast<QLineEdit*>(field)->text()
+                                  : qobject_cast<QPlainTextEdit*>(field)->toPlainText();
+        EXPECT_EQ(shown.toStdString(), typed);
     }
 }
 

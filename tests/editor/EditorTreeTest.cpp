@@ -64,7 +64,7 @@ TEST_F(TreeTest, TheGeneratedPackagesListTheirScenesItemsAndEvents) {
     };
     const std::pair<const char*, int> tops[] = {
         {"Game", 10},  {"Scenes", 25},   {"Items", 27},    {"Events", 28},    {"Dialogs", 29},
-        {"Music", 26}, {"Sound FX", 34}, {"Textures", 35}, {"3D Meshes", 36},
+        {"Music", 26}, {"Sound FX", 34}, {"Textures", 35}, {"3D Meshes", 36}, {"Scripts", 37},
     };
     for (const TTreeCase& c : cases) {
         SCOPED_TRACE(c.Package);
@@ -147,10 +147,11 @@ TEST_F(TreeTest, TopLevelNodesShowTheirPagesOrNothing) {
         {NodeItems, Form->TSWelcome},
         {NodeEvents, Form->TSCreateEvent},
         {NodeDialogs, Form->TSCreateDialog},
-        {NodeMusic, nullptr},
+        {NodeMusic, Form->TSMusic},
         {NodeSoundFX, Form->tssoundfx},
         {NodeTextures, Form->TSTextures},
         {Node3DMeshes, Form->TS3DMeshes},
+        {NodeScripts, Form->TSScripts},
     };
     for (const TCase& c : cases) {
         SCOPED_TRACE(Top(c.Node)->text(0).toStdString());

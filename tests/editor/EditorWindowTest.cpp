@@ -35,7 +35,8 @@ TEST_F(WindowTest, StartsOnTheWelcomePageWithTheTreeDisabled) {
 
     const char* captions[] = {"Welcome",   "Game",           "Items",      "Events",
                               "Scenes",    "TSCreateEvent",  "TS3DMeshes", "TSTextures",
-                              "tssoundfx", "TSCreateDialog", "TSDialogs"};
+                              "tssoundfx", "TSCreateDialog", "TSDialogs",  "TSMusic",
+                              "TSScripts"};
     ASSERT_EQ(Form->MainEditScreen->count(), static_cast<int>(std::size(captions)));
     for (int i = 0; i < Form->MainEditScreen->count(); ++i)
         EXPECT_EQ(Form->MainEditScreen->tabText(i), captions[i]);
@@ -49,10 +50,13 @@ TEST_F(WindowTest, StartsOnTheWelcomePageWithTheTreeDisabled) {
         {Form->tssoundfx, "Sound FX"},
         {Form->TSDialogs, "EDIT Dialogs"},
         {Form->TSCreateDialog, "Create a new Dialog"},
+        {Form->TSMusic, "Music"},
+        {Form->TSScripts, "Scripts"},
         {Form->TSWelcome, "Mossgate Editor"},
         {Form->TSWelcome, "Welcome to the Mossgate editor."},
         {Form->TSWelcome,
          "Open a game with File > Open, or start one from the starter game with File > New."},
+        {Form->TSWelcome, "Help > Index opens it; F1 opens the part about a page."},
     };
     for (const auto& [page, text] : headers) {
         bool found = false;
@@ -85,7 +89,7 @@ TEST_F(WindowTest, MenusAndToolButtonsOfferOnlyWhatWorks) {
         {"Edit", "Duplicate object", false},
         {"Edit", "Copy object", false},
         {"Edit", "Paste object", false},
-        {"Help", "Index", false},
+        {"Help", "Index", true},
         {"Help", "About", true},
     };
     std::vector<std::string> seen;

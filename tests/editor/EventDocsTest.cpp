@@ -112,6 +112,10 @@ TEST(EventDocsTest, EachActionGetsItsParameterEditor) {
         {"66", TParameterEditor::None},
         {"67", TParameterEditor::None},
         {"0", TParameterEditor::None},
+        {"80", TParameterEditor::ScriptList},
+        {"44", TParameterEditor::ScriptList},
+        {"68", TParameterEditor::MusicList},
+        {"69", TParameterEditor::None},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Do);

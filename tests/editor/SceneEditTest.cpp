@@ -513,5 +513,23 @@ TEST_F(SceneEditTest, ACubeBuiltInTheEditorIsWhereThePlayerDrawsIt) {
     FreeGame();
 }
 
+TEST_F(SceneEditTest, ObjectEditsAreWrittenAtOnceAndUndoFromAnyPage) {
+    OpenStarter();
+    auto storedCount = [this] { return StoredWorld()->FindChild("world")->ChildCount(); };
+    const int before = storedCount();
+    Insert(Form->SEMINCube);
+    // In the package without leaving the tab.
+    EXPECT_EQ(storedCount(), before + 1);
+    // The same stack as the pages' changes: undo works from the game page too.
+    Click(NodeGame);
+    Form->Undo1->trigger();
+    Settle();
+    EXPECT_EQ(storedCount(), before);
+    EXPECT_EQ(World().ChildCount(), before);
+    Form->Redo1->trigger();
+    Settle();
+    EXPECT_EQ(storedCount(), before + 1);
+}
+
 } // namespace
 } // namespace edtest

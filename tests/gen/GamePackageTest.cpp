@@ -29,7 +29,9 @@ struct TGameCase {
     std::vector<TEntry> (*Entries)(const TFonts&);
 };
 
-const TGameCase GameCases[] = {{"demo", DemoPackageEntries}, {"starter", StarterPackageEntries}};
+const TGameCase GameCases[] = {
+    {"demo", DemoPackageEntries},
+    {"starter", [](const TFonts& fonts) { return StarterPackageEntries(fonts); }}};
 
 void PrintTo(const TGameCase& game, std::ostream* out) {
     *out << game.Name;

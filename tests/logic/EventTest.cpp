@@ -26,6 +26,8 @@ struct TEventCase {
     std::string Caption = ""; // of the main menu's selected-item button
     std::string LogHolds{};
     std::string PendingScene{};
+    // Entries of the "scripts" folder, by name.
+    std::map<std::string, std::string> Scripts{};
 };
 
 const TEventCase EventCases[] = {
@@ -42,9 +44,65 @@ const TEventCase EventCases[] = {
      .Actions = {{"31", "kept"}, {"031", "no"}, {"+31", "no"}},
      .Result = "kept"},
     {.Name = "actions the player does not carry out change nothing",
-     .Actions = {{"31", "kept"}, {"80", "2"}, {"0", "2"}, {"255"}},
+     .Actions = {{"31", "kept"}, {"0", "2"}, {"255"}},
      .Result = "kept",
      .World = {{"5 visible", "true"}}},
+    // Scripts act through the game's API; whatever becomes of one, the event goes on.
+    {.Name = "a script changes the world, the inventory, the text and the scene",
+     .Actions = {{"80", "door.lua"}, {"31", "after"}, {"80", "say.lua"}},
+     .Result = "said",
+     .World = {{"7 visible", "true"}, {"5 position/x", "2.5"}, {"6 color/diffuse/green", "200"},
+               {"6 sound/playing", "true"}},
+     .Inventory = TEntries{{"3", "Crystal"}, {"", ""}},
+     .PendingScene = "2",
+     .Scripts = {{"door.lua", "game.setvisible(7, true) game.setposition(5, 2.5, 0, 0)\n"
+                               "game.setcolour(6, 0, 200, 0) game.playsound(6)\n"
+                               "game.give(3) game.give(1) game.take(1) game.gotoscene('2')"},
+                 {"say.lua", "if game.visible(7) and game.has(3) then game.say('said') end"}}},
+    {.Name = "a script reads the world",
+     .Actions = {{"80", "read.lua"}},
+     .Result = "0 0 -5 true false",
+     .Scripts = {{"read.lua", "local x, y, z = game.position(6)\n"
+                              "game.say(string.format('%g %g %g %s %s', x, y, z,\n"
+                              "  tostring(game.visible(5)), tostring(game.visible(7))))"}}},
+    {.Name = "a script runs an event",
+     .Actions = {{"80", "run.lua"}},
+     .Others = {{8, {{"20"}}}},
+     .World = {{"5 visible", "false"}},
+     .Scripts = {{"run.lua", "game.runevent(8)"}}},
+    {.Name = "a script that runs its own event stops the chain there",
+     .Actions = {{"31", "ran"}, {"80", "again.lua"}},
+     .Result = "ran",
+     .LogHolds = "event chain 7 -> 7 stops",
+     .Scripts = {{"again.lua", "game.runevent(7)"}}},
+    {.Name = "a failing script is logged with its line and the event goes on",
+     .Actions = {{"80", "bad.lua"}, {"31", "went on"}},
+     .Result = "went on",
+     .LogHolds = "script bad.lua stopped: bad.lua:2: world item 42 does not exist",
+     .Scripts = {{"bad.lua", "game.setvisible(5, false)\ngame.setvisible(42, true)"}}},
+    {.Name = "an endless script is stopped and the event goes on",
+     .Actions = {{"80", "loop.lua"}, {"31", "went on"}},
+     .Result = "went on",
+     .LogHolds = "script loop.lua stopped: loop.lua:1: it ran more than",
+     .Scripts = {{"loop.lua", "while true do end"}}},
+    {.Name = "a missing script is logged",
+     .Actions = {{"80", "none.lua"}, {"80"}, {"31", "went on"}},
+     .Result = "went on",
+     .LogHolds = "script none.lua is missing"},
+    {.Name = "a check script that returns true lets the event go on",
+     .Actions = {{"80", "set.lua"}, {"44", "ask.lua"}, {"31", "went on"}},
+     .Result = "went on",
+     .Scripts = {{"set.lua", "game.set('door', 'open')"},
+                 {"ask.lua", "return game.get('door') == 'open'"}}},
+    {.Name = "a check script that returns false stops the event",
+     .Actions = {{"31", "checked"}, {"44", "ask.lua"}, {"31", "not reached"}},
+     .Result = "checked",
+     .Scripts = {{"ask.lua", "return game.get('door') == 'open'"}}},
+    {.Name = "a check script that fails stops the event",
+     .Actions = {{"31", "checked"}, {"44", "ask.lua"}, {"31", "not reached"}},
+     .Result = "checked",
+     .LogHolds = "script ask.lua does not compile: ask.lua:1:",
+     .Scripts = {{"ask.lua", "return return"}}},
     // Where an item is: a check that fails skips the rest of the event, without a text.
     {.Name = "42 passes for an item shown in the world",
      .Actions = {{"42", "2"}, {"31", "went on"}},
@@ -234,6 +292,7 @@ class EventTest : public TLogicTest, public testing::WithParamInterface<TEventCa
 TEST_P(EventTest, ActionsChangeTheWorldTheInventoryAndTheText) {
     const TEventCase& c = GetParam();
     Package.Set("events", "7.xml", EventDoc(c.Actions));
+    for (const auto& [name, source] : c.Scripts) Package.Set("scripts", name, source);
     for (const auto& [number, actions] : c.Others)
         Package.Set("events", std::to_string(number) + ".xml", EventDoc(actions));
     Open();

@@ -2,6 +2,7 @@
 // the scene left keeps its world and falls silent, the new one starts as the start scene does.
 #include "engine/vengine.h"
 #include "logic/vlogic.h"
+#include "sound/sound.h"
 #include "tests/engine/SceneBuilder.h"
 #include "tests/logic/LogicFixture.h"
 #include "tests/sound/WavBytes.h"
@@ -30,9 +31,15 @@ protected:
         const TBytes wav =
             Riff({Chunk("fmt ", Fmt(1, 1, 22050, 16)), Chunk("data", TBytes(400, 0))});
         Package.Set("soundfx", "hum.wav", std::string(wav.begin(), wav.end()));
+        Package.Set("music", "a.wav", std::string(wav.begin(), wav.end()));
+        Package.Set("music", "b.wav", std::string(wav.begin(), wav.end()));
+        // Both scenes play the same track.
+        auto withMusic = [](std::string scene) {
+            return scene.insert(scene.size() - 8, "<music>a.wav</music>");
+        };
         Package.Set("xml", "scenes.xml",
-                    "<scenes>" + Scene("1", "world1.xml", "5", "1") +
-                        Scene("2", "world2.xml", "9", "2") + "</scenes>");
+                    "<scenes>" + withMusic(Scene("1", "world1.xml", "5", "1")) +
+                        withMusic(Scene("2", "world2.xml", "9", "2")) + "</scenes>");
         Package.World(ItemXml(1, "Cube", 0, 0, -5,
                               "<sound><playing>true</playing><name>hum.wav</name></sound>",
                               "Machine") +
@@ -43,6 +50,9 @@ protected:
         Package.Set("events", "2.xml", EventDoc({{"31", "Cellar."}}));
         Package.Set("events", "3.xml", EventDoc({{"20", "1"}, {"50", "2"}, {"31", "Going."}}));
         Package.Set("events", "4.xml", EventDoc({{"50", "1"}}));
+        Package.Set("events", "5.xml", EventDoc({{"68", "b.wav"}}));
+        Package.Set("events", "6.xml", EventDoc({{"69"}}));
+        Package.Set("events", "7.xml", EventDoc({{"68", "gone.wav"}, {"31", "went on"}}));
         Package.Write(Dir / "game.vrw");
         WorldState.PackageFileName = Dir / "game.vrw";
         LoadGame();
@@ -102,6 +112,25 @@ TEST_F(SceneChangeTest, TheNextFrameStartsTheSceneAndTheSceneLeftIsKeptAsItWasLe
     ASSERT_TRUE(hum);
     EXPECT_TRUE(hum->Playing());
     EXPECT_EQ(WorldState.SceneChange.LeftWorlds.count("world2.xml"), 1u);
+}
+
+TEST_F(SceneChangeTest, MusicFollowsTheScenesAndTheMusicActions) {
+    EXPECT_EQ(WorldState.Music.Track(), "a.wav");
+    Run(3);
+    DrawFrame();
+    ASSERT_EQ(WorldState.CurrentWorldEntry, "world2.xml");
+    EXPECT_EQ(WorldState.Music.Track(), "a.wav");
+    EXPECT_FALSE(WorldState.Music.Fading()) << "the same track plays on";
+    Run(5);
+    EXPECT_EQ(WorldState.Music.Track(), "b.wav");
+    if (SoundDeviceOpen()) {
+        EXPECT_TRUE(WorldState.Music.Fading()) << "a.wav fades out";
+    }
+    Run(7);
+    EXPECT_EQ(WorldState.MessageText, "went on");
+    EXPECT_EQ(WorldState.Music.Track(), "b.wav") << "a missing track changes nothing";
+    Run(6);
+    EXPECT_EQ(WorldState.Music.Track(), "");
 }
 
 TEST_F(SceneChangeTest, ADialogOpenWhenTheSceneChangesCloses) {

@@ -1,5 +1,6 @@
 #include "engine/vengine.h"
 #include "interface/PauseMenu.h"
+#include "interface/guiSaves.h"
 #include "logic/vlogic.h"
 #include "player/PlayerStart.h"
 #include "player/win.h"
@@ -72,11 +73,15 @@ struct TCommandCase {
     std::vector<const char*> Args;
     TPlayerCommand::TAction Action;
     std::string Package;
+    std::optional<TSlot> Load = std::nullopt;
+    std::string Scene = {};
 };
 
 } // namespace
 
 TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
+    const TSlot three{TSlotKind::Numbered, 3}, quick{TSlotKind::Quick, 0},
+        autosave{TSlotKind::Auto, 0};
     const TCommandCase cases[] = {
         {{"engine"}, TPlayerCommand::Play, ""},
         {{"engine", "games/quest.vrw"}, TPlayerCommand::Play, "games/quest.vrw"},
@@ -86,6 +91,16 @@ TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
         {{"engine", "--fullscreen"}, TPlayerCommand::Wrong, ""},
         {{"engine", "a.vrw", "b.vrw"}, TPlayerCommand::Wrong, ""},
         {{"engine", "-"}, TPlayerCommand::Play, "-"},
+        {{"engine", "--load", "3", "g.vrw"}, TPlayerCommand::Play, "g.vrw", three},
+        {{"engine", "g.vrw", "--load", "quick"}, TPlayerCommand::Play, "g.vrw", quick},
+        {{"engine", "--load", "auto"}, TPlayerCommand::Play, "", autosave},
+        {{"engine", "--load"}, TPlayerCommand::Wrong, ""},
+        {{"engine", "--load", "11", "g.vrw"}, TPlayerCommand::Wrong, ""},
+        {{"engine", "--load", "g.vrw"}, TPlayerCommand::Wrong, ""},
+        {{"engine", "--scene", "2", "quest.vrw"}, TPlayerCommand::Play, "quest.vrw", std::nullopt, "2"},
+        {{"engine", "quest.vrw", "--scene", "cellar"}, TPlayerCommand::Play, "quest.vrw", std::nullopt, "cellar"},
+        {{"engine", "--scene"}, TPlayerCommand::Wrong, ""},
+        {{"engine", "--scene", ""}, TPlayerCommand::Wrong, ""},
     };
     for (const TCommandCase& c : cases) {
         SCOPED_TRACE(
@@ -95,6 +110,8 @@ TEST(PlayerCommandTest, ArgumentsAreOnlyAnAddition) {
         EXPECT_EQ(command.Action, c.Action);
         if (c.Action == TPlayerCommand::Play) {
             EXPECT_EQ(command.Package, c.Package);
+            EXPECT_EQ(command.Load, c.Load);
+            EXPECT_EQ(command.Scene, c.Scene);
         }
         if (c.Action == TPlayerCommand::Wrong) {
             EXPECT_FALSE(command.Problem.empty());
@@ -297,12 +314,24 @@ TEST_F(PauseTest, EscapePausesTheGameAndEscapeOrResumeGoesOn) {
     Escape();
     Click(Gui().PauseMenu, PauseResume);
     EXPECT_FALSE(Gui().PauseMenu.Shown);
-    // Saving and loading are not there yet: their buttons do nothing.
+
+    // Save and Load open their window in the pause menu's place; Escape goes back to the game.
+    TTempDir data;
+    setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
     Escape();
     Click(Gui().PauseMenu, PauseSave);
+    EXPECT_FALSE(Gui().PauseMenu.Shown);
+    EXPECT_TRUE(SlotWindowOpen());
+    EXPECT_TRUE(GamePaused());
+    Escape();
+    EXPECT_FALSE(GamePaused());
+    Escape();
     Click(Gui().PauseMenu, PauseLoad);
-    EXPECT_TRUE(Gui().PauseMenu.Shown);
+    EXPECT_EQ(Gui().Slots.Entries.size(), 12u) << "ten slots, the quicksave and the autosave";
+    Escape();
+    EXPECT_FALSE(GamePaused());
     EXPECT_FALSE(WorldState.Quit);
+    unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(PauseTest, EscapeClosesTheTopmostWindowFirst) {

@@ -93,6 +93,11 @@ TEST_F(ScreenEndToEndTest, TheWindowScalesTheGameAndClicksOnTheBarsDoNothing) {
     Xdotool({"windowsize", std::to_string(EngineWindow), "1600", "900"});
     shot = ShotSized(1600, 900);
     ASSERT_EQ(shot.Width, 1600);
+    // The window may show a frame drawn before the game saw the new size: wait for the bars.
+    WaitFor([&] {
+        shot = Shot();
+        return shot.Width == 1600 && shot.At(100, 450) == Black && shot.At(1500, 450) == Black;
+    });
     EXPECT_EQ(shot.At(100, 450), Black);
     EXPECT_EQ(shot.At(1500, 450), Black);
     EXPECT_EQ(shot.At(800, 10), (TRGBA{0, 0, 128, 255}));

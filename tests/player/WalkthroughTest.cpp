@@ -12,6 +12,7 @@
 #include "tests/support/EngineSession.h"
 
 #include <algorithm>
+#include <csignal>
 #include <gmock/gmock.h>
 #include <optional>
 
@@ -138,14 +139,19 @@ std::string WaveConfig(const fs::path& out) {
 
 class WalkthroughTest : public TEngineSession {
 protected:
-    void StartDemo() {
+    // Starts the demo, from a save when load names a slot.
+    void StartDemo(const std::string& load = {}) {
         const fs::path demo = fs::path(VRW_BINARY_DIR) / "demo" / "demo.vrw";
         if (!fs::exists(demo)) GTEST_SKIP() << "no demo package at " << demo;
-        fs::copy_file(demo, Dir.Path() / "demo.vrw");
+        if (!fs::exists(Dir.Path() / "demo.vrw")) fs::copy_file(demo, Dir.Path() / "demo.vrw");
         std::ofstream(Dir.Path() / "alsoft.conf") << WaveConfig(Recording());
         std::vector<std::string> env = Env();
         env.push_back("ALSOFT_CONF=" + (Dir.Path() / "alsoft.conf").string());
-        Engine.Start({Program.string(), "demo.vrw"}, Dir.Path(), env, Dir.Path() / "engine.out");
+        std::vector<std::string> args = {Program.string(), "demo.vrw"};
+        if (!load.empty()) args.insert(args.begin() + 1, {"--load", load});
+        // Each session's log starts afresh.
+        fs::remove(Dir.Path() / "engine.log");
+        Engine.Start(args, Dir.Path(), env, Dir.Path() / "engine.out");
         ASSERT_TRUE(WaitFor([&] {
             return (EngineWindow = FindWindowNamed(Display, DemoTitle)) != 0;
         })) << ReadText(Dir.Path() / "engine.out");
@@ -262,6 +268,42 @@ protected:
                    Env(), Dir.Path());
     }
 
+    // From the open gate: the crystal behind it taken and set on the pedestal, which ends the
+    // game; beforeChime is the recording's length as the crystal is set.
+    void FinishTheGame(int64_t& beforeChime) {
+        // Behind the gate: look down a little, turn left to the crystal in the grass and take it.
+        for (int i = 0; i < 10; ++i) {
+            Xdotool({"key", "Next"});
+            std::this_thread::sleep_for(120ms);
+        }
+        const std::optional<TPoint> crystal = TurnUntil("Left", [](const TShot& s) {
+            std::optional<TPoint> c = Centroid(s, Glass, 150);
+            return c && c->X > 120 && c->X < 500 ? c : std::nullopt;
+        });
+        ASSERT_TRUE(crystal) << "the crystal is not in view";
+        PickAt(*crystal, "Glass crystal");
+        ChooseVerb(Get);
+        ExpectMessage("Get Glass crystal: event 14: You pick up the glass crystal.");
+        EXPECT_TRUE(WaitFor([&] { return !Centroid(Shot(), Glass, 20); })) << "the crystal stays";
+
+        // The used key's entry is blank now: the crystal is listed first.
+        SelectFirstInventoryEntry("Glass crystal");
+
+        // Back right to the pedestal, and the crystal set on it: it glows, and a chime rings.
+        const std::optional<TPoint> pedestal = TurnUntil("Right", [](const TShot& s) {
+            std::optional<TPoint> b = FindBlock(s, Stone, 24);
+            return b && b->X > 140 && b->X < 460 ? b : std::nullopt;
+        });
+        ASSERT_TRUE(pedestal) << "the pedestal is not in view";
+        PickAt(*pedestal, "Stone pedestal");
+        beforeChime = RecordedFrames();
+        ChooseVerb(UseInventoryItem);
+        ExpectMessage("Use Glass crystal on Stone pedestal: event 15: The crystal settles into the "
+                      "pedestal and glows. A chime rings out - well done!");
+        EXPECT_TRUE(WaitFor([&] { return Centroid(Shot(), Glass, 100).has_value(); }))
+            << "no glowing crystal";
+    }
+
     TPoint PickedAt;
     std::vector<bool> LastMessage;
     int Shots = 0;
@@ -361,37 +403,9 @@ TEST_F(WalkthroughTest, PlaysTheDemoFromStartToEnd) {
     std::this_thread::sleep_for(1500ms);
     const int64_t afterDoor = RecordedFrames();
 
-    // Behind the gate: look down a little, turn left to the crystal in the grass and take it.
-    for (int i = 0; i < 10; ++i) {
-        Xdotool({"key", "Next"});
-        std::this_thread::sleep_for(120ms);
-    }
-    const std::optional<TPoint> crystal = TurnUntil("Left", [](const TShot& s) {
-        std::optional<TPoint> c = Centroid(s, Glass, 150);
-        return c && c->X > 120 && c->X < 500 ? c : std::nullopt;
-    });
-    ASSERT_TRUE(crystal) << "the crystal is not in view";
-    PickAt(*crystal, "Glass crystal");
-    ChooseVerb(Get);
-    ExpectMessage("Get Glass crystal: event 14: You pick up the glass crystal.");
-    EXPECT_TRUE(WaitFor([&] { return !Centroid(Shot(), Glass, 20); })) << "the crystal stays";
-
-    // The used key's entry is blank now: the crystal is listed first.
-    SelectFirstInventoryEntry("Glass crystal");
-
-    // Back right to the pedestal, and the crystal set on it: it glows, and a chime rings.
-    const std::optional<TPoint> pedestal = TurnUntil("Right", [](const TShot& s) {
-        std::optional<TPoint> b = FindBlock(s, Stone, 24);
-        return b && b->X > 140 && b->X < 460 ? b : std::nullopt;
-    });
-    ASSERT_TRUE(pedestal) << "the pedestal is not in view";
-    PickAt(*pedestal, "Stone pedestal");
-    const int64_t beforeChime = RecordedFrames();
-    ChooseVerb(UseInventoryItem);
-    ExpectMessage("Use Glass crystal on Stone pedestal: event 15: The crystal settles into the "
-                  "pedestal and glows. A chime rings out - well done!");
-    EXPECT_TRUE(WaitFor([&] { return Centroid(Shot(), Glass, 100).has_value(); }))
-        << "no glowing crystal";
+    int64_t beforeChime = 0;
+    FinishTheGame(beforeChime);
+    if (HasFatalFailure()) return;
     Screenshot("end");
     std::this_thread::sleep_for(1200ms);
     const int64_t afterChime = RecordedFrames();
@@ -429,4 +443,97 @@ TEST_F(WalkthroughTest, PlaysTheDemoFromStartToEnd) {
     const int chime = Peak(wav, beforeChime, afterChime);
     EXPECT_GT(chime, 3000);
     EXPECT_GT(chime, 3 * quietBeforeChime) << "the chime is not heard over the hum";
+}
+
+// The pause menu's "Save game", and the Save window's first slot and its Save button, in the
+// picture's units (the window's top-left corner at 28, 18).
+constexpr TPoint PauseSave{320, 209}, SlotCell1{110, 112}, SlotWindowAction{427, 452};
+
+// The demo played to the open gate and saved there (quicksave, F5, and slot 1 through the pause
+// menu's Save window); walked on and brought back by F9; then the player quits, starts again
+// from slot 1 and finishes the game.
+TEST_F(WalkthroughTest, SavedAtTheGateAndFinishedAfterARestart) {
+    StartDemo();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(LogHas("inittexturesandobjects finished")) << ReadText(Dir.Path() / "engine.out");
+    Xdotool({"mousemove", "--sync", "600", "150"});
+    // Past the loading screen, whose yellow would pass for brass.
+    ExpectMessage("start event 1: Welcome to Mossgate!");
+    const std::optional<TPoint> key = Centroid(
+        ShotWhen([](const TShot& s) { return Centroid(s, Brass, 100).has_value(); }), Brass, 100);
+    ASSERT_TRUE(key) << "the brass key is not in view";
+    PickAt(*key, "Brass key");
+    ChooseVerb(Get);
+    ExpectMessage("Get Brass key: event 3: You take the brass key.");
+    SelectFirstInventoryEntry("Brass key");
+    WalkUntilStopped();
+    PickAt({320, 240}, "Iron gate");
+    ChooseVerb(UseInventoryItem);
+    ExpectMessage("Use Brass key on Iron gate: event 4: The key turns with a creak");
+    Xdotool({"mousemove", "--sync", "600", "150"});
+
+    Xdotool({"key", "F5"});
+    ASSERT_TRUE(LogHas("saved quicksave (The courtyard)")) << Log();
+    Xdotool({"key", "Escape"});
+    std::this_thread::sleep_for(300ms);
+    ClickLogical(PauseSave.X, PauseSave.Y);
+    ASSERT_TRUE(LogHas("save window opened")) << Log();
+    Screenshot("save-window");
+    ClickLogical(SlotCell1.X, SlotCell1.Y);
+    ClickLogical(SlotWindowAction.X, SlotWindowAction.Y);
+    ASSERT_TRUE(LogHas("saved slot 1 (The courtyard)")) << Log();
+    Xdotool({"mousemove", "--sync", "600", "150"});
+
+    // Through the gate into the garden, and back to the gate with F9: the same click as
+    // before reaches the far wall through the open gate, not the grass at the wall's foot.
+    Xdotool({"key", "space"});
+    WalkUntilStopped();
+    Xdotool({"key", "F9"});
+    ASSERT_TRUE(LogHas("loaded quicksave")) << Log();
+    PickAt({320, 240}, "North wall");
+    ChooseVerb(Cancel);
+
+    // Quit, and start again from slot 1: at the open gate, the key used, the game finishable.
+    Engine.Signal(SIGTERM);
+    ASSERT_TRUE(Engine.Wait()) << "still running after SIGTERM";
+    EXPECT_EQ(Engine.ExitCode(), 0) << ReadText(Dir.Path() / "engine.out");
+    float x = 0, y = 0, z = 0;
+    ASSERT_TRUE(PlayerAt(x, y, z)) << Log();
+    EXPECT_GT(z, -14.5f) << "F9 left the player in the garden";
+    StartDemo("1");
+    ASSERT_TRUE(LogHas("loaded slot 1")) << Log();
+    Xdotool({"mousemove", "--sync", "600", "150"});
+    Screenshot("loaded");
+    int64_t beforeChime = 0;
+    FinishTheGame(beforeChime);
+}
+
+// Following the gardener down into the cellar autosaves there; the next start from the
+// autosave is in the cellar.
+TEST_F(WalkthroughTest, TheAutosaveOfANewSceneStartsTheGameThere) {
+    StartDemo();
+    if (IsSkipped()) return;
+    ASSERT_TRUE(LogHas("inittexturesandobjects finished")) << ReadText(Dir.Path() / "engine.out");
+    Xdotool({"mousemove", "--sync", "600", "150"});
+    ExpectMessage("start event 1: Welcome to Mossgate!");
+    const std::optional<TPoint> gardener = Centroid(
+        ShotWhen([](const TShot& s) { return Centroid(s, Coat, 100).has_value(); }), Coat, 100);
+    ASSERT_TRUE(gardener) << "the gardener is not in view";
+    PickAt(*gardener, "Gardener");
+    ChooseVerb(Talk);
+    ASSERT_TRUE(LogHas("dialog 1 offers: Who are you? | Any advice?")) << Log();
+    Click(TopicButton(1));
+    ASSERT_TRUE(LogHas("dialog 1 offers: Who are you? | Show me the cellar.")) << Log();
+    Click(TopicButton(1));
+    ASSERT_TRUE(LogHas("saved autosave (")) << Log();
+
+    Engine.Signal(SIGTERM);
+    ASSERT_TRUE(Engine.Wait()) << "still running after SIGTERM";
+    StartDemo("auto");
+    ASSERT_TRUE(LogHas("loaded autosave")) << Log();
+    EXPECT_THAT(Log(), HasSubstr(": scene 2 at "));
+    // The cellar's steps lie ahead: up them is the courtyard.
+    Xdotool({"keydown", "Up"});
+    EXPECT_TRUE(LogHas("goto scene 1")) << Log();
+    Xdotool({"keyup", "Up"});
 }

@@ -249,10 +249,11 @@ protected:
     virtual std::string ScreenSize() const { return "800x600x24"; }
 
     // A decimal-comma locale: the documents' numbers must still read with their point. The
-    // player's settings live in the scratch folder, away from the user's.
+    // player's settings and saves live in the scratch folder, away from the user's.
     std::vector<std::string> Env() const {
         return {"DISPLAY=" + X->Display, "LC_ALL=de_DE.UTF-8",
-                "XDG_CONFIG_HOME=" + (Dir.Path() / "config").string()};
+                "XDG_CONFIG_HOME=" + (Dir.Path() / "config").string(),
+                "XDG_DATA_HOME=" + (Dir.Path() / "data").string()};
     }
     std::string Xdotool(std::vector<std::string> args) {
         args.insert(args.begin(), "xdotool");

@@ -5,6 +5,7 @@
 #include "tests/support/GamePackage.h"
 #include "tests/support/ImageBytes.h"
 #include "tests/support/TempDir.h"
+#include "tools/vrw/AssetCheck.h"
 #include "tools/vrw/Vrw.h"
 
 #include <functional>
@@ -256,10 +257,40 @@ const TFaultCase Faults[] = {
      "into the inventory, so this verb never runs"},
     {"action the player skips",
      [](TGamePackage& g) {
-         g.Set("events", "2.xml", Event(Action("80", "1") + Action("30") + Action("99", "1")));
+         g.Set("events", "2.xml", Event(Action("0") + Action("30") + Action("99", "1")));
      },
-     "warning: events/2.xml: event/actions/action[1]/do \"80\": the player passes over this "
-     "action (\"execute script:\") without effect"},
+     "warning: events/2.xml: event/actions/action[1]/do \"0\": the player passes over this "
+     "action (\"the end\") without effect"},
+    // Scripts and music.
+    {"script that does not compile",
+     [](TGamePackage& g) {
+         g.Set("scripts", "bad.lua", "x = = 1");
+         g.Set("events", "2.xml", Event(Action("80", "bad.lua")));
+     },
+     "error: scripts/bad.lua: does not compile: bad.lua:1: unexpected symbol near '='"},
+    {"script that no action runs",
+     [](TGamePackage& g) { g.Set("scripts", "idle.lua", "return true"); },
+     "warning: scripts/idle.lua: no action runs this script"},
+    {"action names no script",
+     [](TGamePackage& g) { g.Set("events", "2.xml", Event(Action("44", "none.lua"))); },
+     "error: events/2.xml: event/actions/action[1]/parameter \"none.lua\": no entry "
+     "\"scripts/none.lua\""},
+    {"action names no track",
+     [](TGamePackage& g) { g.Set("events", "2.xml", Event(Action("68", "gone.ogg"))); },
+     "error: events/2.xml: event/actions/action[1]/parameter \"gone.ogg\": no entry "
+     "\"music/gone.ogg\""},
+    {"scene names no track",
+     [](TGamePackage& g) {
+         g.Set("xml", "scenes.xml",
+               "<scenes><scene><id>1</id><name>Hall</name><world>world1.xml</world>"
+               "<onstartevent>0</onstartevent><music>gone.ogg</music></scene></scenes>");
+     },
+     "error: xml/scenes.xml: scenes/scene[1]/music \"gone.ogg\": no entry \"music/gone.ogg\": "
+     "the scene is silent"},
+    {"track that does not decode",
+     [](TGamePackage& g) { g.Set("music", "bad.ogg", "OggS and nothing of a stream"); },
+     "error: music/bad.ogg: cannot be played: Music: not an OGG Vorbis stream that can be "
+     "opened."},
     // Scenes, event chains and dialogs.
     {"goto scene names no scene",
      [](TGamePackage& g) { g.Set("events", "12.xml", Event(Action("50", "4"))); },
@@ -413,4 +444,36 @@ TEST(GameCheckTest, TheSameWorldIdInAnotherWorldIsNoClash) {
     const TCheckRun run = Check(game);
     EXPECT_EQ(run.Code, 0) << run.Out;
     EXPECT_EQ(run.Out, "");
+}
+
+// A scene's textures share its texture memory in the order the player loads them: items in
+// document order, an image named twice once, a model's material textures when the model
+// first appears; each scene starts anew. Four 4 x 4 bitmaps take 48 bytes each.
+TEST(GameCheckTest, TexturesBeyondASceneBudgetAreNamedWhereThePlayerLoadsThem) {
+    const std::string bitmap = BitmapBytes(4, 4, [](int, int) { return TRGB{1, 2, 3}; });
+    TGamePackage game;
+    game.Set("textures", "a.bmp", bitmap).Set("textures", "b.bmp", bitmap);
+    game.Set("textures", "c.bmp", bitmap).Set("textures", "d.bmp", bitmap);
+    game.Set("3ds", "crate.3ds",
+             Crate(meshbytes::Material("wood", meshbytes::TextureMap("d.bmp"))));
+    auto textured = [](int id, const char* image) {
+        return Object(id, "Cube", "<texture><bitmap>" + std::string(image) + "</bitmap></texture>");
+    };
+    game.Set("worlds", "world1.xml",
+             "<world>" + textured(1, "a.bmp") + textured(2, "b.bmp") + textured(3, "A.BMP") +
+                 textured(4, "c.bmp") + Object(5, "Mesh3ds", "<meshname>crate.3ds</meshname>") +
+                 textured(6, "b.bmp") + "</world>");
+    game.Set("worlds", "world2.xml", "<world>" + textured(1, "d.bmp") + "</world>");
+    TTempDir dir;
+    std::vector<TPackageEntry> entries;
+    for (const auto& [key, text] : game.Entries)
+        entries.push_back({key.first, key.second, std::vector<uint8_t>(text.begin(), text.end())});
+    WritePackageFile(dir / "game.vrw", entries);
+    TDataFile package(dir / "game.vrw");
+    const std::vector<TFinding> findings = CheckAssetEntries(package, 3 * 48);
+    ASSERT_EQ(findings.size(), 1u);
+    EXPECT_EQ(FindingText(findings[0]),
+              "error: worlds/world1.xml: world/object[5]/meshname \"crate.3ds\": the texture "
+              "\"d.bmp\" needs 48 bytes of texture memory and 0 of the scene's 144 are left: it is "
+              "drawn untextured");
 }

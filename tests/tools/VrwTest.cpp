@@ -187,12 +187,12 @@ TEST_F(VrwTest, NewWritesAStarterGameAndNeverReplacesAFile) {
     EXPECT_THAT(game, HasSubstr("<startscene>1</startscene>"));
     // Named after its file, with an id of its own that a second game does not share.
     EXPECT_THAT(game, HasSubstr("<title>" + fs::path(Pkg).stem().string() + "</title>"));
-    EXPECT_THAT(game, ContainsRegex("<gameid>[0-9a-f]{16}</gameid>"));
+    EXPECT_THAT(game, ContainsRegex("<gameid>game-[0-9a-f]{16}</gameid>"));
     const std::string other = (fs::path(Pkg).parent_path() / "other.vrw").string();
     ASSERT_EQ(Vrw({"new", other}).Code, 0);
     const auto idOf = [](const std::string& text) {
         const size_t at = text.find("<gameid>");
-        return at == std::string::npos ? std::string() : text.substr(at + 8, 16);
+        return at == std::string::npos ? std::string() : text.substr(at + 8, 21);
     };
     EXPECT_NE(idOf(Vrw({"cat", other, "xml", "game.xml"}).Out), idOf(game));
     for (const char* entry : {"xml/scenes.xml", "worlds/world1.xml", "events/1.xml", "gui/skin.tga",

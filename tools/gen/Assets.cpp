@@ -6,6 +6,7 @@
 #include "tools/gen/Models.h"
 #include "tools/gen/Skin.h"
 #include "tools/gen/Textures.h"
+#include "tools/gen/OggWriter.h"
 #include "tools/gen/WavWriter.h"
 
 namespace {
@@ -59,6 +60,10 @@ std::vector<TEntry> DemoAssetEntries(const TFonts& fonts) {
                        EncodeWav(ChimeSamples(SoundRate), {2, SoundRate, 16, false})});
     entries.push_back(
         {"soundfx", DemoSound::Wind, EncodeWav(WindSamples(SoundRate), {1, SoundRate, 8, false})});
+    entries.push_back({"music", DemoMusic::Garden,
+                       EncodeOggVorbis(GardenTuneSamples(SoundRate), 1, SoundRate)});
+    entries.push_back({"music", DemoMusic::Cellar,
+                       EncodeOggVorbis(CellarDroneSamples(SoundRate), 1, SoundRate)});
     entries.push_back({"3ds", DemoMesh::Crate, Encode3ds(CrateModel(DemoTexture::Crate))});
     entries.push_back(
         {"3ds", DemoMesh::Sign, Bytes(EncodeMilkShape(SignModel(DemoTexture::Sign)))});

@@ -42,6 +42,18 @@ constexpr const char* Chime = "chime.wav"; // 16-bit stereo 22050 Hz
 constexpr const char* Wind = "wind.wav";   // 8-bit mono 22050 Hz
 } // namespace DemoSound
 
+// The demo's scripts (folder "scripts").
+namespace DemoScript {
+constexpr const char* Visits = "visits.lua";
+constexpr const char* Draught = "draught.lua";
+} // namespace DemoScript
+
+// The demo's music tracks (folder "music").
+namespace DemoMusic {
+constexpr const char* Garden = "garden.ogg";
+constexpr const char* Cellar = "cellar.ogg";
+} // namespace DemoMusic
+
 namespace DemoMesh {
 constexpr const char* Crate = "crate.3ds";
 constexpr const char* Sign = "sign.txt";

@@ -302,6 +302,7 @@ TScene Courtyard(std::vector<TItemEvents>& items) {
     // Standing on the path, looking north along it at the gate.
     scene.Start = {0, 3.3, 10};
     scene.OnStartEvent = WelcomeEvent;
+    scene.Music = DemoMusic::Garden;
     scene.Items = w.List();
     return scene;
 }
@@ -343,6 +344,7 @@ TScene Cellar(std::vector<TItemEvents>& items) {
     scene.World = 2;
     scene.Start = {0, 3.3, 6};
     scene.OnStartEvent = CellarEvent;
+    scene.Music = DemoMusic::Cellar;
     scene.Items = w.List();
     return scene;
 }
@@ -377,17 +379,19 @@ std::vector<TEvent> Events() {
         {MachineOffEvent,
          "Switch the machine off",
          "",
-         {Act(StopSound), Say("You pull the lever. The machine shudders and falls silent.")}},
+         {Act(StopSound), Act(StopMusic),
+          Say("You pull the lever. The machine shudders, and the whole courtyard falls silent.")}},
         {MachineOnEvent,
          "Switch the machine on",
          "The kick sets the sign swinging again.",
-         {Act(PlaySound), Act(PlayAnimation, SignItem),
+         {Act(PlaySound), Act(PlayAnimation, SignItem), Act(PlayMusic, DemoMusic::Garden),
           Say("You give the machine a kick. It hums back to life.")}},
         {LookSignEvent, "Look at the sign", "", {Act(DisplayDescription)}},
         {DraughtEvent,
          "Feel the draught",
          "Fires while the player stands in the corner.",
-         {Act(PlaySoundOnce), Say("A cold draught whistles through a crack in the wall.")}},
+         {Act(CheckScript, DemoScript::Draught), Act(PlaySoundOnce),
+          Say("A cold draught whistles through a crack in the wall.")}},
         {LookCrystalEvent, "Look at the crystal", "", {Act(DisplayDescription)}},
         {TakeCrystalEvent,
          "Take the crystal",
@@ -407,7 +411,8 @@ std::vector<TEvent> Events() {
         {CellarEvent,
          "Enter the cellar",
          "Greets the player in the second scene.",
-         {Say("A damp cellar. The steps ahead lead back up.")}},
+         {Say("A damp cellar. The steps ahead lead back up."),
+          Act(ExecuteScript, DemoScript::Visits)}},
         {LookGardenerEvent, "Look at the gardener", "", {Act(DisplayDescription)}},
         {TalkGardenerEvent,
          "Talk to the gardener",
@@ -484,10 +489,26 @@ TGame DemoGame() {
     TGame game;
     game.Description = "Mossgate demo: find the key and open the gate.";
     game.Author = "The Mossgate team";
+    game.GameId = "mossgate-demo";
     game.StartScene = 1;
     game.Scenes = {Courtyard(game.Items), Cellar(game.Items)};
     game.Events = Events();
     game.Dialogs = Dialogs();
+    game.Scripts = {
+        {DemoScript::Visits,
+         "-- Counts the player's visits to the cellar; from the second on it greets them so.\n"
+         "local visits = (game.get(\"cellar_visits\") or 0) + 1\n"
+         "game.set(\"cellar_visits\", visits)\n"
+         "if visits > 1 then\n"
+         "  game.say(\"The damp cellar again (visit \" .. visits .. \"). The steps lead back "
+         "up.\")\n"
+         "end\n"},
+        {DemoScript::Draught,
+         "-- The draught is remarked on the first three times the player stands in it.\n"
+         "local felt = (game.get(\"draughts\") or 0) + 1\n"
+         "game.set(\"draughts\", felt)\n"
+         "return felt <= 3\n"},
+    };
     return game;
 }
 

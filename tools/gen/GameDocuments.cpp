@@ -94,6 +94,7 @@ std::unique_ptr<TXMLNode> SceneElement(const TScene& scene) {
     s->AddNewChild("world", WorldEntryName(scene.World));
     AddXyz(s->AddNewChild("player"), "position", scene.Start);
     s->AddNewChild("onstartevent", Integer(scene.OnStartEvent));
+    if (!scene.Music.empty()) s->AddNewChild("music", scene.Music);
     return s;
 }
 
@@ -153,6 +154,7 @@ std::vector<TEntry> GameEntries(const TGame& game) {
     std::vector<TEntry> entries;
     auto gameElement = std::make_unique<TXMLNode>("game");
     gameElement->AddNewChild("startscene", Integer(game.StartScene));
+    if (!game.GameId.empty()) gameElement->AddNewChild("gameid", game.GameId);
     gameElement->AddNewChild("description", game.Description);
     gameElement->AddNewChild("ui").AddNewChild("skin", game.Skin);
     gameElement->AddNewChild("author").AddNewChild("name", game.Author);
@@ -173,6 +175,9 @@ std::vector<TEntry> GameEntries(const TGame& game) {
         entries.push_back({"events", EntryNumber(event.Number), Document(EventElement(event))});
     for (const TDialog& dialog : game.Dialogs)
         entries.push_back({"dialogs", EntryNumber(dialog.Number), Document(DialogElement(dialog))});
+    for (const TScript& script : game.Scripts)
+        entries.push_back(
+            {"scripts", script.Name, std::vector<uint8_t>(script.Text.begin(), script.Text.end())});
     return entries;
 }
 

@@ -67,6 +67,7 @@ struct TScene {
     int World = 0; // the world entry is "world" + World + ".xml"
     TXyz Start;    // the player's eye
     int OnStartEvent = 0;
+    std::string Music; // entry of folder "music"; empty: no music element
     // The first item is never listed by the editor, which takes it for the scene's own: the
     // light goes there.
     std::vector<TWorldItem> Items;
@@ -99,7 +100,14 @@ struct TEvent {
     std::vector<TAction> Actions;
 };
 
+// A Lua script of folder "scripts".
+struct TScript {
+    std::string Name, Text;
+};
+
 struct TGame {
+    // The game's stable id, which names its players' saves folder; "" writes none.
+    std::string GameId;
     std::string Description;
     std::string Author;
     std::string Skin = SkinEntry;
@@ -108,6 +116,7 @@ struct TGame {
     std::vector<TItemEvents> Items;
     std::vector<TEvent> Events;
     std::vector<TDialog> Dialogs; // the entry is Number + ".xml" in folder "dialogs"
+    std::vector<TScript> Scripts;
 };
 
 std::string WorldEntryName(int world);

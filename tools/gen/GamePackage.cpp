@@ -23,8 +23,10 @@ std::vector<TEntry> DemoPackageEntries(const TFonts& fonts) {
     return entries;
 }
 
-std::vector<TEntry> StarterPackageEntries(const TFonts& fonts) {
-    std::vector<TEntry> entries = GameEntries(StarterGame());
+std::vector<TEntry> StarterPackageEntries(const TFonts& fonts, const std::string& gameId) {
+    TGame game = StarterGame();
+    game.GameId = gameId;
+    std::vector<TEntry> entries = GameEntries(game);
     Append(entries, InterfaceEntries(fonts));
     Append(entries, StarterAssetEntries());
     return entries;

@@ -5,9 +5,12 @@
 #include "common/Errors.h"
 #include "common/Stream.h"
 #include "logic/Dialogs.h"
+#include "logic/Scripts.h"
 #include "logic/constevents.h"
 #include "package/DataFile.h"
+#include "sound/MusicStream.h"
 #include "xml/Strlib.h"
+#include "xml/Utf8.h"
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
@@ -98,6 +101,8 @@ public:
         CheckEvents();
         CheckReachability();
         CheckDialogUse();
+        CheckScripts();
+        CheckTracks();
         for (TFinding& f : CheckAssetEntries(Package)) Findings.push_back(std::move(f));
         std::stable_sort(
             Findings.begin(), Findings.end(), [](const TFinding& a, const TFinding& b) {
@@ -125,6 +130,8 @@ private:
     // Event number -> who runs it: the entry and element naming it.
     std::map<int, std::vector<std::pair<std::string, std::string>>> Runners;
     std::set<int> StartEvents;
+    // Folded names of the scripts some action runs.
+    std::set<std::string> RunScripts;
 
     void Add(TSeverity severity, const std::string& entry, const std::string& element,
              const std::string& target, const std::string& problem) {
@@ -241,6 +248,10 @@ private:
             else if (!Has("worlds", world->Value))
                 Error(entry, path + "/world", world->Value,
                       "no entry \"worlds/" + world->Value + "\"");
+            if (const TXMLNode* music = scene.FindChild("music"))
+                if (!music->Value.empty() && !Has("music", music->Value))
+                    Error(entry, path + "/music", music->Value,
+                          "no entry \"music/" + music->Value + "\": the scene is silent");
             const TXMLNode* start = scene.FindChild("onstartevent");
             if (!start) {
                 Error(entry, path + "/onstartevent", "", "is missing");
@@ -466,7 +477,8 @@ private:
         const TActionParameter kind = ActionParameterOf(*action.Code);
         const std::string element = path + "/parameter";
         const bool required = kind == TActionParameter::Scene || kind == TActionParameter::Event ||
-                              kind == TActionParameter::Topic;
+                              kind == TActionParameter::Topic || kind == TActionParameter::Script ||
+                              kind == TActionParameter::Music;
         if (!action.Parameter) {
             if (required)
                 Error(entry, element, "", "is missing: the player passes over the action");
@@ -497,6 +509,15 @@ private:
             }
             break;
         }
+        case TActionParameter::Script:
+            if (!Has("scripts", p))
+                Error(entry, element, p, "no entry \"scripts/" + p + "\"");
+            else
+                RunScripts.insert(FoldEntryName(p));
+            break;
+        case TActionParameter::Music:
+            if (!Has("music", p)) Error(entry, element, p, "no entry \"music/" + p + "\"");
+            break;
         case TActionParameter::Topic: {
             TTopicRef ref;
             const TDialogDoc* dialog = nullptr;
@@ -560,6 +581,37 @@ private:
         }
     }
 
+    // Every script must compile, and some action should run it.
+    void CheckScripts() {
+        for (const std::string& name : Names("scripts")) {
+            const std::string entry = "scripts/" + name;
+            TMemoryStream source;
+            try {
+                Package.ReadEntry("scripts", name, source);
+            } catch (const EVrwError&) {
+                continue;
+            }
+            const std::string message = TScriptRunner::CheckSyntax(name, source.AsString());
+            if (!message.empty()) Error(entry, "", "", "does not compile: " + message);
+            if (!RunScripts.count(FoldEntryName(name)))
+                Warning(entry, "", "", "no action runs this script");
+        }
+    }
+
+    // Every track must decode from its start to its end.
+    void CheckTracks() {
+        for (const std::string& name : Names("music")) {
+            TMemoryStream file;
+            try {
+                Package.ReadEntry("music", name, file);
+            } catch (const EVrwError&) {
+                continue;
+            }
+            const std::string problem = ::CheckMusic(std::move(file.Data()));
+            if (!problem.empty()) Error("music/" + name, "", "", "cannot be played: " + problem);
+        }
+    }
+
     // Items that start hidden and that no action of a reachable event ever places in the
     // world.
     void CheckHiddenItems(const std::set<int>& inInventory) {
@@ -588,15 +640,24 @@ private:
 
 std::string JsonString(const std::string& text) {
     static const char* const Hex = "0123456789abcdef";
+    auto escape = [&](std::string& out, uint32_t unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4) out += Hex[unit >> shift & 15];
+    };
     std::string out = "\"";
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size();) {
+        const size_t start = i;
+        uint32_t c = 0;
+        // Text is UTF-8; a byte that is none is 8-bit text.
+        if (!NextUtf8(text, i, c)) c = Windows1252Char(static_cast<uint8_t>(text[start]));
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
+        } else if (c >= 0x10000) {
+            escape(out, 0xD800 + ((c - 0x10000) >> 10));
+            escape(out, 0xDC00 + ((c - 0x10000) & 0x3FF));
         } else if (c < 0x20 || c >= 0x7F) {
-            out += "\\u00";
-            out += Hex[c >> 4];
-            out += Hex[c & 15];
+            escape(out, c);
         } else {
             out += static_cast<char>(c);
         }
@@ -612,6 +673,44 @@ const char* SeverityName(TSeverity severity) {
 
 std::vector<TFinding> CheckGame(TDataFile& package) {
     return TGameChecker(package).Run();
+}
+
+bool IsDocumentFolder(const std::string& folder) {
+    for (const char* documents : {"xml", "worlds", "items", "events", "dialogs"})
+        if (SameEntryName(folder, documents)) return true;
+    return false;
+}
+
+int TPackageCheck::Errors() const {
+    return static_cast<int>(std::count_if(Findings.begin(), Findings.end(), [](const TFinding& f) {
+        return f.Severity == TSeverity::Error;
+    }));
+}
+
+TPackageCheck CheckPackage(TDataFile& package) {
+    TPackageCheck check;
+    std::vector<TEntryInfo> entries;
+    try {
+        entries = package.Entries();
+    } catch (const EVrwError& e) {
+        check.ListProblem = e.what();
+        return check;
+    }
+    check.Entries = entries.size();
+    std::set<std::string> seen;
+    for (const TEntryInfo& e : entries) {
+        if (!seen.insert(FoldEntryName(e.Folder) + '\0' + FoldEntryName(e.Name)).second)
+            check.Hidden.emplace_back(e.Folder, e.Name);
+        try {
+            TMemoryStream content;
+            package.ReadRecord(e, content);
+            if (IsDocumentFolder(e.Folder)) TXMLStringReader(content.AsString()).Parse();
+        } catch (const EVrwError& error) {
+            check.Unreadable.push_back({e.Folder, e.Name, error.what()});
+        }
+    }
+    check.Findings = CheckGame(package);
+    return check;
 }
 
 std::string FindingText(const TFinding& f) {

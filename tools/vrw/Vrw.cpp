@@ -11,6 +11,7 @@
 #include "xml/xml.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -173,7 +174,8 @@ int Delete(TContext& c) {
     // An entry that could not be unpacked is still one a hostile package may hold: only the
     // empty name, which stands for any entry, is refused.
     if (c.Args[2].empty() || c.Args[3].empty())
-        throw EUsage("entry " + Quoted(c.Args[2], c.Args[3]) + ": folder and name must not be empty");
+        throw EUsage("entry " + Quoted(c.Args[2], c.Args[3]) +
+                     ": folder and name must not be empty");
     TDataFile package(c.Args[1]);
     if (!package.EntryExists(c.Args[2], c.Args[3]))
         throw ENotFound("no entry " + Quoted(c.Args[2], c.Args[3]) + " in \"" + c.Args[1] + "\"");
@@ -269,17 +271,15 @@ int New(TContext& c) {
     // author's work must not be lost to a mistyped name.
     std::error_code ec;
     if (fs::exists(c.Args[1], ec)) throw EUsage("\"" + c.Args[1] + "\" already exists");
-    std::vector<TPackageEntry> entries = StarterPackageEntries(DefaultFonts());
+    std::vector<TPackageEntry> entries = StarterPackageEntries(DefaultFonts(), NewGameId());
     for (TPackageEntry& e : entries) {
         if (!SameEntryName(e.Folder, "xml") || !SameEntryName(e.Name, "game.xml")) continue;
-        // The game is named after its file until the author gives it a title, and gets an id
-        // of its own for its saves.
+        // The game is named after its file until the author gives it a title.
         std::unique_ptr<TXMLNode> root =
             TXMLStringReader(std::string(e.Data.begin(), e.Data.end())).Parse();
         TXMLNode* game = root->FindChild("game");
         if (!game) break;
         game->SetChildValue("title", fs::path(c.Args[1]).stem().string());
-        if (game->ChildValue("gameid").empty()) game->SetChildValue("gameid", NewGameId());
         TMemoryStream text;
         root->SaveToStream(text);
         e.Data = text.Data();
@@ -317,13 +317,6 @@ int Xml(TContext& c) {
     return VrwOk;
 }
 
-// The folders whose entries are documents.
-bool IsDocumentFolder(const std::string& folder) {
-    for (const char* documents : {"xml", "worlds", "items", "events", "dialogs"})
-        if (SameEntryName(folder, documents)) return true;
-    return false;
-}
-
 int Check(TContext& c) {
     const bool json = c.Args[1] == "--json";
     if (json && c.Args.size() != 3) throw EUsage("usage: vrw check [--json] PKG");
@@ -331,44 +324,30 @@ int Check(TContext& c) {
     const std::string& path = c.Args.back();
     RequirePackage(path);
     TDataFile package(path);
-    std::vector<TEntryInfo> entries;
-    try {
-        entries = package.Entries();
-    } catch (const EVrwError& e) {
+    const TPackageCheck check = CheckPackage(package);
+    if (!check.ListProblem.empty()) {
         if (json)
-            c.Out << FindingJson({TSeverity::Error, "", "", "", e.what()}) << "\n";
+            c.Out << FindingJson({TSeverity::Error, "", "", "", check.ListProblem}) << "\n";
         else
-            c.Out << path << ": " << e.what() << "\n";
+            c.Out << path << ": " << check.ListProblem << "\n";
         return VrwBadInput;
     }
-    int failures = 0;
-    std::set<std::string> seen;
-    for (const TEntryInfo& e : entries) {
-        if (!seen.insert(EntryKey(e.Folder, e.Name)).second)
-            c.Err << "vrw: note: " << Quoted(e.Folder, e.Name)
-                  << " is hidden by an earlier entry of the same folder and name\n";
-        try {
-            TMemoryStream content;
-            package.ReadRecord(e, content);
-            if (IsDocumentFolder(e.Folder)) TXMLStringReader(content.AsString()).Parse();
-        } catch (const EVrwError& error) {
-            if (json)
-                c.Out << FindingJson(
-                             {TSeverity::Error, e.Folder + "/" + e.Name, "", "", error.what()})
-                      << "\n";
-            else
-                c.Out << e.Folder << '\t' << e.Name << '\t' << error.what() << '\n';
-            ++failures;
-        }
+    for (const auto& [folder, name] : check.Hidden)
+        c.Err << "vrw: note: " << Quoted(folder, name)
+              << " is hidden by an earlier entry of the same folder and name\n";
+    for (const TUnreadableEntry& e : check.Unreadable) {
+        if (json)
+            c.Out << FindingJson({TSeverity::Error, e.Folder + "/" + e.Name, "", "", e.Problem})
+                  << "\n";
+        else
+            c.Out << e.Folder << '\t' << e.Name << '\t' << e.Problem << '\n';
     }
-    const std::vector<TFinding> findings = CheckGame(package);
-    int errors = 0;
-    for (const TFinding& f : findings) {
+    for (const TFinding& f : check.Findings)
         c.Out << (json ? FindingJson(f) : FindingText(f)) << "\n";
-        errors += f.Severity == TSeverity::Error;
-    }
-    c.Err << "vrw: " << entries.size() << " entries checked, " << failures << " failed; " << errors
-          << " errors and " << findings.size() - static_cast<size_t>(errors)
+    const int errors = check.Errors();
+    const size_t failures = check.Unreadable.size();
+    c.Err << "vrw: " << check.Entries << " entries checked, " << failures << " failed; " << errors
+          << " errors and " << check.Findings.size() - static_cast<size_t>(errors)
           << " warnings in the game's references\n";
     return failures == 0 && errors == 0 ? VrwOk : VrwBadInput;
 }
