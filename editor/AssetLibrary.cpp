@@ -79,7 +79,11 @@ std::string ImportAsset(TLibrary library, const std::string& path) {
     const std::vector<TImportedEntry> entries = ImportFile(kind, path);
     CheckImportNames(entries);
     // Through the editor's one door: each stored entry is a step of its own to undo.
-    for (const TImportedEntry& e : entries) WritePackageEntry(e.Folder, e.Name, e.Bytes);
+    for (const TImportedEntry& e : entries) {
+        // An import replaces the entry of its name on purpose, whatever it holds now.
+        RememberEntry(e.Folder, e.Name, ReadPackageEntry(e.Folder, e.Name));
+        WritePackageEntry(e.Folder, e.Name, std::string(e.Bytes.begin(), e.Bytes.end()));
+    }
     return entries.front().Name;
 }
 

@@ -39,7 +39,7 @@ std::string EntryNumber(const std::string& entry) {
 // raises EGameDataError naming the entry.
 TDialog ReadDialogEntry(const std::string& entry) {
     TXMLNode* element = nullptr;
-    const std::unique_ptr<TXMLNode> root = ReadDocument(Folder, entry, "dialog", element);
+    const std::unique_ptr<TXMLNode> root = ReadEditedDocument(Folder, entry, "dialog", element);
     std::vector<std::string> problems;
     TDialog dialog = ReadDialog(*element, problems);
     for (const std::string& problem : problems) Log("dialogs/" + entry + ": " + problem, "editor");

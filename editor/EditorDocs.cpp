@@ -1,7 +1,10 @@
 #include "editor/EditorDocs.h"
 
+#include "common/AtomicFile.h"
 #include "common/Errors.h"
+#include "common/GameId.h"
 #include "common/Stream.h"
+#include "editor/PackageWrites.h"
 #include "editor/EntryWrites.h"
 #include "engine/vengine.h"
 #include "engine/vengineDocs.h"
@@ -11,6 +14,7 @@
 #include "xml/XMLReader.h"
 
 #include <exception>
+#include <filesystem>
 
 TEditorState EditorState;
 
@@ -83,6 +87,10 @@ void OpenGamePackage(const std::string& path) {
     try {
         WorldState.PackageFileName = path;
         LoadGame();
+        ForgetPackageEntries();
+        // What the editor holds of these two from now on is what it writes back.
+        ReadEntryBytes("xml", "game.xml");
+        ReadEntryBytes("xml", "scenes.xml");
     } catch (const std::exception&) {
         const std::exception_ptr failure = std::current_exception();
         FreeGame();
@@ -90,6 +98,8 @@ void OpenGamePackage(const std::string& path) {
         if (!previous.empty()) {
             try {
                 LoadGame();
+                ReadEntryBytes("xml", "game.xml");
+                ReadEntryBytes("xml", "scenes.xml");
             } catch (const std::exception&) {
                 FreeGame();
             }
@@ -109,12 +119,39 @@ std::unique_ptr<TXMLNode> CloneNode(const TXMLNode& node) {
     return copy;
 }
 
-void WriteDocument(const std::string& folder, const std::string& entry, const TXMLNode& element) {
+TWriteResult WriteDocument(const std::string& folder, const std::string& entry,
+                           const TXMLNode& element) {
     TXMLNode root;
     root.AddChild(CloneNode(element));
     TMemoryStream text;
     root.SaveToStream(text);
-    WritePackageEntry(folder, entry, text.Data());
+    return WritePackageEntry(folder, entry, text.AsString());
+}
+
+void CreateGamePackage(const std::string& starter, const std::string& path,
+                       const std::string& title) {
+    namespace fs = std::filesystem;
+    if (fs::exists(path)) throw EInvalidOperation("\"" + path + "\" already exists.");
+    if (!fs::is_regular_file(starter))
+        throw EInvalidOperation("The starter game \"" + starter + "\" is missing.");
+    {
+        TAtomicFile copy(path);
+        const std::vector<uint8_t> bytes = ReadFileBytes(starter);
+        copy.Write(bytes.data(), static_cast<long long>(bytes.size()));
+        copy.Commit();
+    }
+    TDataFile package(path);
+    TMemoryStream text;
+    if (package.ReadEntry("xml", "game.xml", text) < 0)
+        RaiseEntryError("xml", "game.xml", "is missing (in the starter game)");
+    const std::unique_ptr<TXMLNode> root = TXMLStringReader(text.AsString()).Parse();
+    TXMLNode* game = root->FindChild("game");
+    if (!game) RaiseEntryError("xml", "game.xml", "element \"game\" is missing");
+    game->SetChildValue("title", title);
+    game->SetChildValue("gameid", NewGameId());
+    TMemoryStream out;
+    root->SaveToStream(out);
+    package.WriteEntry("xml", "game.xml", out);
 }
 
 TGameTree ReadGameTree() {
@@ -262,7 +299,7 @@ struct TChosenDocument {
     void Choose(const std::string& entry) {
         Forget();
         Entry = EntryNumber(Folder, entry);
-        Document = ReadDocument(Folder, entry, Top, Element);
+        Document = ReadEditedDocument(Folder, entry, Top, Element);
     }
     void Delete() {
         if (!Entry.empty()) DeletePackageEntry(Folder, Entry + XmlSuffix);

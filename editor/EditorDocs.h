@@ -3,6 +3,7 @@
 // scene, item or event is chosen, how a page's fields go into their element, and the save
 // points that write a document back into the package. The form's handlers read their widgets
 // and call these.
+#include "editor/PackageWrites.h"
 #include "logic/Dialogs.h"
 #include "xml/xml.h"
 
@@ -48,8 +49,13 @@ void OpenGamePackage(const std::string& path);
 bool GamePackageOpen();
 
 // Writes element as a whole document (under a fresh nameless root) into the package entry,
-// replacing it. The text is complete before the package is touched.
-void WriteDocument(const std::string& folder, const std::string& entry, const TXMLNode& element);
+// replacing it, through WritePackageEntry. The text is complete before the package is touched.
+TWriteResult WriteDocument(const std::string& folder, const std::string& entry,
+                           const TXMLNode& element);
+// Makes a new game at path from the starter package: the game's title and a new id of its
+// own. A file that exists at path is never replaced.
+void CreateGamePackage(const std::string& starter, const std::string& path,
+                       const std::string& title);
 // A deep copy of node and its subtree.
 std::unique_ptr<TXMLNode> CloneNode(const TXMLNode& node);
 

@@ -1,15 +1,13 @@
 #pragma once
-// The one door through which the editor changes the package: every page, event, item, world
-// and library write and every delete goes through here, so that undo (and whatever else must
-// see each change) meets them in one place. A write reads what the entry held before, skips
-// itself when nothing would change, and hands the change to the recorder.
-#include <cstdint>
+// Undo's view of the editor's writes. Every page, event, item, world and library write and
+// every delete goes through WritePackageEntry / DeletePackageEntry (PackageWrites), which check
+// the entry against what the editor read; each change they make is handed to the recorder
+// here, so undo meets them all in one place.
+#include "editor/PackageWrites.h"
+
 #include <functional>
-#include <optional>
 #include <string>
 #include <vector>
-
-using TEntryBytes = std::optional<std::vector<uint8_t>>;
 
 // One written entry: its bytes before and after (none: the entry did not exist, or was
 // deleted).
@@ -20,21 +18,18 @@ struct TEntryChange {
     TEntryBytes After;
 };
 
-// Receives every change made through the door (the form's undo stack). None by default.
+// Receives every change made through the writes (the form's undo stack). None by default.
 using TEntryRecorder = std::function<void(TEntryChange change)>;
 void SetEntryRecorder(TEntryRecorder recorder);
+// Hands a change to the capture or the recorder; the writes call it after each change.
+void RecordEntryChange(TEntryChange change);
 
-// Replaces (or creates) the entry with bytes. False when the entry held them already: then
-// the package is not touched and nothing is recorded.
-bool WritePackageEntry(const std::string& folder, const std::string& name,
-                       const std::vector<uint8_t>& bytes);
-// Deletes the entry; false when there was none.
-bool DeletePackageEntry(const std::string& folder, const std::string& name);
-// The entry's bytes, or none when the package lacks it.
+// The entry's bytes, or none when the package lacks it (not remembered as read).
 TEntryBytes ReadPackageEntry(const std::string& folder, const std::string& name);
 
 // Puts the entry into the state bytes describe (deleted when none) without recording it: how
-// undo and redo take a change back and make it again.
+// undo and redo take a change back and make it again. It is a write like any other: checked
+// against what the editor read, and remembered as read afterwards.
 void RestorePackageEntry(const std::string& folder, const std::string& name,
                          const TEntryBytes& bytes);
 

@@ -60,6 +60,8 @@ TGLPanel::TGLPanel(QWidget* parent) : QWidget(parent) {
     setCursor(Qt::CrossCursor);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Before the window that will hold the panel is shown: see the header.
+    if (OpenGLAvailable()) CreateSurface();
 }
 
 TGLPanel::~TGLPanel() {
@@ -77,15 +79,12 @@ bool OpenGLAvailable() {
 
 void TGLPanel::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (FSurface || FNoOpenGL) return;
-    // The toolkit aborts when a GL surface is shown on a display without OpenGL: say so instead.
-    if (!OpenGLAvailable()) {
-        FNoOpenGL = new QLabel("This display has no OpenGL: nothing can be drawn here.", this);
-        FNoOpenGL->setObjectName("NoOpenGL");
-        FNoOpenGL->setWordWrap(true);
-        layout()->addWidget(FNoOpenGL);
-        return;
-    }
+    CreateSurface();
+    // Until the context is made, the properties set since the surface was made still count.
+    if (FSurface && !FReady) FSurface->setFormat(RequestedFormat());
+}
+
+QSurfaceFormat TGLPanel::RequestedFormat() const {
     QSurfaceFormat format;
     // The runtime draws in immediate mode: a compatibility context.
     format.setRenderableType(QSurfaceFormat::OpenGL);
@@ -99,8 +98,21 @@ void TGLPanel::showEvent(QShowEvent* event) {
     format.setBlueBufferSize(channel);
     format.setAlphaBufferSize(8);
     format.setDepthBufferSize(FDepthBits);
+    return format;
+}
+
+void TGLPanel::CreateSurface() {
+    if (FSurface || FNoOpenGL) return;
+    // The toolkit aborts when a GL surface is shown on a display without OpenGL: say so instead.
+    if (!OpenGLAvailable()) {
+        FNoOpenGL = new QLabel("This display has no OpenGL: nothing can be drawn here.", this);
+        FNoOpenGL->setObjectName("NoOpenGL");
+        FNoOpenGL->setWordWrap(true);
+        layout()->addWidget(FNoOpenGL);
+        return;
+    }
     // The toolkit falls back to the closest configuration the system has.
-    FSurface = new TGLSurface(this, format);
+    FSurface = new TGLSurface(this, RequestedFormat());
     setFocusProxy(FSurface);
     layout()->addWidget(FSurface);
     FSurface->show();

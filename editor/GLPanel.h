@@ -5,9 +5,12 @@
 // textures and display lists built by a handler belong to this panel's context even when
 // other panels draw in between.
 //
-// The context lives in a GL surface that the panel makes the first time it is shown: a window
-// holding a GL widget composes through GL, which a window system without GL (the offscreen
-// platform) cannot do, so a panel that is never shown costs nothing.
+// The context lives in a GL surface that the panel makes when it is made, where the display
+// has OpenGL: a window holding a GL widget composes through GL, and a window that gets its
+// first GL widget while it is shown is torn down and made anew by the toolkit (its native
+// window changes under anyone who holds it, and closing it afterwards could crash). Where the
+// display has no OpenGL (the offscreen platform) no surface is made and the panel says so when
+// shown. The context itself is made the first time the panel is shown.
 //
 // The requested format (flags, pixel type, layer, colour and depth bits) is taken when the
 // surface is made; the platform gives the closest it has. There is no pixel-format
@@ -22,6 +25,7 @@
 #include <functional>
 
 class QLabel;
+class QSurfaceFormat;
 
 // Whether this display can give an OpenGL context (probed once).
 bool OpenGLAvailable();
@@ -131,6 +135,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+    // Makes the GL surface (once), or the note that the display has no OpenGL.
+    void CreateSurface();
     // Input that reaches the panel itself (not its surface) goes the same way.
     void mousePressEvent(QMouseEvent* event) override { SurfaceMouse(event); }
     void mouseMoveEvent(QMouseEvent* event) override { SurfaceMouse(event); }
@@ -149,6 +155,7 @@ private:
 private:
     // The format request made from the properties; it is taken when the context is made.
     void RequestFormat();
+    QSurfaceFormat RequestedFormat() const;
     void Call(const std::function<void()>& handler);
     // Runs handler inside the toolkit's own event: an error ends in the log.
     void CallGuarded(const std::function<void()>& handler);

@@ -93,6 +93,7 @@ TForm1::TForm1(QWidget* parent) : QMainWindow(parent) {
 
     WirePages();
     CreateSceneEdit();
+    CreateFileCommands();
     CreateWorkflow();
     FormCreate();
 }
@@ -120,7 +121,8 @@ void TForm1::CreateMenus() {
                                                       {Save1, "Save1"},   {Exit1, "Exit1"},
                                                       {Index1, "Index1"}, {About1, "About1"}};
     for (const auto& [action, name] : names) action->setObjectName(name);
-    for (QAction* inert : {New1, Save1}) inert->setEnabled(false);
+    // Save waits for a package (CreateFileCommands).
+    Save1->setEnabled(false);
 
     connect(Open, &QAction::triggered, this, &TForm1::OpenExecute);
     connect(Exit1, &QAction::triggered, this, &TForm1::Exit1Click);
@@ -173,6 +175,10 @@ void TForm1::FormDestroy() {
     if (GLPanel3 && GLPanel3->ContextReady()) GLPanel3->makeCurrent();
     FreeGame();
     ResetEditorState();
+    // The package's writes ask this window no more.
+    SetConflictResolver({});
+    SetStaleEntryHook({});
+    ForgetPackageEntries();
 }
 
 bool TForm1::Guarded(const std::function<void()>& action) {
@@ -190,6 +196,8 @@ bool TForm1::Guarded(const std::function<void()>& action) {
 
 void TForm1::ShowError(const std::string& message) {
     Log(message, "editor");
+    // A failed write leaves its edit pending, which the bar says.
+    UpdatePackageState();
     QMessageBox::critical(this, "Mossgate", QText(message));
 }
 
@@ -201,7 +209,7 @@ void TForm1::OpenExecute() {
 
 bool TForm1::OpenPackage(const QString& path) {
     // What was typed on the page shown belongs to the package open now.
-    if (!FExits->Leave()) return false;
+    if (!ConfirmLeavePackage("Opening another game", FExits->Leave())) return false;
     ReleaseLibraryObjects();
     const bool opened = Guarded([&] {
         Log("init", "opengame");
@@ -232,6 +240,8 @@ bool TForm1::OpenPackage(const QString& path) {
         GameManagementTree->setEnabled(false);
         ShowPage(TSWelcome);
     }
+    if (opened) ClaimOpenedPackage(path);
+    UpdatePackageState();
     if (opened && !FTreeProblems.empty()) {
         QString text = "Some documents of this package lack what the editor reads and are left "
                        "out of the tree:\n";
@@ -252,9 +262,9 @@ void TForm1::About1Click() {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // The page shown may hold what was typed last: it is stored before the window goes. When
-    // it cannot be, the window stays (the error has been shown).
-    if (!FExits->Leave()) {
+    // The page shown may hold what was typed last: it is stored before the window goes. What
+    // cannot be written goes only when the author throws it away.
+    if (!ConfirmLeavePackage("Closing", FExits->Leave())) {
         event->ignore();
         return;
     }

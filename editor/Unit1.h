@@ -3,6 +3,8 @@
 // package's documents in the middle. Handlers carry the names they are known by (the tree's
 // click, a page's show and exit); they read their widgets and hand the work to the plain
 // functions of EditorDocs.
+#include "editor/PackageClaim.h"
+#include "editor/PackageWrites.h"
 #include "editor/SceneCamera.h"
 
 #include <QMainWindow>
@@ -52,6 +54,7 @@ class QPushButton;
 class QSplitter;
 class QStatusBar;
 class QTabWidget;
+class QToolBar;
 class QToolButton;
 class TPageExits;
 class TScriptEdit;
@@ -217,6 +220,7 @@ public:
     QWidget* TSGeneral = nullptr;
     QWidget* TSAuthor = nullptr;
     QWidget* TSUserInterface = nullptr;
+    QLineEdit* EGameTitle = nullptr;
     QPlainTextEdit* MGameDescription = nullptr;
     QComboBox* CBGameStartScene = nullptr;
     QLineEdit* EGameAuthorName = nullptr;
@@ -692,6 +696,48 @@ private:
     // The topic shown in the fields, or -1.
     int FTopic = -1;
     // ---- end of dialogs ----
+
+    // ---- The package as a file (Unit1File.cpp): new, save, save as, recent packages, what
+    // the title and the bar say of the package, and edits that could not be written. ----
+public slots:
+    void New1Click();
+    void Save1Click();
+    void SaveAs1Click();
+
+public:
+    QAction* SaveAs1 = nullptr;
+    QMenu* RecentFiles = nullptr;
+    QToolBar* PackageBar = nullptr;
+    QLabel* PackageNote = nullptr;
+    QFileDialog* NewDialog1 = nullptr;
+    QFileDialog* SaveAsDialog1 = nullptr;
+    // The packages opened last, newest first.
+    QStringList RecentPackages() const;
+    // The title and the bar say what is true of the open package now.
+    void UpdatePackageState();
+    // Shows the Edit tab of the scene whose id is id; false when the package has none.
+    bool OpenSceneEdit(const std::string& id);
+
+private:
+    void CreateFileCommands();
+    void FillRecentFiles();
+    void RememberRecent(const QString& path);
+    // After a package was opened: whether this editor may write it.
+    void ClaimOpenedPackage(const QString& path);
+    TConflictChoice AskConflict(const TEntryConflict& conflict);
+    // Reads the open package again, keeping the node shown.
+    void ReloadPackage();
+    // Asks what becomes of edits that are not written before the package is left; true when
+    // it may be left. doing says what leaves it ("Closing", "Opening another game").
+    bool ConfirmLeavePackage(const QString& doing, bool stored);
+    // Asks for a file name in dialog; empty when cancelled.
+    QString AskFileName(QFileDialog* dialog);
+    std::unique_ptr<TPackageClaim> FClaim;
+    QString FPackagePath;
+    QString FReadOnlyNote;
+    QTimer* FStateTimer = nullptr;
+    bool FReloadQueued = false;
+    // ---- end of the package as a file ----
 
     // ---- Music and scripts (Unit1Media.cpp): the "Music" and "Scripts" library pages; the
     // documents are MediaDocs'. ----

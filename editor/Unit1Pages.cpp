@@ -47,15 +47,20 @@ void TForm1::CreatePages() {
 QWidget* TForm1::CreateWelcomePage() {
     TSWelcome = NamedPage("TSWelcome");
     auto* layout = new QVBoxLayout(TSWelcome);
-    QLabel* heading = Header("MGST Editor");
+    QLabel* heading = Header("Mossgate Editor");
     QFont font = heading->font();
     font.setPixelSize(24);
     heading->setFont(font);
     layout->addWidget(heading);
-    for (const char* line : {"Welcome to the apha 5 version of MGST.",
-                             "Be sure to read the manual before using this progam.",
-                             "Help > Index opens it; F1 opens the part about a page."}) {
+    for (const char* line :
+         {"Welcome to the Mossgate editor.",
+          "Open a game with File > Open, or start one from the starter game with File > New.",
+          "Each page is written into the game's package when you leave it; File > Save writes "
+          "the page you are on.",
+          "Help > Index opens it; F1 opens the part about a page."}) {
         auto* label = new QLabel(line);
+        // The lines fit the page, whatever its width.
+        label->setWordWrap(true);
         QFont bold = label->font();
         bold.setBold(true);
         label->setFont(bold);
@@ -71,6 +76,8 @@ QWidget* TForm1::CreateGamePage() {
 
     TSGeneral = AddTab(PCGameInfo, "TSGeneral", "General");
     auto* general = new QFormLayout(TSGeneral);
+    EGameTitle = Named(new QLineEdit, "EGameTitle");
+    AddRow(general, "Title:", EGameTitle);
     MGameDescription = Memo("MGameDescription", "Game description");
     AddRow(general, "Description:", MGameDescription);
     CBGameStartScene = DropDown("CBGameStartScene", "Select scene where game has to begin");
@@ -156,7 +163,7 @@ void TForm1::WirePages() {
     for (QTabWidget* tabs : {PCGameInfo, PCScenes, PCItems, PCEvents})
         FExits->WatchTabs(tabs, [this](QWidget* page) { RunShowHandler(page); });
 
-    for (QLineEdit* edit : {EGameAuthorName, GSName, CamXpos, CamYpos, CamZpos, ItName})
+    for (QLineEdit* edit : {EGameTitle, EGameAuthorName, GSName, CamXpos, CamYpos, CamZpos, ItName})
         EnterOnEdit(edit);
     for (QPlainTextEdit* memo : {MGameDescription, GSDescription, ItDescription}) EnterOnEdit(memo);
     connect(WorldStartEvent, &QComboBox::activated, this,
@@ -206,12 +213,16 @@ void TForm1::RunShowHandler(QWidget* page) {
 
 void TForm1::TSGeneralShow() {
     if (!WorldState.Game) return;
+    EGameTitle->setText(QText(WorldState.Game->ChildValue("title")));
     MGameDescription->setPlainText(QText(WorldState.Game->ChildValue("description")));
     CBGameStartScene->setCurrentIndex(StartSceneIndex());
 }
 
 void TForm1::TSGeneralExit() {
     if (!WorldState.Game) return;
+    // A game without a title gets one only when one is typed.
+    if (!EGameTitle->text().isEmpty() || WorldState.Game->FindChild("title"))
+        WorldState.Game->SetChildValue("title", DocText(EGameTitle->text()));
     WorldState.Game->SetChildValue("description",
                                    MemoToDocument(DocText(MGameDescription->toPlainText())));
 }

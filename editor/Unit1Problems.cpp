@@ -34,7 +34,8 @@ void TForm1::CreateProblems() {
     ProblemsList->setRootIsDecorated(false);
     ProblemsList->header()->setStretchLastSection(true);
     ProblemsList->setWordWrap(true);
-    ProblemsList->setMinimumHeight(24);
+    // The header and a few rows stay visible however crowded the window is.
+    ProblemsList->setMinimumHeight(ProblemsList->fontMetrics().height() * 5);
     ProblemsList->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     ProblemsPanel->setWidget(ProblemsList);
     // Beside the output panel, which shows once the game is played.

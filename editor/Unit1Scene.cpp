@@ -213,6 +213,8 @@ void TForm1::TSScenesEditShow() {
     Log("Start", "SceneSEditShow");
     Log("Load Scene:" + EditorState.CurrentSceneId, "SceneSEditShow");
     LoadScene(EditorState.CurrentSceneId);
+    // The world the Edit tab writes back is the one read now.
+    ReadEntryBytes("worlds", WorldState.CurrentWorldEntry);
     // What the mouse and keys were doing, and which objects had items, was about the old world.
     FDrag = TObjectDrag();
     FLooking = FPanning = false;

@@ -18,6 +18,7 @@ void PrintUsage(const std::string& program) {
                 "Every page is written back into the package when it is left, and when the\n"
                 "window closes.\n\n"
                 "  PACKAGE    an existing package to open at start\n"
+                "  --scene ID open PACKAGE at the Edit tab of the scene whose id is ID\n"
                 "  --help     show this help and exit\n"
                 "  --version  show the version and exit\n",
                 program.c_str());
@@ -44,10 +45,14 @@ int main(int argc, char** argv) {
     TLogSession logSession(ExecutablePath(argc > 0 ? argv[0] : nullptr));
     // Qt takes its own options (-platform, -style, ...) out of the list.
     QApplication app(argc, argv);
-    std::string package;
+    std::string package, scene;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* problem = nullptr;
+        if (arg == "--scene" && i + 1 < argc) {
+            scene = argv[++i];
+            continue;
+        }
         if (arg.size() > 1 && arg[0] == '-')
             problem = "unknown option";
         else if (!package.empty())
@@ -62,6 +67,9 @@ int main(int argc, char** argv) {
 
     TForm1 form;
     form.show();
-    if (!package.empty()) form.OpenPackage(QFile::decodeName(package.c_str()));
+    if (!package.empty() && form.OpenPackage(QFile::decodeName(package.c_str())) &&
+        !scene.empty() && !form.OpenSceneEdit(scene))
+        std::fprintf(stderr, "%s: the package has no scene with the id %s\n", program.c_str(),
+                     scene.c_str());
     return app.exec();
 }

@@ -233,6 +233,10 @@ private:
     TDataFile& File;
 };
 
+TDataFile::THold::THold(TDataFile& file, bool write) : Lock(std::make_unique<TLock>(file, write)) {}
+
+TDataFile::THold::~THold() = default;
+
 TDataFile::TDataFile(const std::string& path) : Path(path) {
     Open();
 }

@@ -121,6 +121,8 @@ void WritePackageFile(const std::string& path, const std::vector<TPackageEntry>&
 // PackageLockSeconds. The store keeps an index of the records for as long as the file is
 // unchanged and rebuilds it when it changes.
 class TDataFile {
+    class TLock;
+
 public:
     // Opens the package at path for reading and writing, or creates it empty when no file of
     // that name exists.
@@ -144,6 +146,23 @@ public:
                           const void* buffer);
     void DeleteEntry(const std::string& folder, const std::string& name);
 
+    // Holds the package's lock (exclusive for a write) across several operations of this
+    // store, so that a read and the write that depends on it see no other writer in between.
+    class THold {
+    public:
+        THold(TDataFile& file, bool write);
+        ~THold();
+        THold(const THold&) = delete;
+        THold& operator=(const THold&) = delete;
+
+    private:
+        std::unique_ptr<TLock> Lock;
+    };
+    // The file this store has open: a path that names another file now (or none) means the
+    // package was replaced, moved or deleted since.
+    int Handle() const { return File ? File->Handle() : -1; }
+    bool IsWritable() const { return Writable; }
+
     // Every record in file order, whatever its folder.
     std::vector<TEntryInfo> Entries();
     // Reads one record found by Entries(), also one that a same-named earlier entry hides.
@@ -162,7 +181,6 @@ private:
         int64_t Offset = 0; // of the header
         int64_t End() const { return Offset + EntryHeaderSize + int64_t(Header.Size); }
     };
-    class TLock;
     struct TNewRecord {
         uint8_t Header[EntryHeaderSize];
         std::string Folder;

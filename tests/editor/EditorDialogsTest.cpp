@@ -58,7 +58,9 @@ protected:
         game.Set("events", "4.xml",
                  "<event><id>4</id><name>Open up</name><description/><actions/></event>");
         game.Set("soundfx", "hello.wav", "RIFF");
-        return Write(game);
+        // A package of its own: one written over the package open would be another writer's
+        // change, which the editor does not write over.
+        return Write(game, "game" + std::to_string(entries.size()) + ".vrw");
     }
     void Press(QPushButton* button) {
         QTest::mouseClick(button, Qt::LeftButton);

@@ -539,7 +539,7 @@ TEntryBytes StoredBytes(const std::string& package, const std::string& folder,
     if (!file.EntryExists(folder, name)) return std::nullopt;
     TMemoryStream bytes;
     file.ReadEntry(folder, name, bytes);
-    return bytes.Data();
+    return bytes.AsString();
 }
 
 std::vector<std::string> Sorted(std::vector<std::string> texts) {

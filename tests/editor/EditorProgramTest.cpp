@@ -32,7 +32,9 @@ public:
 
     void Start(const std::string& argument) {
         const std::string program = (Dir / "editor").string();
-        std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen"};
+        // Its settings (the recent packages) stay in the scratch folder.
+        std::vector<std::string> env = {"QT_QPA_PLATFORM=offscreen",
+                                        "XDG_CONFIG_HOME=" + (Dir / "config").string()};
         for (char** e = environ; *e; ++e) env.emplace_back(*e);
         std::vector<char*> envp, argv = {const_cast<char*>(program.c_str()),
                                          const_cast<char*>(argument.c_str()), nullptr};

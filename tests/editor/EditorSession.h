@@ -129,6 +129,9 @@ inline void StartForm(const std::string& logBase, std::unique_ptr<TModalAnswerer
                       std::unique_ptr<TForm1>& form) {
     ResetWorldState();
     ResetEditorState();
+    // The editor's settings (its recent packages) stay in the scratch folder.
+    qputenv("XDG_CONFIG_HOME",
+            QByteArray::fromStdString((fs::path(logBase).parent_path() / "config").string()));
     SetProgramLogger(TLogger::Open(logBase));
     answers = std::make_unique<TModalAnswerer>();
     form = std::make_unique<TForm1>();

@@ -52,9 +52,10 @@ TEST_F(WindowTest, StartsOnTheWelcomePageWithTheTreeDisabled) {
         {Form->TSCreateDialog, "Create a new Dialog"},
         {Form->TSMusic, "Music"},
         {Form->TSScripts, "Scripts"},
-        {Form->TSWelcome, "MGST Editor"},
-        {Form->TSWelcome, "Welcome to the apha 5 version of MGST."},
-        {Form->TSWelcome, "Be sure to read the manual before using this progam."},
+        {Form->TSWelcome, "Mossgate Editor"},
+        {Form->TSWelcome, "Welcome to the Mossgate editor."},
+        {Form->TSWelcome,
+         "Open a game with File > Open, or start one from the starter game with File > New."},
         {Form->TSWelcome, "Help > Index opens it; F1 opens the part about a page."},
     };
     for (const auto& [page, text] : headers) {
@@ -72,9 +73,12 @@ TEST_F(WindowTest, MenusAndToolButtonsOfferOnlyWhatWorks) {
         bool Enabled;
     };
     const TEntry entries[] = {
-        {"File", "New", false},
+        {"File", "New", true},
         {"File", "Open", true},
+        // Nothing opened yet; Save and Save As wait for a package.
+        {"File", "Open Recent", false},
         {"File", "Save", false},
+        {"File", "Save As...", false},
         {"File", "E&xit", true},
         {"Edit", "Undo", false},
         {"Edit", "Redo", false},
@@ -101,8 +105,9 @@ TEST_F(WindowTest, MenusAndToolButtonsOfferOnlyWhatWorks) {
 
     EXPECT_EQ(Form->ToolButton2->defaultAction(), Form->Open);
     EXPECT_TRUE(Form->ToolButton2->isEnabled());
-    for (QToolButton* inert :
-         {Form->ToolButton1, Form->ToolButton3, Form->ToolButton4, Form->ToolButton5})
+    EXPECT_EQ(Form->ToolButton1->defaultAction(), Form->New1);
+    EXPECT_EQ(Form->ToolButton3->defaultAction(), Form->Save1);
+    for (QToolButton* inert : {Form->ToolButton3, Form->ToolButton4, Form->ToolButton5})
         EXPECT_FALSE(inert->isEnabled()) << inert->objectName().toStdString();
 }
 

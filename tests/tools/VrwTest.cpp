@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 
 namespace fs = std::filesystem;
+using testing::ContainsRegex;
 using testing::HasSubstr;
 
 namespace {
@@ -184,8 +185,16 @@ TEST_F(VrwTest, NewWritesAStarterGameAndNeverReplacesAFile) {
     ASSERT_EQ(made.Code, 0) << made.Err;
     const std::string game = Vrw({"cat", Pkg, "xml", "game.xml"}).Out;
     EXPECT_THAT(game, HasSubstr("<startscene>1</startscene>"));
-    // Its own id, which its players' saves are kept under.
-    EXPECT_THAT(game, testing::ContainsRegex("<gameid>game-[0-9a-f]{16}</gameid>"));
+    // Named after its file, with an id of its own that a second game does not share.
+    EXPECT_THAT(game, HasSubstr("<title>" + fs::path(Pkg).stem().string() + "</title>"));
+    EXPECT_THAT(game, ContainsRegex("<gameid>game-[0-9a-f]{16}</gameid>"));
+    const std::string other = (fs::path(Pkg).parent_path() / "other.vrw").string();
+    ASSERT_EQ(Vrw({"new", other}).Code, 0);
+    const auto idOf = [](const std::string& text) {
+        const size_t at = text.find("<gameid>");
+        return at == std::string::npos ? std::string() : text.substr(at + 8, 21);
+    };
+    EXPECT_NE(idOf(Vrw({"cat", other, "xml", "game.xml"}).Out), idOf(game));
     for (const char* entry : {"xml/scenes.xml", "worlds/world1.xml", "events/1.xml", "gui/skin.tga",
                               "gui/font.tga", "gui/font.fnt"}) {
         std::string e = entry;

@@ -1,6 +1,7 @@
 #include "tools/vrw/Vrw.h"
 
 #include "common/Errors.h"
+#include "common/GameId.h"
 #include "common/Stream.h"
 #include "package/DataFile.h"
 #include "package/lha.h"
@@ -17,7 +18,6 @@
 #include <iterator>
 #include <map>
 #include <new>
-#include <random>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -266,20 +266,25 @@ int Pack(TContext& c) {
     return VrwOk;
 }
 
-// A new game's id: random, so that two games made from the starter never share saves.
-std::string NewGameId() {
-    std::random_device random;
-    char id[32];
-    std::snprintf(id, sizeof id, "game-%08x%08x", random(), random());
-    return id;
-}
-
 int New(TContext& c) {
     // A new game never replaces a file: the editor opens only existing packages, and an
     // author's work must not be lost to a mistyped name.
     std::error_code ec;
     if (fs::exists(c.Args[1], ec)) throw EUsage("\"" + c.Args[1] + "\" already exists");
-    WritePackageFile(c.Args[1], StarterPackageEntries(DefaultFonts(), NewGameId()));
+    std::vector<TPackageEntry> entries = StarterPackageEntries(DefaultFonts(), NewGameId());
+    for (TPackageEntry& e : entries) {
+        if (!SameEntryName(e.Folder, "xml") || !SameEntryName(e.Name, "game.xml")) continue;
+        // The game is named after its file until the author gives it a title.
+        std::unique_ptr<TXMLNode> root =
+            TXMLStringReader(std::string(e.Data.begin(), e.Data.end())).Parse();
+        TXMLNode* game = root->FindChild("game");
+        if (!game) break;
+        game->SetChildValue("title", fs::path(c.Args[1]).stem().string());
+        TMemoryStream text;
+        root->SaveToStream(text);
+        e.Data = text.Data();
+    }
+    WritePackageFile(c.Args[1], entries);
     return VrwOk;
 }
 
