@@ -267,8 +267,9 @@ TEST_F(AuthoringLoopTest, AGameMadeInTheEditorIsPlayedInThePlayer) {
     ResetWorldState();
 
     Engine.Start({Program.string()}, Dir.Path(), Env(), Dir.Path() / "engine.out");
+    // The title bar reads the game's title, which vrw new takes from the file's name.
     ASSERT_TRUE(vrwtest::WaitFor([&] {
-        return (EngineWindow = vrwtest::FindWindowNamed(Display, "A new Mossgate game.")) != 0;
+        return (EngineWindow = vrwtest::FindWindowNamed(Display, "engine")) != 0;
     })) << vrwtest::ReadText(Dir.Path() / "engine.out");
     ASSERT_TRUE(EngineLogHas("inittexturesandobjects finished")) << Log();
     Xdotool({"mousemove", "--sync", "320", "470"});
