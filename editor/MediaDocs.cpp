@@ -2,6 +2,7 @@
 
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "editor/PackageWrites.h"
 #include "engine/vengine.h"
 #include "logic/Scripts.h"
 #include "package/DataFile.h"
@@ -18,10 +19,12 @@ TDataFile& Package() {
     return *WorldState.Package;
 }
 
+// An import replaces what is there on purpose: take the entry as read now, so that the checked
+// write (which also makes the step undoable) does not call the replacement a conflict.
 void Replace(const char* folder, const std::string& name, TMemoryStream& bytes) {
-    TDataFile& package = Package();
-    if (package.EntryExists(folder, name)) package.DeleteEntry(folder, name);
-    package.WriteEntry(folder, name, bytes);
+    Package();
+    ReadEntryBytes(folder, name);
+    WritePackageEntry(folder, name, bytes.AsString());
 }
 
 } // namespace
@@ -47,10 +50,8 @@ std::string ImportMusic(const std::string& path) {
 }
 
 bool DeleteMediaEntry(const char* folder, const std::string& name) {
-    TDataFile& package = Package();
-    if (!package.EntryExists(folder, name)) return false;
-    package.DeleteEntry(folder, name);
-    return true;
+    Package();
+    return DeletePackageEntry(folder, name);
 }
 
 std::vector<uint8_t> ReadMusic(const std::string& name) {
@@ -60,14 +61,14 @@ std::vector<uint8_t> ReadMusic(const std::string& name) {
 }
 
 std::string ReadScriptText(const std::string& name) {
-    TMemoryStream text;
-    if (Package().ReadEntry(ScriptsFolder, name, text) < 0) return {};
-    return text.AsString();
+    Package();
+    // Remembered as read, so that saving finds out when another program changed it meanwhile.
+    return ReadEntryBytes(ScriptsFolder, name).value_or(std::string());
 }
 
 std::string SaveScript(const std::string& name, const std::string& text) {
-    TMemoryStream stream(text);
-    Replace(ScriptsFolder, name, stream);
+    Package();
+    WritePackageEntry(ScriptsFolder, name, text);
     return TScriptRunner::CheckSyntax(name, text);
 }
 

@@ -5,6 +5,7 @@
 #include "editor/EditorTemplates.h"
 #include "editor/EntryWrites.h"
 #include "editor/EventDocs.h"
+#include "editor/MediaDocs.h"
 #include "tests/editor/EditorSession.h"
 
 #include <QComboBox>
@@ -613,6 +614,10 @@ TEST_F(EventsTest, EveryWrittenChangeIsUndoneAndRedoneFromTheEditMenu) {
          [&] { ImportAsset(TLibrary::Textures, texture); }},
         {"a library delete", "textures", "moss.tga",
          [&] { DeleteAsset(TLibrary::Textures, "moss.tga"); }},
+        {"a script saved", "scripts", "door.lua",
+         [&] { SaveScript("door.lua", "return game.has(1)\n"); }},
+        {"a script deleted", "scripts", "door.lua",
+         [&] { DeleteMediaEntry(ScriptsFolder, "door.lua"); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Kind);
