@@ -77,8 +77,8 @@ double MemoryMb(const char* field) {
     return 0;
 }
 
-TImage Checker128() {
-    TImage image(128, 128);
+TRgbaImage Checker128() {
+    TRgbaImage image(128, 128);
     for (int y = 0; y < 128; ++y)
         for (int x = 0; x < 128; ++x)
             image.At(x, y) = ((x / 16 + y / 16) % 2) ? TPixel{220, 180, 90} : TPixel{60, 90, 160};

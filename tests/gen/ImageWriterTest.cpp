@@ -11,8 +11,8 @@ namespace {
 
 // Odd width (BMP row padding), long runs across the 128-pixel packet limit, alternating
 // pixels for long raw packets, and alpha that differs between pixels of equal colour.
-TImage Fixture() {
-    TImage image(301, 5);
+TRgbaImage Fixture() {
+    TRgbaImage image(301, 5);
     for (int x = 0; x < image.Width; ++x) {
         image.At(x, 0) = {200, 40, 10, 255};
         image.At(x, 1) = x % 2 ? TPixel{1, 2, 3, 255} : TPixel{250, 251, 252, 128};
@@ -27,16 +27,16 @@ TImage Fixture() {
 struct TFormatCase {
     const char* Label;
     const char* File;
-    std::vector<uint8_t> (*Encode)(const TImage&);
+    std::vector<uint8_t> (*Encode)(const TRgbaImage&);
     bool KeepsAlpha;
 };
 
 const TFormatCase FormatCases[] = {
     {"BMP 24", "image.bmp", EncodeBmp24, false},
-    {"TGA 24", "image.tga", [](const TImage& i) { return EncodeTga(i, 24, false); }, false},
-    {"TGA 24 RLE", "image.tga", [](const TImage& i) { return EncodeTga(i, 24, true); }, false},
-    {"TGA 32", "image.tga", [](const TImage& i) { return EncodeTga(i, 32, false); }, true},
-    {"TGA 32 RLE", "image.tga", [](const TImage& i) { return EncodeTga(i, 32, true); }, true},
+    {"TGA 24", "image.tga", [](const TRgbaImage& i) { return EncodeTga(i, 24, false); }, false},
+    {"TGA 24 RLE", "image.tga", [](const TRgbaImage& i) { return EncodeTga(i, 24, true); }, false},
+    {"TGA 32", "image.tga", [](const TRgbaImage& i) { return EncodeTga(i, 32, false); }, true},
+    {"TGA 32 RLE", "image.tga", [](const TRgbaImage& i) { return EncodeTga(i, 32, true); }, true},
     {"PNG", "image.png", EncodePng, true},
 };
 
@@ -46,7 +46,7 @@ TEST(ImageWriterTest, ImageMagickReadsEveryFormatPixelForPixel) {
     REQUIRE_PROGRAM(Identify);
     REQUIRE_PROGRAM(Convert);
     TTempDir dir;
-    const TImage image = Fixture();
+    const TRgbaImage image = Fixture();
     for (const TFormatCase& c : FormatCases) {
         SCOPED_TRACE(c.Label);
         const std::string path = dir / c.File;
@@ -75,7 +75,7 @@ TEST(ImageWriterTest, TgaHeadersAreTheOnesTheTextureReaderAccepts) {
     // The player's reader wants exactly these twelve bytes (no identification field, no
     // colour map, origin 0, 0) and ignores the descriptor; rows go bottom first, which the
     // descriptor says with its origin bit clear.
-    const TImage image = Fixture();
+    const TRgbaImage image = Fixture();
     const struct {
         int Bits;
         bool Rle;
@@ -101,7 +101,7 @@ TEST(ImageWriterTest, TgaHeadersAreTheOnesTheTextureReaderAccepts) {
 TEST(ImageWriterTest, BmpHasNoColourTableAndAnExactDataSize) {
     // The player's reader skips biClrUsed bytes, then reads biSizeImage bytes of
     // blue-green-red rows; it never looks at the offset field.
-    const TImage image = Fixture();
+    const TRgbaImage image = Fixture();
     std::vector<uint8_t> bmp = EncodeBmp24(image);
     auto u32 = [&](size_t at) {
         return bmp[at] | bmp[at + 1] << 8 | bmp[at + 2] << 16 | bmp[at + 3] << 24;
@@ -124,15 +124,15 @@ TEST(ImageWriterTest, BmpHasNoColourTableAndAnExactDataSize) {
 TEST(ImageWriterTest, RunLengthPacketsStayWithinTheirRow) {
     // A 1 x 300 column and a 300 x 1 row hold the same pixels; packets must not join the
     // rows of the column, so its encoding needs one packet per row.
-    TImage column(1, 300, {5, 6, 7, 255});
+    TRgbaImage column(1, 300, {5, 6, 7, 255});
     std::vector<uint8_t> tga = EncodeTga(column, 24, true);
     EXPECT_EQ(tga.size(), 18u + 300u * 4u);
-    TImage row(300, 1, {5, 6, 7, 255});
+    TRgbaImage row(300, 1, {5, 6, 7, 255});
     EXPECT_EQ(EncodeTga(row, 24, true).size(), 18u + 3u * 4u); // runs of 128, 128 and 44
 }
 
 TEST(ImageWriterTest, RefusesWhatTheFormatsCannotHold) {
-    EXPECT_THROW(EncodeTga(TImage(2, 2), 16, false), EVrwError);
-    EXPECT_THROW(EncodeTga(TImage(), 24, false), EVrwError);
-    EXPECT_THROW(EncodeBmp24(TImage()), EVrwError);
+    EXPECT_THROW(EncodeTga(TRgbaImage(2, 2), 16, false), EVrwError);
+    EXPECT_THROW(EncodeTga(TRgbaImage(), 24, false), EVrwError);
+    EXPECT_THROW(EncodeBmp24(TRgbaImage()), EVrwError);
 }

@@ -62,7 +62,7 @@ constexpr const char* Sign = "sign.txt";
 // A texture of the demo as a picture, with the file format it is stored in.
 struct TTextureAsset {
     std::string Name;
-    TImage Image;
+    TRgbaImage Image;
     int Bits; // 24 or 32
     bool Rle; // TGA only
     bool Bmp;

@@ -139,7 +139,7 @@ TBakedFont BakeCells(TFontFace::TImpl& ft, int pixelSize, int baseline,
     font.PixelSize = pixelSize;
     font.Baseline = baseline;
     // White everywhere, so that filtering at a glyph's edge blends towards white, not black.
-    font.Atlas = TImage(FontAtlasSize, FontAtlasSize, {255, 255, 255, 0});
+    font.Atlas = TRgbaImage(FontAtlasSize, FontAtlasSize, {255, 255, 255, 0});
     for (int c = 0; c < 256; ++c) {
         uint32_t code = codeOf(c);
         if (code == 0 || !ft.Load(code)) continue;
@@ -272,7 +272,7 @@ float TFontFace::Measure(const std::string& text) {
     return width;
 }
 
-void TFontFace::Draw(TImage& image, float x, float baseline, const std::string& text,
+void TFontFace::Draw(TRgbaImage& image, float x, float baseline, const std::string& text,
                      const TColorF& color) {
     for (size_t i = 0; i < text.size();) {
         uint32_t code = NextCharacter(text, i);

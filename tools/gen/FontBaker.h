@@ -30,7 +30,7 @@ constexpr int FontAtlasSize = FontCellSize * FontCellsPerRow;
 uint32_t CodePoint(uint8_t byte);
 
 struct TBakedFont {
-    TImage Atlas;
+    TRgbaImage Atlas;
     std::array<uint8_t, 256> Widths{};
     int PixelSize = 0; // the FreeType pixel size the glyphs were rendered at
     int Baseline = 0;  // rows from the bottom of a cell to the baseline
@@ -79,7 +79,7 @@ public:
     // Width of the UTF-8 text in pixels.
     float Measure(const std::string& text);
     // Draws the text with its baseline at y, starting at x (fractions honoured).
-    void Draw(TImage& image, float x, float baseline, const std::string& text,
+    void Draw(TRgbaImage& image, float x, float baseline, const std::string& text,
               const TColorF& color);
 
     struct TImpl;

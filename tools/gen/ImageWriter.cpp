@@ -27,7 +27,7 @@ void PutPixel(std::vector<uint8_t>& out, const TPixel& p, int bytes) {
     if (bytes == 4) out.push_back(p.A);
 }
 
-void CheckSize(const TImage& image, int limit) {
+void CheckSize(const TRgbaImage& image, int limit) {
     if (image.Width <= 0 || image.Height <= 0 || image.Width > limit || image.Height > limit)
         throw EInvalidOperation("image size " + std::to_string(image.Width) + " x " +
                                 std::to_string(image.Height) + " cannot be encoded");
@@ -90,10 +90,10 @@ void PutPngChunk(std::vector<uint8_t>& out, const char* type, const std::vector<
 
 } // namespace
 
-TImage::TImage(int width, int height, TPixel fill)
+TRgbaImage::TRgbaImage(int width, int height, TPixel fill)
     : Width(width), Height(height), Pixels(static_cast<size_t>(width) * height, fill) {}
 
-TPixel& TImage::Wrapped(int x, int y) {
+TPixel& TRgbaImage::Wrapped(int x, int y) {
     x %= Width;
     y %= Height;
     if (x < 0) x += Width;
@@ -101,7 +101,7 @@ TPixel& TImage::Wrapped(int x, int y) {
     return At(x, y);
 }
 
-std::vector<uint8_t> EncodeBmp24(const TImage& image) {
+std::vector<uint8_t> EncodeBmp24(const TRgbaImage& image) {
     CheckSize(image, 1 << 15);
     const uint32_t stride = (static_cast<uint32_t>(image.Width) * 3 + 3) & ~3u;
     const uint32_t dataSize = stride * static_cast<uint32_t>(image.Height);
@@ -132,7 +132,7 @@ std::vector<uint8_t> EncodeBmp24(const TImage& image) {
     return out;
 }
 
-std::vector<uint8_t> EncodeTga(const TImage& image, int bits, bool rle) {
+std::vector<uint8_t> EncodeTga(const TRgbaImage& image, int bits, bool rle) {
     if (bits != 24 && bits != 32) throw EInvalidOperation("TGA images are 24 or 32 bits");
     CheckSize(image, 0xFFFF);
     const int bytes = bits / 8;
@@ -160,7 +160,7 @@ std::vector<uint8_t> EncodeTga(const TImage& image, int bits, bool rle) {
     return out;
 }
 
-std::vector<uint8_t> EncodePng(const TImage& image) {
+std::vector<uint8_t> EncodePng(const TRgbaImage& image) {
     CheckSize(image, 1 << 14);
     std::vector<uint8_t> raw;
     raw.reserve(image.Pixels.size() * 4 + image.Height);

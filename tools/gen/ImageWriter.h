@@ -11,10 +11,10 @@ struct TPixel {
     bool operator==(const TPixel&) const = default;
 };
 
-class TImage {
+class TRgbaImage {
 public:
-    TImage() = default;
-    TImage(int width, int height, TPixel fill = {});
+    TRgbaImage() = default;
+    TRgbaImage(int width, int height, TPixel fill = {});
 
     int Width = 0;
     int Height = 0;
@@ -29,13 +29,13 @@ public:
 
 // Windows bitmap: 14-byte file header, 40-byte information header, no colour table,
 // blue-green-red rows bottom row first, each padded to 4 bytes.
-std::vector<uint8_t> EncodeBmp24(const TImage& image);
+std::vector<uint8_t> EncodeBmp24(const TRgbaImage& image);
 
 // Truevision Targa, true colour (type 2) or run-length encoded true colour (type 10), with no
 // identification field and no colour map. Rows are stored bottom row first (origin bit clear),
 // which readers that ignore the origin bit and readers that honour it both show upright.
 // bits is 24 (alpha dropped) or 32.
-std::vector<uint8_t> EncodeTga(const TImage& image, int bits, bool rle);
+std::vector<uint8_t> EncodeTga(const TRgbaImage& image, int bits, bool rle);
 
 // PNG, 8-bit RGBA, deflate in stored blocks: big but needs no compression library.
-std::vector<uint8_t> EncodePng(const TImage& image);
+std::vector<uint8_t> EncodePng(const TRgbaImage& image);

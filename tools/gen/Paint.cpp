@@ -56,7 +56,7 @@ void Put(TPixel& p, const TColorF& c) {
     p = ToPixel(c);
 }
 
-void ShadeAll(TImage& image, const std::function<TColorF(float x, float y)>& shade) {
+void ShadeAll(TRgbaImage& image, const std::function<TColorF(float x, float y)>& shade) {
     for (int y = 0; y < image.Height; ++y)
         for (int x = 0; x < image.Width; ++x)
             Put(image.At(x, y), shade(AsFloat(x) + 0.5f, AsFloat(y) + 0.5f));
@@ -70,7 +70,7 @@ float RoundRectDistance(float x, float y, float x0, float y0, float x1, float y1
     return outside + std::min(std::max(qx, qy), 0.0f) - radius;
 }
 
-void FillRoundRect(TImage& image, float x0, float y0, float x1, float y1, float radius,
+void FillRoundRect(TRgbaImage& image, float x0, float y0, float x1, float y1, float radius,
                    const std::function<TColorF(float x, float y)>& shade) {
     int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
     int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
@@ -85,12 +85,12 @@ void FillRoundRect(TImage& image, float x0, float y0, float x1, float y1, float 
     }
 }
 
-void FillRoundRect(TImage& image, float x0, float y0, float x1, float y1, float radius,
+void FillRoundRect(TRgbaImage& image, float x0, float y0, float x1, float y1, float radius,
                    const TColorF& color) {
     FillRoundRect(image, x0, y0, x1, y1, radius, [&](float, float) { return color; });
 }
 
-void StrokeRoundRect(TImage& image, float x0, float y0, float x1, float y1, float radius,
+void StrokeRoundRect(TRgbaImage& image, float x0, float y0, float x1, float y1, float radius,
                      float width, const TColorF& color) {
     int ix0 = std::max(0, static_cast<int>(std::floor(x0)));
     int iy0 = std::max(0, static_cast<int>(std::floor(y0)));
@@ -128,7 +128,7 @@ int Winding(const std::vector<TPointF>& pts, float x, float y) {
 
 } // namespace
 
-void FillPolygon(TImage& image, const std::vector<TPointF>& points, const TColorF& color,
+void FillPolygon(TRgbaImage& image, const std::vector<TPointF>& points, const TColorF& color,
                  bool wrap) {
     if (points.size() < 3) return;
     float minX = points[0].X, maxX = minX, minY = points[0].Y, maxY = minY;
@@ -162,7 +162,7 @@ void FillPolygon(TImage& image, const std::vector<TPointF>& points, const TColor
     }
 }
 
-void DrawLine(TImage& image, TPointF a, TPointF b, float width, const TColorF& color, bool wrap) {
+void DrawLine(TRgbaImage& image, TPointF a, TPointF b, float width, const TColorF& color, bool wrap) {
     float dx = b.X - a.X, dy = b.Y - a.Y;
     float len = std::hypot(dx, dy);
     if (len <= 0) return;
@@ -173,7 +173,7 @@ void DrawLine(TImage& image, TPointF a, TPointF b, float width, const TColorF& c
         color, wrap);
 }
 
-void FillCircle(TImage& image, float cx, float cy, float radius, const TColorF& color, bool wrap) {
+void FillCircle(TRgbaImage& image, float cx, float cy, float radius, const TColorF& color, bool wrap) {
     int x0 = static_cast<int>(std::floor(cx - radius - 1)),
         x1 = static_cast<int>(std::ceil(cx + radius + 1));
     int y0 = static_cast<int>(std::floor(cy - radius - 1)),
@@ -188,7 +188,7 @@ void FillCircle(TImage& image, float cx, float cy, float radius, const TColorF& 
     }
 }
 
-void DrawImage(TImage& image, const TImage& source, int x, int y) {
+void DrawImage(TRgbaImage& image, const TRgbaImage& source, int x, int y) {
     for (int sy = 0; sy < source.Height; ++sy) {
         for (int sx = 0; sx < source.Width; ++sx) {
             int dx = x + sx, dy = y + sy;

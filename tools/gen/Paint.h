@@ -1,5 +1,5 @@
 #pragma once
-// Drawing on a TImage with coverage anti-aliasing: colours as floats, shapes from signed
+// Drawing on a TRgbaImage with coverage anti-aliasing: colours as floats, shapes from signed
 // distances, polygons by supersampling, and the tileable noise the textures are made of.
 #include "tools/gen/ImageWriter.h"
 
@@ -31,19 +31,19 @@ void Blend(TPixel& p, const TColorF& c, float coverage = 1.0f);
 void Put(TPixel& p, const TColorF& c);
 
 // Calls shade for every pixel centre (x + 0.5, y + 0.5) of the image.
-void ShadeAll(TImage& image, const std::function<TColorF(float x, float y)>& shade);
+void ShadeAll(TRgbaImage& image, const std::function<TColorF(float x, float y)>& shade);
 
 // Signed distance from (x, y) to a rectangle with rounded corners (negative inside).
 float RoundRectDistance(float x, float y, float x0, float y0, float x1, float y1, float radius);
 
 // Blends the rounded rectangle's area (x0, y0)-(x1, y1), pixel edges being whole numbers,
 // with a colour per pixel; the edge is anti-aliased over one pixel.
-void FillRoundRect(TImage& image, float x0, float y0, float x1, float y1, float radius,
+void FillRoundRect(TRgbaImage& image, float x0, float y0, float x1, float y1, float radius,
                    const std::function<TColorF(float x, float y)>& shade);
-void FillRoundRect(TImage& image, float x0, float y0, float x1, float y1, float radius,
+void FillRoundRect(TRgbaImage& image, float x0, float y0, float x1, float y1, float radius,
                    const TColorF& color);
 // The band between the rounded rectangle and the same one shrunk by width.
-void StrokeRoundRect(TImage& image, float x0, float y0, float x1, float y1, float radius,
+void StrokeRoundRect(TRgbaImage& image, float x0, float y0, float x1, float y1, float radius,
                      float width, const TColorF& color);
 
 struct TPointF {
@@ -52,16 +52,16 @@ struct TPointF {
 
 // Non-zero winding fill with 4 x 4 samples per pixel; with wrap, coordinates are taken
 // modulo the image size (tileable textures).
-void FillPolygon(TImage& image, const std::vector<TPointF>& points, const TColorF& color,
+void FillPolygon(TRgbaImage& image, const std::vector<TPointF>& points, const TColorF& color,
                  bool wrap = false);
 // A line of the given width as a polygon with square ends.
-void DrawLine(TImage& image, TPointF a, TPointF b, float width, const TColorF& color,
+void DrawLine(TRgbaImage& image, TPointF a, TPointF b, float width, const TColorF& color,
               bool wrap = false);
-void FillCircle(TImage& image, float cx, float cy, float radius, const TColorF& color,
+void FillCircle(TRgbaImage& image, float cx, float cy, float radius, const TColorF& color,
                 bool wrap = false);
 
 // Draws source over the image with its top-left corner at (x, y).
-void DrawImage(TImage& image, const TImage& source, int x, int y);
+void DrawImage(TRgbaImage& image, const TRgbaImage& source, int x, int y);
 
 // Noise that tiles: u and v in [0, 1) cover the tile once, cells is the lattice size (the
 // pattern repeats every 1 in u and v). Values in [0, 1].

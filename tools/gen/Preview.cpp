@@ -14,7 +14,7 @@ constexpr int OverlayHeight = 480;
 constexpr int WindowTop = 574;
 
 // Bilinear sample at texture coordinates (s, t), t = 0 being the bottom row, with repeat.
-TColorF Sample(const TImage& texture, float s, float t) {
+TColorF Sample(const TRgbaImage& texture, float s, float t) {
     float u = s * AsFloat(texture.Width) - 0.5f, v = t * AsFloat(texture.Height) - 0.5f;
     float fu = std::floor(u), fv = std::floor(v);
     float du = u - fu, dv = v - fv;
@@ -30,14 +30,14 @@ TColorF Sample(const TImage& texture, float s, float t) {
 
 } // namespace
 
-TOverlay::TOverlay(const TImage& background, const TImage& skin, const TBakedFont& font)
+TOverlay::TOverlay(const TRgbaImage& background, const TRgbaImage& skin, const TBakedFont& font)
     : Canvas(OverlayWidth, OverlayHeight), Skin(skin), Font(font), FontTexture(font.Atlas) {
     for (int y = 0; y < OverlayHeight; ++y)
         for (int x = 0; x < OverlayWidth; ++x)
             Canvas.At(x, y) = background.At(x % background.Width, y % background.Height);
 }
 
-void TOverlay::Quad(const TImage& texture, float x0, float y0, float x1, float y1, float s0,
+void TOverlay::Quad(const TRgbaImage& texture, float x0, float y0, float x1, float y1, float s0,
                     float s1, float t0, float t1, float alpha) {
     x0 += OriginX, x1 += OriginX, y0 += OriginY, y1 += OriginY;
     if (x0 == x1 || y0 == y1) return;
@@ -131,7 +131,7 @@ void TOverlay::Pointer(float x, float y) {
     Quad(Skin, x, y - 32, x + 32, y, 0.3125f, 0.5625f, 0.25f, 0.5f, 1);
 }
 
-TImage RenderInterfaceMockup(const TImage& skin, const TBakedFont& font, const TImage& background) {
+TRgbaImage RenderInterfaceMockup(const TRgbaImage& skin, const TBakedFont& font, const TRgbaImage& background) {
     TOverlay o(background, skin, font);
     // The four interface lines, in white, before the windows.
     o.Text(10, 10, "A quiet courtyard behind the old mill.");
@@ -180,9 +180,9 @@ TImage RenderInterfaceMockup(const TImage& skin, const TBakedFont& font, const T
     return o.Canvas;
 }
 
-TImage RenderFontSheet(const TImage& skin, const TBakedFont& font) {
+TRgbaImage RenderFontSheet(const TRgbaImage& skin, const TBakedFont& font) {
     const int scale = 2;
-    TImage sheet(FontAtlasSize * scale + 32, FontAtlasSize * scale + 200, {24, 28, 34, 255});
+    TRgbaImage sheet(FontAtlasSize * scale + 32, FontAtlasSize * scale + 200, {24, 28, 34, 255});
     for (int y = 0; y < FontAtlasSize * scale; ++y)
         for (int x = 0; x < FontAtlasSize * scale; ++x) {
             TPixel& p = sheet.At(16 + x, 16 + y);
@@ -191,26 +191,26 @@ TImage RenderFontSheet(const TImage& skin, const TBakedFont& font) {
             Blend(p, ToColor(font.Atlas.At(x / scale, y / scale)));
         }
     // Sample lines drawn the player's way, then enlarged.
-    TImage ground(640, 80, {32, 40, 50, 255});
+    TRgbaImage ground(640, 80, {32, 40, 50, 255});
     TOverlay o(ground, skin, font);
     o.Text(8, 458, "The quick brown fox jumps over the lazy dog. 0123456789");
     o.Text(8, 438,
            "\xC0\xC9\xCE\xD5\xDC \xE0\xE9\xEE\xF5\xFC \xC7\xE7 \xDF \xA9 \x80 \x93quoted\x94 \x97 "
            "g j p q y ()[]{}");
     o.Text(8, 418, "Welcome to Mossgate! Right-click for the menu.");
-    TImage crop(640, 64);
+    TRgbaImage crop(640, 64);
     for (int y = 0; y < 64; ++y)
         for (int x = 0; x < 640; ++x) crop.At(x, y) = o.Canvas.At(x, y);
-    TImage big = Enlarge(crop, 1);
+    TRgbaImage big = Enlarge(crop, 1);
     DrawImage(sheet, big, 16, FontAtlasSize * scale + 24);
-    TImage zoom(256, 32);
+    TRgbaImage zoom(256, 32);
     for (int y = 0; y < 32; ++y)
         for (int x = 0; x < 256; ++x) zoom.At(x, y) = crop.At(x, y);
     DrawImage(sheet, Enlarge(zoom, 2), 16, FontAtlasSize * scale + 24 + 70);
     return sheet;
 }
 
-TImage WithInterfaceLines(const TImage& scene, const TImage& skin, const TBakedFont& font,
+TRgbaImage WithInterfaceLines(const TRgbaImage& scene, const TRgbaImage& skin, const TBakedFont& font,
                           const std::string& status, const std::string& message) {
     TOverlay o(scene, skin, font);
     o.Text(10, 10, status);
@@ -221,8 +221,8 @@ TImage WithInterfaceLines(const TImage& scene, const TImage& skin, const TBakedF
     return o.Canvas;
 }
 
-TImage TilePreview(const TImage& texture) {
-    TImage out(texture.Width * 2, texture.Height * 2);
+TRgbaImage TilePreview(const TRgbaImage& texture) {
+    TRgbaImage out(texture.Width * 2, texture.Height * 2);
     for (int y = 0; y < out.Height; ++y)
         for (int x = 0; x < out.Width; ++x) {
             bool light = ((x / 8) + (y / 8)) % 2 == 0;
@@ -232,8 +232,8 @@ TImage TilePreview(const TImage& texture) {
     return out;
 }
 
-TImage Enlarge(const TImage& image, int factor) {
-    TImage out(image.Width * factor, image.Height * factor);
+TRgbaImage Enlarge(const TRgbaImage& image, int factor) {
+    TRgbaImage out(image.Width * factor, image.Height * factor);
     for (int y = 0; y < out.Height; ++y)
         for (int x = 0; x < out.Width; ++x) out.At(x, y) = image.At(x / factor, y / factor);
     return out;

@@ -13,11 +13,11 @@
 // alpha blending.
 class TOverlay {
 public:
-    TOverlay(const TImage& background, const TImage& skin, const TBakedFont& font);
+    TOverlay(const TRgbaImage& background, const TRgbaImage& skin, const TBakedFont& font);
 
-    TImage Canvas;
+    TRgbaImage Canvas;
 
-    void Quad(const TImage& texture, float x0, float y0, float x1, float y1, float s0, float s1,
+    void Quad(const TRgbaImage& texture, float x0, float y0, float x1, float y1, float s0, float s1,
               float t0, float t1, float alpha);
     // Text with its first glyph's bottom-left corner at (x, y), 16 units high.
     void Text(float x, float y, const std::string& text, float alpha = 1.0f);
@@ -37,26 +37,26 @@ public:
     void Pointer(float x, float y);
 
 private:
-    const TImage& Skin;
+    const TRgbaImage& Skin;
     const TBakedFont& Font;
-    TImage FontTexture;
+    TRgbaImage FontTexture;
     float OriginX = 0, OriginY = 0; // the current window's top-left corner, overlay units
 };
 
 // The main menu with its about box and inventory window, the verb menu with a pressed
 // button, the four interface lines and the pointer, over the background.
-TImage RenderInterfaceMockup(const TImage& skin, const TBakedFont& font, const TImage& background);
+TRgbaImage RenderInterfaceMockup(const TRgbaImage& skin, const TBakedFont& font, const TRgbaImage& background);
 
 // The font atlas on a dark ground, enlarged, with the cell grid, above sample lines drawn
 // with the player's glyph rule at 1x and 2x.
-TImage RenderFontSheet(const TImage& skin, const TBakedFont& font);
+TRgbaImage RenderFontSheet(const TRgbaImage& skin, const TBakedFont& font);
 
 // A scene picture with the interface's four lines over it, as the player shows it.
-TImage WithInterfaceLines(const TImage& scene, const TImage& skin, const TBakedFont& font,
+TRgbaImage WithInterfaceLines(const TRgbaImage& scene, const TRgbaImage& skin, const TBakedFont& font,
                           const std::string& status, const std::string& message);
 
 // The texture repeated 2 x 2 over a checkerboard (for alpha), so that seams show.
-TImage TilePreview(const TImage& texture);
+TRgbaImage TilePreview(const TRgbaImage& texture);
 
 // Enlarges an image by a whole factor with nearest-neighbour sampling.
-TImage Enlarge(const TImage& image, int factor);
+TRgbaImage Enlarge(const TRgbaImage& image, int factor);

@@ -117,7 +117,7 @@ TMat NormalMatrix(const TMat& m) {
 struct TLitMaterial {
     TColorF Ambient{1, 1, 1, 1}, Diffuse{1, 1, 1, 1}, Specular{0, 0, 0, 1}, Emission{0, 0, 0, 1};
     double Shininess = 1;
-    const TImage* Texture = nullptr;
+    const TRgbaImage* Texture = nullptr;
     double ScaleS = 1, ScaleT = 1;
 };
 
@@ -150,7 +150,7 @@ public:
         Aspect = double(width) / height;
     }
 
-    TImage Image;
+    TRgbaImage Image;
     TV3 LightEye;
     bool Blending = false;
 
@@ -204,7 +204,7 @@ private:
         return out;
     }
 
-    TColorF Sample(const TImage& tex, double s, double t) const {
+    TColorF Sample(const TRgbaImage& tex, double s, double t) const {
         double u = s * tex.Width - 0.5, v = t * tex.Height - 0.5;
         double fu = std::floor(u), fv = std::floor(v);
         float du = static_cast<float>(u - fu), dv = static_cast<float>(v - fv);
@@ -446,7 +446,7 @@ bool Transparent(const TWorldItem& item) {
 
 } // namespace
 
-TImage RenderScene(const TScene& scene, const TSceneAssets& assets, const TViewpoint& view,
+TRgbaImage RenderScene(const TScene& scene, const TSceneAssets& assets, const TViewpoint& view,
                    int width, int height) {
     TRasteriser r(width, height);
     const TMat viewMatrix = Rotate(-view.Pitch, {1, 0, 0}) * Rotate(-view.Yaw, {0, 1, 0}) *

@@ -12,7 +12,7 @@
 #include <string>
 
 struct TSceneAssets {
-    std::map<std::string, TImage> Textures;
+    std::map<std::string, TRgbaImage> Textures;
     std::map<std::string, T3dsModel> Meshes3ds;
     std::map<std::string, TMsModel> MeshesMs;
 };
@@ -23,5 +23,5 @@ struct TViewpoint {
     double Pitch = 0; // degrees; positive looks up
 };
 
-TImage RenderScene(const TScene& scene, const TSceneAssets& assets, const TViewpoint& view,
+TRgbaImage RenderScene(const TScene& scene, const TSceneAssets& assets, const TViewpoint& view,
                    int width = 640, int height = 480);

@@ -37,7 +37,7 @@ const TColorF TitleTop = Rgb(0x4FA577);
 const TColorF TitleBottom = Rgb(0x2B6A49);
 const TColorF Accent = Rgb(0x5CC08A);
 
-void Fill(TImage& image, const TRect& r, const TColorF& c) {
+void Fill(TRgbaImage& image, const TRect& r, const TColorF& c) {
     FillRoundRect(image, r.X0, r.Y0, r.X1, r.Y1, 0, c);
 }
 
@@ -52,15 +52,15 @@ TColorF FrameAt(float across, float width) {
 
 // Copies a strip painted on its own (so that shapes reaching past its edges are cut there) into
 // the skin at row y.
-void PutStrip(TImage& image, const TImage& strip, int y) {
+void PutStrip(TRgbaImage& image, const TRgbaImage& strip, int y) {
     for (int row = 0; row < strip.Height; ++row)
         for (int x = 0; x < strip.Width; ++x) image.At(x, y + row) = strip.At(x, row);
 }
 
-void PaintTitle(TImage& image) {
+void PaintTitle(TRgbaImage& image) {
     const TRect& r = TitleBar;
     const float height = r.Y1 - r.Y0;
-    TImage strip(SkinSize, static_cast<int>(height), {0, 0, 0, 0});
+    TRgbaImage strip(SkinSize, static_cast<int>(height), {0, 0, 0, 0});
     // The window outline with rounded top corners, running on below the strip.
     FillRoundRect(strip, 0, 0, r.X1, height + CornerRadius * 2, CornerRadius, OutlineColor);
     FillRoundRect(strip, Outline, Outline, r.X1 - Outline, height + CornerRadius * 2,
@@ -85,7 +85,7 @@ void PaintTitle(TImage& image) {
     PutStrip(image, strip, static_cast<int>(r.Y0));
 }
 
-void PaintBorders(TImage& image) {
+void PaintBorders(TRgbaImage& image) {
     for (int y = static_cast<int>(LeftBorder.Y0); y < static_cast<int>(LeftBorder.Y1); ++y) {
         for (int x = 0; x < static_cast<int>(LeftBorder.X1); ++x)
             Put(image.At(x, y), FrameAt(AsFloat(x) + 0.5f, LeftBorder.X1 - LeftBorder.X0));
@@ -97,11 +97,11 @@ void PaintBorders(TImage& image) {
 
 // The bottom pieces continue the client area (its colour, flat) down to a thin frame with
 // rounded corners, so a window ends in a slim edge instead of a thick bar.
-void PaintBottom(TImage& image) {
+void PaintBottom(TRgbaImage& image) {
     const TRect& r = Bottom;
     const float height = r.Y1 - r.Y0, right = r.X1 - RightBorder.X0;
     const float edge = 10; // frame height below the client colour, in texels
-    TImage strip(SkinSize, static_cast<int>(height), {0, 0, 0, 0});
+    TRgbaImage strip(SkinSize, static_cast<int>(height), {0, 0, 0, 0});
     FillRoundRect(strip, 0, -CornerRadius * 2, r.X1, height, CornerRadius, OutlineColor);
     FillRoundRect(strip, Outline, -CornerRadius * 2, r.X1 - Outline, height - Outline,
                   CornerRadius - Outline, [&](float x, float y) {
@@ -124,7 +124,7 @@ void PaintBottom(TImage& image) {
     PutStrip(image, strip, static_cast<int>(r.Y0));
 }
 
-void PaintCloseBox(TImage& image) {
+void PaintCloseBox(TRgbaImage& image) {
     const TRect& r = CloseBox;
     float cx = (r.X0 + r.X1) / 2, cy = (r.Y0 + r.Y1) / 2, radius = 13;
     FillCircle(image, cx, cy + 1, radius, Rgb(0x000000, 0.35f));
@@ -139,7 +139,7 @@ void PaintCloseBox(TImage& image) {
     DrawLine(image, {cx + arm, cy - arm}, {cx - arm, cy + arm}, width, Rgb(0xFFFFFF));
 }
 
-void PaintPanel(TImage& image) {
+void PaintPanel(TRgbaImage& image) {
     const TRect& r = Panel;
     // The panel's region starts right below the client area's, and filtering mixes the two
     // rows where they meet: a row of client colour on top keeps the client's bottom edge
@@ -154,7 +154,7 @@ void PaintPanel(TImage& image) {
     Fill(image, {in.X0 + 8, in.Y0, in.X1 - 8, in.Y0 + 2}, Rgb(0x0A0E13));
 }
 
-void PaintButton(TImage& image, const TRect& r, bool pressed) {
+void PaintButton(TRgbaImage& image, const TRect& r, bool pressed) {
     const float radius = 7;
     FillRoundRect(image, r.X0, r.Y0, r.X1, r.Y1, radius, pressed ? Accent : OutlineColor);
     const float inset = pressed ? 2.5f : 2.0f;
@@ -169,7 +169,7 @@ void PaintButton(TImage& image, const TRect& r, bool pressed) {
                   });
 }
 
-void PaintPointer(TImage& image) {
+void PaintPointer(TRgbaImage& image) {
     const TRect& r = Pointer;
     // A classic arrow, 32 units tall at two texels per unit, its tip on the region's top-left
     // corner (the pointer's hot spot).
@@ -193,8 +193,8 @@ void PaintPointer(TImage& image) {
 
 } // namespace
 
-TImage SkinImage() {
-    TImage image(SkinSize, SkinSize, {0, 0, 0, 0});
+TRgbaImage SkinImage() {
+    TRgbaImage image(SkinSize, SkinSize, {0, 0, 0, 0});
     PaintTitle(image);
     PaintBorders(image);
     PaintBottom(image);

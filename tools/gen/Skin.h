@@ -9,4 +9,4 @@
 
 constexpr int SkinSize = 256;
 
-TImage SkinImage();
+TRgbaImage SkinImage();

@@ -31,8 +31,8 @@ TColorF WoodAt(float u, float v, int rings, uint32_t seed, const TColorF& light,
 
 } // namespace
 
-TImage RollHalf(const TImage& image) {
-    TImage out(image.Width, image.Height);
+TRgbaImage RollHalf(const TRgbaImage& image) {
+    TRgbaImage out(image.Width, image.Height);
     for (int y = 0; y < image.Height; ++y)
         for (int x = 0; x < image.Width; ++x)
             out.At((x + image.Width / 2) % image.Width, (y + image.Height / 2) % image.Height) =
@@ -40,12 +40,12 @@ TImage RollHalf(const TImage& image) {
     return out;
 }
 
-TImage BrickTexture(int side) {
+TRgbaImage BrickTexture(int side) {
     const float size = AsFloat(side);
     // Eight courses of four bricks, every other course shifted by half a brick.
     const int rows = 8, perRow = 4;
     const float bh = size / AsFloat(rows), bw = size / AsFloat(perRow), mortar = size / 64.0f;
-    TImage image(side, side);
+    TRgbaImage image(side, side);
     ShadeAll(image, [&](float x, float y) {
         int row = static_cast<int>(y / bh);
         float sx = x + AsFloat(row % 2) * bw / 2;
@@ -78,11 +78,11 @@ TImage BrickTexture(int side) {
     return image;
 }
 
-TImage CrateTexture(int side) {
+TRgbaImage CrateTexture(int side) {
     const float size = AsFloat(side);
     const TColorF light = Rgb(0xC8934F), dark = Rgb(0x7A4E24);
     const float frame = size * 0.14f, gap = size / 128.0f;
-    TImage image(side, side);
+    TRgbaImage image(side, side);
     ShadeAll(image, [&](float x, float y) {
         float u = x / size, v = y / size;
         bool inFrame = x < frame || x > size - frame || y < frame || y > size - frame;
@@ -128,9 +128,9 @@ TImage CrateTexture(int side) {
     return image;
 }
 
-TImage GrassTexture(int side) {
+TRgbaImage GrassTexture(int side) {
     const float size = AsFloat(side);
-    TImage image(side, side);
+    TRgbaImage image(side, side);
     ShadeAll(image, [&](float x, float y) {
         float u = x / size, v = y / size;
         float n = Fbm(u, v, 6, 5, 61);
@@ -164,10 +164,10 @@ TImage GrassTexture(int side) {
     return image;
 }
 
-TImage MetalTexture(int side) {
+TRgbaImage MetalTexture(int side) {
     const float size = AsFloat(side);
     const float plate = size / 2.0f, seam = size / 128.0f;
-    TImage image(side, side);
+    TRgbaImage image(side, side);
     ShadeAll(image, [&](float x, float y) {
         float u = x / size, v = y / size;
         // Brushed along x: noise stretched across the rows.
@@ -199,12 +199,12 @@ TImage MetalTexture(int side) {
     return image;
 }
 
-TImage TileTexture(int size) {
+TRgbaImage TileTexture(int size) {
     // Flat-coloured tiles in two shades with grout lines: long runs of equal pixels, so the
     // run-length encoding has something to do.
     const int tiles = 4;
     const int tile = size / tiles, grout = std::max(2, size / 64);
-    TImage image(size, size);
+    TRgbaImage image(size, size);
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             int tx = x / tile, ty = y / tile, lx = x % tile, ly = y % tile;
@@ -221,9 +221,9 @@ TImage TileTexture(int size) {
     return image;
 }
 
-TImage FenceTexture(int side) {
+TRgbaImage FenceTexture(int side) {
     const float size = AsFloat(side);
-    TImage image(side, side, {0, 0, 0, 0});
+    TRgbaImage image(side, side, {0, 0, 0, 0});
     const float period = size / 4.0f, bar = size / 20.0f;
     const float topRail = size * 0.2f, bottomRail = size * 0.86f, rail = size / 22.0f;
     auto iron = [&](float across) {
@@ -260,11 +260,11 @@ TImage FenceTexture(int side) {
     return RollHalf(image);
 }
 
-TImage SignTexture(int pixelWidth, int pixelHeight, const std::string& text,
+TRgbaImage SignTexture(int pixelWidth, int pixelHeight, const std::string& text,
                    const std::string& fontPath) {
     const float width = AsFloat(pixelWidth), height = AsFloat(pixelHeight);
     const TColorF light = Rgb(0xB98A55), dark = Rgb(0x6B4424);
-    TImage image(pixelWidth, pixelHeight);
+    TRgbaImage image(pixelWidth, pixelHeight);
     ShadeAll(image, [&](float x, float y) {
         // Two planks, one above the other, with the grain along the board.
         float plank = y < height / 2 ? 0.0f : 0.5f;
@@ -298,9 +298,9 @@ TImage SignTexture(int pixelWidth, int pixelHeight, const std::string& text,
     return image;
 }
 
-TImage NoteTexture(int side, const std::string& lines, const std::string& fontPath) {
+TRgbaImage NoteTexture(int side, const std::string& lines, const std::string& fontPath) {
     const float size = AsFloat(side);
-    TImage image(side, side);
+    TRgbaImage image(side, side);
     ShadeAll(image, [&](float x, float y) {
         float u = x / size, v = y / size;
         float stain = Fbm(u, v, 4, 5, 101);

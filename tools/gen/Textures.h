@@ -7,17 +7,17 @@
 
 #include <string>
 
-TImage BrickTexture(int size);
-TImage CrateTexture(int size);
-TImage GrassTexture(int size);
-TImage MetalTexture(int size);
-TImage TileTexture(int size);
+TRgbaImage BrickTexture(int size);
+TRgbaImage CrateTexture(int size);
+TRgbaImage GrassTexture(int size);
+TRgbaImage MetalTexture(int size);
+TRgbaImage TileTexture(int size);
 // Wrought-iron bars with transparent gaps (alpha 0 between the bars).
-TImage FenceTexture(int size);
+TRgbaImage FenceTexture(int size);
 // A wooden board with the text carved into it; upright, for a mesh's own coordinates.
-TImage SignTexture(int width, int height, const std::string& text, const std::string& fontPath);
+TRgbaImage SignTexture(int width, int height, const std::string& text, const std::string& fontPath);
 // A sheet of parchment with handwriting-like lines of text.
-TImage NoteTexture(int size, const std::string& lines, const std::string& fontPath);
+TRgbaImage NoteTexture(int size, const std::string& lines, const std::string& fontPath);
 
 // Moves the picture by half its width and height, wrapping around.
-TImage RollHalf(const TImage& image);
+TRgbaImage RollHalf(const TRgbaImage& image);

@@ -36,15 +36,15 @@ const char* const Usage =
 
 void Preview(const fs::path& dir) {
     fs::create_directories(dir);
-    auto out = [&](const std::string& name, const TImage& image) {
+    auto out = [&](const std::string& name, const TRgbaImage& image) {
         WriteFileBytes((dir / name).string(), EncodePng(image));
     };
     const TFonts fonts = DefaultFonts();
     TBakedFont font = BakeFont(fonts.Regular);
-    TImage skin = SkinImage();
+    TRgbaImage skin = SkinImage();
     out("skin.png", Enlarge(skin, 2));
     out("font.png", RenderFontSheet(skin, font));
-    TImage backdrop = BrickTexture(256);
+    TRgbaImage backdrop = BrickTexture(256);
     for (TPixel& p : backdrop.Pixels)
         p = {uint8_t(p.R / 2), uint8_t(p.G / 2), uint8_t(p.B / 2), 255};
     out("interface.png", RenderInterfaceMockup(skin, font, backdrop));
