@@ -516,7 +516,7 @@ int32_t TDataFile::Store(const std::string& folder, const std::string& name, TSt
     source.SetPosition(0);
     CheckContentSize(folder, name, source.Size());
     TMemoryStream packed;
-    CompressStream(source, packed);
+    CompressStream(source, packed, Effort);
     if (packed.Size() > std::numeric_limits<int32_t>::max())
         throw EInvalidOperation("Entry " + EntryLabel(folder, name) +
                                 " is too large for a package.");

@@ -2,6 +2,7 @@
 // The package store: a game is one file holding a flat sequence of entries, each an 80-byte
 // header (magic, folder, name, payload size) followed by the LZH-compressed payload.
 #include "common/Stream.h"
+#include "package/lha.h"
 
 #include <cstdint>
 #include <memory>
@@ -162,6 +163,10 @@ public:
     // package was replaced, moved or deleted since.
     int Handle() const { return File ? File->Handle() : -1; }
     bool IsWritable() const { return Writable; }
+    // How hard WriteEntry, AddEntry and the record writes compress: Best unless a program that
+    // writes on every change (the editor) asks for Fast.
+    void SetCompressionEffort(TLhaEffort effort) { Effort = effort; }
+    TLhaEffort CompressionEffort() const { return Effort; }
 
     // Every record in file order, whatever its folder.
     std::vector<TEntryInfo> Entries();
@@ -214,6 +219,7 @@ private:
     std::string JournalPath; // beside RealPath, named after the file's inode
     std::unique_ptr<TFileStream> File;
     bool Writable = false;
+    TLhaEffort Effort = TLhaEffort::Best;
     std::string OpenProblem; // why the file could only be opened for reading
     int LockDepth = 0;
 

@@ -447,9 +447,9 @@ std::vector<uint8_t> LhaDecompress(const uint8_t* payload, size_t size, int64_t 
     return Decompress(payload, size, used, limit);
 }
 
-void CompressStream(TStream& source, TStream& destination) {
+void CompressStream(TStream& source, TStream& destination, TLhaEffort effort) {
     std::vector<uint8_t> in = ReadRest(source);
-    std::vector<uint8_t> out = LhaCompress(in.data(), in.size());
+    std::vector<uint8_t> out = LhaCompress(in.data(), in.size(), effort);
     destination.WriteBuffer(out.data(), static_cast<int64_t>(out.size()));
 }
 

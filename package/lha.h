@@ -16,9 +16,15 @@
 #include <cstdint>
 #include <vector>
 
+// How hard the encoder looks for matches. Both give plain -lh5- streams any decoder reads:
+// Fast for interactive saves (the editor writes the whole world on every change), Best for
+// packages built once and shipped (pack, export, the generator).
+enum class TLhaEffort { Fast, Best };
+
 // Compresses the source's bytes from its position to its end and writes the length prefix
 // and the bit stream at the destination's position.
-void CompressStream(TStream& source, TStream& destination);
+void CompressStream(TStream& source, TStream& destination,
+                    TLhaEffort effort = TLhaEffort::Best);
 
 // Reads the length prefix and the bit stream at the source's position and writes exactly the
 // announced number of bytes at the destination's position. Raises EDamagedData for a negative
@@ -27,7 +33,8 @@ void CompressStream(TStream& source, TStream& destination);
 void DecompressStream(TStream& source, TStream& destination);
 
 // The same on memory blocks, for the package store, the tools and the benchmarks.
-std::vector<uint8_t> LhaCompress(const uint8_t* data, size_t size);
+std::vector<uint8_t> LhaCompress(const uint8_t* data, size_t size,
+                                 TLhaEffort effort = TLhaEffort::Best);
 // A stream announcing more than limit bytes raises EDamagedData before anything is allocated.
 std::vector<uint8_t> LhaDecompress(const uint8_t* payload, size_t size,
                                    int64_t limit = INT32_MAX);

@@ -718,7 +718,7 @@ void lha::BuildCodeLengths(const uint32_t* freq, int symbols, uint8_t* lengths) 
     for (int k = 0; k < m; ++k) lengths[used[k]] = static_cast<uint8_t>(depth[k]);
 }
 
-std::vector<uint8_t> LhaCompress(const uint8_t* data, size_t size) {
+std::vector<uint8_t> LhaCompress(const uint8_t* data, size_t size, TLhaEffort /*effort*/) {
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw EInvalidOperation("Data too large to compress: " + std::to_string(size) + " bytes");
     std::vector<uint8_t> out;
