@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <unistd.h>
 
@@ -182,6 +183,31 @@ void StripDebugInfo(const fs::path& program) {
     RunProgramOutput({"strip", "--strip-debug", "--", program.string()}, status);
 }
 
+// The package as players get it: every entry packed again at the codec's best effort (the
+// editor stores its edits quickly). A package with an entry that cannot be read (exported
+// with --force) goes byte for byte.
+void WriteShippedPackage(const std::string& from, const fs::path& to) {
+    try {
+        TDataFile package(from);
+        TPackageBuilder builder(to.string());
+        std::set<std::string> seen;
+        for (const TEntryInfo& e : package.Entries()) {
+            // The store only ever reads the first of two entries of the same folder and name.
+            if (!seen.insert(FoldEntryName(e.Folder) + '\0' + FoldEntryName(e.Name)).second)
+                continue;
+            TMemoryStream data;
+            if (package.ReadEntry(e.Folder, e.Name, data) < 0)
+                throw EDamagedData("entry " + e.Folder + "/" + e.Name + " cannot be read");
+            builder.Add(e.Folder, e.Name, data.Data());
+        }
+        builder.Commit();
+    } catch (const EVrwError&) {
+        std::error_code ec;
+        fs::remove(to, ec);
+        fs::copy_file(from, to);
+    }
+}
+
 void BuildFolder(const fs::path& dir, const TExportRequest& request, const std::string& name,
                  const std::string& player, const std::vector<TSharedLibrary>& libraries) {
     TDataFile package(request.Package);
@@ -191,7 +217,7 @@ void BuildFolder(const fs::path& dir, const TExportRequest& request, const std::
     fs::permissions(dir / name, fs::perms::owner_all | fs::perms::group_read |
                                     fs::perms::group_exec | fs::perms::others_read |
                                     fs::perms::others_exec);
-    fs::copy_file(request.Package, dir / (name + ".vrw"));
+    WriteShippedPackage(request.Package, dir / (name + ".vrw"));
     fs::create_directory(dir / "lib");
     for (const TSharedLibrary& library : libraries)
         fs::copy_file(library.Path, dir / "lib" / library.Soname);
@@ -200,6 +226,10 @@ void BuildFolder(const fs::path& dir, const TExportRequest& request, const std::
     WriteFileBytes((dir / (name + ".png")).string(), icon);
     const std::string saves = GameFolderName(GameIdFor(names.GameId, name + ".vrw"));
     WriteText(dir / "README.txt", PlayerText(names.Title, name, saves));
+}
+
+std::string Errors(size_t count) {
+    return std::to_string(count) + (count == 1 ? " error" : " errors");
 }
 
 } // namespace
@@ -234,15 +264,15 @@ TExportResult ExportGame(const std::string& target, const TExportRequest& reques
         problems = ExportBlockers(package);
     }
     if (!problems.empty() && !request.Force)
-        throw EExportRefused("\"" + request.Package + "\" has " + std::to_string(problems.size()) +
-                                 " errors that vrw check reports; fix them, or export anyway "
+        throw EExportRefused("\"" + request.Package + "\" has " + Errors(problems.size()) +
+                                 " that vrw check reports; fix them, or export anyway "
                                  "with --force",
                              problems);
     TExportResult result = exporter(request);
     if (!problems.empty())
         result.Warnings.insert(result.Warnings.begin(),
-                               "exported with " + std::to_string(problems.size()) +
-                                   " errors that vrw check reports: the game may fail where "
+                               "exported with " + Errors(problems.size()) +
+                                   " that vrw check reports: the game may fail where "
                                    "a player reaches them");
     return result;
 }

@@ -2,6 +2,7 @@
 // games and folders it refuses.
 #include "common/Stream.h"
 #include "export/GameExport.h"
+#include "package/DataFile.h"
 #include "tests/support/Command.h"
 #include "tests/support/GamePackage.h"
 #include "tests/support/TempDir.h"
@@ -87,7 +88,18 @@ TEST_F(VrwExportTest, TheFolderHoldsThePlayerNamedAfterTheGameWithItsPackageLibr
 
     EXPECT_TRUE(Executable(out / name));
     EXPECT_LE(fs::file_size(out / name), fs::file_size(FAKE_PLAYER));
-    EXPECT_EQ(ReadFileBytes((out / (name + ".vrw")).string()), ReadFileBytes(package));
+    // The same entries, packed at the codec's best effort.
+    {
+        TDataFile original(package), shipped((out / (name + ".vrw")).string());
+        const std::vector<TEntryInfo> entries = original.Entries();
+        ASSERT_EQ(shipped.Entries().size(), entries.size());
+        for (const TEntryInfo& e : entries) {
+            TMemoryStream a, b;
+            original.ReadEntry(e.Folder, e.Name, a);
+            shipped.ReadEntry(e.Folder, e.Name, b);
+            EXPECT_EQ(a.Data(), b.Data()) << e.Folder << "/" << e.Name;
+        }
+    }
     EXPECT_TRUE(fs::is_regular_file(out / "lib" / "libz.so.1"));
     for (const auto& e : fs::directory_iterator(out / "lib"))
         EXPECT_THAT(e.path().filename().string(), Not(testing::StartsWith("libc.so")));
@@ -129,7 +141,7 @@ TEST_F(VrwExportTest, AGameWithErrorsIsRefusedWithThemListedUnlessForced) {
     const std::string out = Dir / "ship";
     const TRun refused = Export(package, out);
     EXPECT_EQ(refused.Code, 2);
-    EXPECT_THAT(refused.Err, HasSubstr("errors that vrw check reports"));
+    EXPECT_THAT(refused.Err, HasSubstr("that vrw check reports"));
     EXPECT_THAT(refused.Err, HasSubstr("--force"));
     EXPECT_THAT(refused.Err, HasSubstr("\nerror: items/1.xml"));
     EXPECT_THAT(Others({"broken.vrw"}), testing::IsEmpty());
