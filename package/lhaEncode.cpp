@@ -38,9 +38,13 @@ constexpr int BlockPasses = 1;
 // Chain links followed per position, and the match length that ends the search (and, for
 // Best, is taken as it stands, the positions it covers only entered into the chains): bounds
 // that keep repetitive input, where every chain is long, as fast as the rest.
-constexpr int BestDepth = 64;
+constexpr int BestDepth = 8;
+constexpr int BestLongDepth = 24;
+constexpr size_t BestCoverTail = 8;
+constexpr size_t BestCoverLength = 24;
 constexpr size_t BestNiceLength = 256;
-constexpr int FastDepth = 256;
+constexpr int FastDepth = 16;
+constexpr int FastLongDepth = 64;
 constexpr size_t FastNiceLength = 256;
 // Fast does not look for a better match one byte on past a match this long.
 constexpr size_t FastLazyLength = 256;
@@ -307,74 +311,113 @@ inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t from, size_
     return from;
 }
 
-// Chains of earlier positions with the same hash of their first three bytes, newest first, so
-// that the first candidate to reach a given length is the nearest one with that length.
+// Chains of earlier positions, newest first, so that the first candidate to reach a given
+// length is the nearest one with that length. Short chains link positions with the same hash of
+// their first three bytes; long chains the same hash of their first LongKey bytes. On repetitive
+// input (a world document: every line starts with the same indentation) a short chain holds
+// hundreds of useless candidates before the one a long match starts at, while a long chain
+// leads there in a step or two.
 class THashChains {
 public:
-    THashChains(const uint8_t* data, size_t size) : Data(data), Size(size) {
+    THashChains(const uint8_t* data, size_t size, int shortDepth, int longDepth, size_t nice)
+        : Data(data), Size(size), ShortDepth(shortDepth), LongDepth(longDepth), Nice(nice) {
         // A small input (the editor saves many) needs only small tables.
         HashBits = std::clamp(static_cast<int>(std::bit_width(size)), 8, 15);
-        Head.assign(size_t(1) << HashBits, -1);
+        Short.Head.assign(size_t(1) << HashBits, -1);
+        Long.Head.assign(size_t(1) << HashBits, -1);
         ChainMask = std::min<size_t>(ChainSize, std::bit_ceil(std::max<size_t>(size, 1))) - 1;
-        Prev.resize(ChainMask + 1);
+        Short.Prev.resize(ChainMask + 1);
+        Long.Prev.resize(ChainMask + 1);
     }
 
     // Enters pos into the chains. Positions are entered in increasing order; any may be left out.
     void Insert(size_t pos) {
-        if (Size - pos < MinMatch) return;
-        uint32_t h = Hash(pos);
-        Prev[pos & ChainMask] = Head[h];
-        Head[h] = static_cast<int32_t>(pos);
+        int32_t s, l;
+        Enter(pos, s, l);
     }
 
-    // Enters pos and returns the longest match found longer than shorter (length 0 for none),
-    // searched as Find does.
-    TMatch Longest(size_t pos, int depth, size_t nice, size_t shorter) {
+    // Enters pos and writes the nearest match of each length above shorter that it finds to
+    // out, in increasing length; returns their number.
+    int Find(size_t pos, size_t shorter, TMatch* out) {
+        int32_t candShort, candLong;
+        Enter(pos, candShort, candLong);
         size_t limit = std::min<size_t>(MaxMatch, Size - pos);
-        if (limit < MinMatch) return {0, 0};
-        nice = std::min(nice, limit);
-        uint32_t h = Hash(pos);
-        int32_t cand = Head[h];
-        Prev[pos & ChainMask] = cand;
-        Head[h] = static_cast<int32_t>(pos);
-        if (shorter >= limit) return {0, 0};
-        const uint8_t* cur = Data + pos;
+        if (limit < MinMatch || shorter >= limit) return 0;
+        size_t nice = std::min(Nice, limit);
         size_t best = std::max<size_t>(shorter, MinMatch - 1);
-        TMatch match{0, 0};
-        for (; cand >= 0 && depth > 0; --depth) {
-            size_t distance = pos - static_cast<size_t>(cand);
-            if (distance > DictSize) break;
-            const uint8_t* old = Data + cand;
-            if (old[best] == cur[best] && old[0] == cur[0]) {
-                size_t len = MatchLength(old, cur, 0, limit);
-                if (len > best) {
-                    best = len;
-                    match = {static_cast<uint16_t>(len), static_cast<uint16_t>(distance)};
-                    if (len >= nice) break;
-                }
-            }
-            cand = Prev[static_cast<size_t>(cand) & ChainMask];
-        }
-        return match;
+        int found = 0;
+        Walk(Short, pos, candShort, ShortDepth, limit, nice, best, out, found);
+        if (best < nice) Walk(Long, pos, candLong, LongDepth, limit, nice, best, out, found);
+        return found;
+    }
+
+    // The longest match above shorter that Find finds (length 0 for none).
+    TMatch Longest(size_t pos, size_t shorter) {
+        int n = Find(pos, shorter, Found.data());
+        return n ? Found[n - 1] : TMatch{0, 0};
     }
 
 private:
     // Chain links kept: more than the window, so that the link of a position 8192 bytes back
     // is not yet overwritten.
     static constexpr size_t ChainSize = 2 * DictSize;
+    static constexpr size_t LongKey = 12;
 
-    uint32_t Hash(size_t pos) const {
+    struct TChains {
+        std::vector<int32_t> Head;
+        std::vector<int32_t> Prev;
+    };
+
+    void Enter(size_t pos, int32_t& candShort, int32_t& candLong) {
+        candShort = candLong = -1;
+        size_t left = Size - pos;
+        if (left < MinMatch) return;
         const uint8_t* p = Data + pos;
         uint32_t key = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        return (key * 2654435761u) >> (32 - HashBits);
+        Link(Short, pos, (key * 2654435761u) >> (32 - HashBits), candShort);
+        if (left < LongKey) return;
+        uint64_t a;
+        uint32_t b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + 8, 4);
+        uint64_t h = (a * 0x9e3779b97f4a7c15ull) ^ (uint64_t(b) * 0xc2b2ae3d27d4eb4full);
+        Link(Long, pos, static_cast<uint32_t>((h ^ (h >> 29)) >> (64 - HashBits)), candLong);
+    }
+
+    void Link(TChains& chains, size_t pos, uint32_t h, int32_t& cand) {
+        cand = chains.Head[h];
+        chains.Prev[pos & ChainMask] = cand;
+        chains.Head[h] = static_cast<int32_t>(pos);
+    }
+
+    void Walk(const TChains& chains, size_t pos, int32_t cand, int depth, size_t limit,
+              size_t nice, size_t& best, TMatch* out, int& found) const {
+        const uint8_t* cur = Data + pos;
+        for (; cand >= 0 && depth > 0; --depth) {
+            size_t distance = pos - static_cast<size_t>(cand);
+            if (distance > DictSize) break;
+            const uint8_t* old = Data + cand;
+            // A longer match must also agree at the best length so far.
+            if (old[best] == cur[best] && old[0] == cur[0]) {
+                size_t len = MatchLength(old, cur, 0, limit);
+                if (len > best) {
+                    best = len;
+                    out[found++] = {static_cast<uint16_t>(len), static_cast<uint16_t>(distance)};
+                    if (len >= nice) return;
+                }
+            }
+            cand = chains.Prev[static_cast<size_t>(cand) & ChainMask];
+        }
     }
 
     const uint8_t* Data;
     size_t Size;
+    int ShortDepth, LongDepth;
+    size_t Nice;
     int HashBits;
-    std::vector<int32_t> Head;
-    std::vector<int32_t> Prev;
+    TChains Short, Long;
     size_t ChainMask;
+    std::array<TMatch, MaxMatch> Found;
 };
 
 // A binary search tree of the window's strings, rooted at the newest position of each hash of
@@ -576,7 +619,8 @@ private:
 
 class TEncoder {
 public:
-    TEncoder(const uint8_t* data, size_t size) : Data(data), Size(size), Finder(data, size) {}
+    TEncoder(const uint8_t* data, size_t size) : Data(data), Size(size),
+          Finder(data, size, BestDepth, BestLongDepth, BestNiceLength) {}
 
     void Encode(std::vector<uint8_t>& out);
 
@@ -589,7 +633,7 @@ private:
 
     const uint8_t* Data;
     size_t Size;
-    TMatchTree Finder;
+    THashChains Finder;
     // The region being encoded: Data[Base..Base + Length). Offsets below count from Base.
     size_t Base = 0;
     size_t Length = 0;
@@ -609,23 +653,25 @@ void TEncoder::FindMatches() {
     First.assign(Length + 1, 0);
     Covered.assign(Length, 0);
     std::array<TMatch, MaxMatch> found;
-    size_t coverEnd = 0;
+    size_t coverStart = 0, coverEnd = 0;
     TMatch cover{};
     for (size_t i = 0; i < Length; ++i) {
         size_t pos = Base + i;
         First[i] = static_cast<uint32_t>(Matches.size());
-        int count = Finder.Find(pos, BestDepth, BestNiceLength, found.data());
-        if (pos < coverEnd) {
-            size_t left = coverEnd - pos;
-            if (left >= MinMatch) {
-                Matches.push_back({static_cast<uint16_t>(left), cover.Distance});
-                Covered[i] = 1;
-            }
+        bool inside = pos < coverEnd;
+        // Inside a long match only its second byte and its last few are searched, for a match
+        // one on or one that reaches further; the others offer just the rest of the match.
+        if (inside && pos != coverStart + 1 && coverEnd - pos > BestCoverTail) {
+            Finder.Insert(pos);
+            Matches.push_back({static_cast<uint16_t>(coverEnd - pos), cover.Distance});
+            Covered[i] = 1;
             continue;
         }
+        int count = Finder.Find(pos, 0, found.data());
         Matches.insert(Matches.end(), found.begin(), found.begin() + count);
-        if (count > 0 && found[count - 1].Length >= BestNiceLength) {
+        if (!inside && count > 0 && found[count - 1].Length >= BestCoverLength) {
             cover = found[count - 1];
+            coverStart = pos;
             coverEnd = pos + cover.Length;
         }
     }
@@ -823,7 +869,7 @@ void EncodeFast(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
         writer.Finish();
         return;
     }
-    THashChains finder(data, size);
+    THashChains finder(data, size, FastDepth, FastLongDepth, FastNiceLength);
     std::vector<TSymbol> region;
     region.reserve(std::min(size, RegionBytes) + 1);
     std::vector<size_t> cuts;
@@ -832,7 +878,7 @@ void EncodeFast(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
     while (pos < size) {
         size_t regionEnd = std::min(size, pos + RegionBytes);
         while (pos < regionEnd) {
-            TMatch m = finder.Longest(pos, FastDepth, FastNiceLength, 0);
+            TMatch m = finder.Longest(pos, 0);
             if (m.Length < MinMatch) {
                 literal(pos++);
                 continue;
@@ -840,7 +886,7 @@ void EncodeFast(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
             // One byte on may start a longer match; then this byte goes out as a literal.
             bool nextEntered = false;
             while (m.Length < FastLazyLength && pos + 1 < size) {
-                TMatch next = finder.Longest(pos + 1, FastDepth, FastNiceLength, m.Length);
+                TMatch next = finder.Longest(pos + 1, m.Length);
                 nextEntered = true;
                 if (next.Length <= m.Length) break;
                 literal(pos++);
