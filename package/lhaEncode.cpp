@@ -38,13 +38,13 @@ constexpr int BlockPasses = 1;
 // Chain links followed per position, and the match length that ends the search (and, for
 // Best, is taken as it stands, the positions it covers only entered into the chains): bounds
 // that keep repetitive input, where every chain is long, as fast as the rest.
-constexpr int BestDepth = 8;
+constexpr int BestDepth = 16;
 constexpr int BestLongDepth = 24;
 constexpr size_t BestCoverTail = 8;
 constexpr size_t BestCoverLength = 24;
 constexpr size_t BestNiceLength = 256;
-constexpr int FastDepth = 16;
-constexpr int FastLongDepth = 64;
+constexpr int FastDepth = 32;
+constexpr int FastLongDepth = 32;
 constexpr size_t FastNiceLength = 256;
 // Fast does not look for a better match one byte on past a match this long.
 constexpr size_t FastLazyLength = 256;
@@ -418,88 +418,6 @@ private:
     TChains Short, Long;
     size_t ChainMask;
     std::array<TMatch, MaxMatch> Found;
-};
-
-// A binary search tree of the window's strings, rooted at the newest position of each hash of
-// three bytes and kept in order of age along every path, so the nodes met on the way down get
-// older and the first to reach a given length is the nearest one with that length. Strings are
-// ordered by their first nice bytes only: a string that long is taken as it stands.
-class TMatchTree {
-public:
-    TMatchTree(const uint8_t* data, size_t size) : Data(data), Size(size) {
-        HashBits = std::clamp(static_cast<int>(std::bit_width(size)), 8, 16);
-        Head.assign(size_t(1) << HashBits, -1);
-        // A small input needs no more nodes than it has positions.
-        TreeMask = std::min<size_t>(TreeSize, std::bit_ceil(std::max<size_t>(size, 1))) - 1;
-        Tree.assign(2 * (TreeMask + 1), -1);
-    }
-
-    // Enters pos (positions in increasing order; any may be left out) and writes the matches
-    // found there to out in order of increasing length; returns their number. At most depth
-    // nodes are visited.
-    int Find(size_t pos, int depth, size_t nice, TMatch* out) {
-        size_t full = std::min<size_t>(MaxMatch, Size - pos);
-        if (full < MinMatch) return 0;
-        size_t limit = std::min(nice, full);
-        const uint8_t* cur = Data + pos;
-        uint32_t key = uint32_t(cur[0]) << 16 | uint32_t(cur[1]) << 8 | cur[2];
-        uint32_t h = (key * 2654435761u) >> (32 - HashBits);
-        int32_t cand = Head[h];
-        Head[h] = static_cast<int32_t>(pos);
-        int32_t* smaller = &Tree[2 * (pos & TreeMask)];
-        int32_t* larger = smaller + 1;
-        size_t lenSmaller = 0, lenLarger = 0, best = MinMatch - 1;
-        int found = 0;
-        for (;; --depth) {
-            if (cand < 0 || pos - static_cast<size_t>(cand) > DictSize || depth == 0) {
-                *smaller = *larger = -1;
-                break;
-            }
-            int32_t* pair = &Tree[2 * (static_cast<size_t>(cand) & TreeMask)];
-            const uint8_t* old = Data + cand;
-            size_t len = std::min(lenSmaller, lenLarger);
-            if (old[len] == cur[len]) {
-                len = MatchLength(old, cur, len + 1, limit);
-                if (len > best) {
-                    best = len;
-                    auto distance = static_cast<uint16_t>(pos - static_cast<size_t>(cand));
-                    if (len == limit) {
-                        // Equal as far as the tree orders: the new node takes the old one's
-                        // place and subtrees; the match itself may go on.
-                        out[found++] = {
-                            static_cast<uint16_t>(MatchLength(old, cur, limit, full)), distance};
-                        *smaller = pair[0];
-                        *larger = pair[1];
-                        break;
-                    }
-                    out[found++] = {static_cast<uint16_t>(len), distance};
-                }
-            }
-            if (old[len] < cur[len]) {
-                *smaller = cand;
-                smaller = pair + 1;
-                cand = *smaller;
-                lenSmaller = len;
-            } else {
-                *larger = cand;
-                larger = pair;
-                cand = *larger;
-                lenLarger = len;
-            }
-        }
-        return found;
-    }
-
-private:
-    // Nodes kept: more than the window, so that a node 8192 bytes back survives.
-    static constexpr size_t TreeSize = 2 * DictSize;
-
-    const uint8_t* Data;
-    size_t Size;
-    int HashBits;
-    std::vector<int32_t> Head;
-    std::vector<int32_t> Tree;
-    size_t TreeMask;
 };
 
 // log2 of a positive float to about 0.01: the exponent, and a parabola through the mantissa.
