@@ -1,9 +1,9 @@
 // The -lh5- encoder. Any parse of the input into literals and matches gives a stream every
 // -lh5- reader decodes, so the two efforts differ only in how they parse. Both find matches on
-// hash chains of three-byte prefixes, bounded in depth. Fast takes the longest match with one
-// step of lazy evaluation and cuts blocks at a fixed size. Best finds the nearest match of
-// every length, cuts blocks where the statistics change, and parses each block by shortest
-// path priced with the Huffman codes of the parse before.
+// hash chains with bounded depth and both cut blocks where the symbol statistics change. Fast
+// takes the longest match with a lazy look one or two bytes on. Best finds the nearest match
+// of every length and parses each block by shortest path priced with the Huffman codes of a
+// quick parse; inside long matches it searches only where another match could serve better.
 #include "package/lha.h"
 
 #include "common/Errors.h"
@@ -34,22 +34,28 @@ constexpr size_t SplitCandidates = 32;
 constexpr size_t MinBlockSymbols = 512;
 // Optimal parses of each block, each priced by the codes of the parse before. The cut into
 // blocks is chosen on a quick greedy parse of the whole region, which finds the same places.
+// One pass comes within a fraction of a percent of three.
 constexpr int BlockPasses = 1;
-// Chain links followed per position, and the match length that ends the search (and, for
-// Best, is taken as it stands, the positions it covers only entered into the chains): bounds
-// that keep repetitive input, where every chain is long, as fast as the rest.
+// Chain links followed per position (three-byte matches come from a table of one each); a
+// match this long ends the search.
 constexpr int BestDepth = 16;
 constexpr int BestLongDepth = 24;
-constexpr size_t BestCoverTail = 8;
-constexpr size_t BestCoverLength = 24;
 constexpr size_t BestNiceLength = 256;
+// A match at least this long is taken whole or cut short, but not searched inside, except at
+// its second byte and its last few: where a match one on, or one reaching further, may start.
+constexpr size_t BestCoverLength = 24;
+constexpr size_t BestCoverTail = 8;
 constexpr int FastDepth = 32;
 constexpr int FastLongDepth = 32;
 constexpr size_t FastNiceLength = 256;
 // Fast does not look for a better match one byte on past a match this long.
 constexpr size_t FastLazyLength = 256;
+// Fast also looks two bytes on where literals are cheap: where the bytes carry fewer than this
+// many bits each (text, documents). In pictures and machine code two literals cost more than
+// a slightly longer match saves.
+constexpr double FastSecondLookBits = 5.0;
 // Fast builds its blocks of runs of this many symbols, joining each run to the block before
-// while that is cheaper than a block of its own.
+// while that is estimated cheaper than a block of its own.
 constexpr size_t FastRunSymbols = 4096;
 
 struct TMatch {
@@ -312,17 +318,19 @@ inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t from, size_
 }
 
 // Chains of earlier positions, newest first, so that the first candidate to reach a given
-// length is the nearest one with that length. Short chains link positions with the same hash of
-// their first three bytes; long chains the same hash of their first LongKey bytes. On repetitive
-// input (a world document: every line starts with the same indentation) a short chain holds
-// hundreds of useless candidates before the one a long match starts at, while a long chain
-// leads there in a step or two.
+// length is the nearest one with that length. Three-byte matches come from the newest position
+// of each three-byte hash alone; short chains link positions with the same hash of their first
+// four bytes, long chains of their first LongKey bytes. On repetitive input (a world document:
+// every line starts with the same indentation) a short chain holds hundreds of useless
+// candidates before the one a long match starts at, while a long chain leads there in a step
+// or two.
 class THashChains {
 public:
     THashChains(const uint8_t* data, size_t size, int shortDepth, int longDepth, size_t nice)
         : Data(data), Size(size), ShortDepth(shortDepth), LongDepth(longDepth), Nice(nice) {
         // A small input (the editor saves many) needs only small tables.
         HashBits = std::clamp(static_cast<int>(std::bit_width(size)), 8, 15);
+        Three.assign(size_t(1) << HashBits, -1);
         Short.Head.assign(size_t(1) << HashBits, -1);
         Long.Head.assign(size_t(1) << HashBits, -1);
         ChainMask = std::min<size_t>(ChainSize, std::bit_ceil(std::max<size_t>(size, 1))) - 1;
@@ -332,20 +340,31 @@ public:
 
     // Enters pos into the chains. Positions are entered in increasing order; any may be left out.
     void Insert(size_t pos) {
-        int32_t s, l;
-        Enter(pos, s, l);
+        int32_t t, s, l;
+        Enter(pos, t, s, l);
     }
 
     // Enters pos and writes the nearest match of each length above shorter that it finds to
     // out, in increasing length; returns their number.
     int Find(size_t pos, size_t shorter, TMatch* out) {
-        int32_t candShort, candLong;
-        Enter(pos, candShort, candLong);
+        int32_t candThree, candShort, candLong;
+        Enter(pos, candThree, candShort, candLong);
         size_t limit = std::min<size_t>(MaxMatch, Size - pos);
         if (limit < MinMatch || shorter >= limit) return 0;
         size_t nice = std::min(Nice, limit);
         size_t best = std::max<size_t>(shorter, MinMatch - 1);
         int found = 0;
+        // The nearest three-byte match, then longer ones on the chains.
+        if (candThree >= 0 && pos - static_cast<size_t>(candThree) <= DictSize) {
+            const uint8_t* old = Data + candThree;
+            size_t len = MatchLength(old, Data + pos, 0, limit);
+            if (len > best) {
+                best = len;
+                out[found++] = {static_cast<uint16_t>(len),
+                                static_cast<uint16_t>(pos - static_cast<size_t>(candThree))};
+                if (len >= nice) return found;
+            }
+        }
         Walk(Short, pos, candShort, ShortDepth, limit, nice, best, out, found);
         if (best < nice) Walk(Long, pos, candLong, LongDepth, limit, nice, best, out, found);
         return found;
@@ -368,13 +387,18 @@ private:
         std::vector<int32_t> Prev;
     };
 
-    void Enter(size_t pos, int32_t& candShort, int32_t& candLong) {
-        candShort = candLong = -1;
+    void Enter(size_t pos, int32_t& candThree, int32_t& candShort, int32_t& candLong) {
+        candThree = candShort = candLong = -1;
         size_t left = Size - pos;
         if (left < MinMatch) return;
         const uint8_t* p = Data + pos;
-        uint32_t key = uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-        Link(Short, pos, (key * 2654435761u) >> (32 - HashBits), candShort);
+        uint32_t three = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        uint32_t h3 = (three * 2654435761u) >> (32 - HashBits);
+        candThree = Three[h3];
+        Three[h3] = static_cast<int32_t>(pos);
+        if (left < 4) return;
+        uint32_t four = three | uint32_t(p[3]) << 24;
+        Link(Short, pos, (four * 2246822519u) >> (32 - HashBits), candShort);
         if (left < LongKey) return;
         uint64_t a;
         uint32_t b;
@@ -415,6 +439,8 @@ private:
     int ShortDepth, LongDepth;
     size_t Nice;
     int HashBits;
+    // The newest position of each three-byte hash, and chains of four and of LongKey bytes.
+    std::vector<int32_t> Three;
     TChains Short, Long;
     size_t ChainMask;
     std::array<TMatch, MaxMatch> Found;
@@ -779,7 +805,18 @@ void JoinRuns(const std::vector<TSymbol>& symbols, std::vector<size_t>& cuts) {
     cuts.push_back(symbols.size());
 }
 
-// Greedy with one step of lazy evaluation on hash chains.
+// Bits per byte of the bytes taken one by one.
+double ByteEntropy(const uint8_t* data, size_t size) {
+    std::array<uint32_t, 256> counts{};
+    for (size_t k = 0; k < size; ++k) ++counts[data[k]];
+    double sum = 0;
+    for (uint32_t c : counts)
+        if (c) sum += double(c) * std::log2(double(c));
+    double n = double(size);
+    return size ? std::log2(n) - sum / n : 0.0;
+}
+
+// Greedy with lazy evaluation on hash chains.
 void EncodeFast(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
     TBitWriter writer(out);
     if (size == 0) {
@@ -792,30 +829,48 @@ void EncodeFast(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
     region.reserve(std::min(size, RegionBytes) + 1);
     std::vector<size_t> cuts;
     auto literal = [&](size_t pos) { region.push_back({data[pos], 0}); };
+    // Positions below this are in the chains.
+    size_t entered = 0;
     size_t pos = 0;
     while (pos < size) {
         size_t regionEnd = std::min(size, pos + RegionBytes);
+        bool secondLook = ByteEntropy(data + pos, regionEnd - pos) < FastSecondLookBits;
         while (pos < regionEnd) {
             TMatch m = finder.Longest(pos, 0);
+            entered = pos + 1;
             if (m.Length < MinMatch) {
                 literal(pos++);
                 continue;
             }
-            // One byte on may start a longer match; then this byte goes out as a literal.
-            bool nextEntered = false;
-            while (m.Length < FastLazyLength && pos + 1 < size) {
-                TMatch next = finder.Longest(pos + 1, m.Length);
-                nextEntered = true;
-                if (next.Length <= m.Length) break;
-                literal(pos++);
-                m = next;
-                nextEntered = false;
+            // A match one or two bytes on may be longer by more than the literals it costs;
+            // then those bytes go out as literals.
+            while (m.Length < FastLazyLength) {
+                if (pos + 1 < size) {
+                    TMatch next = finder.Longest(pos + 1, m.Length);
+                    entered = pos + 2;
+                    if (next.Length > m.Length) {
+                        literal(pos++);
+                        m = next;
+                        continue;
+                    }
+                }
+                if (secondLook && pos + 2 < size && m.Length > MinMatch) {
+                    TMatch next = finder.Longest(pos + 2, m.Length + 1);
+                    entered = pos + 3;
+                    if (next.Length > m.Length + 1) {
+                        literal(pos++);
+                        literal(pos++);
+                        m = next;
+                        continue;
+                    }
+                }
+                break;
             }
             region.push_back({static_cast<uint16_t>(m.Length + MatchSymbolBias),
                               static_cast<uint16_t>(m.Distance - 1)});
             size_t end = pos + m.Length;
-            pos += nextEntered ? 2 : 1;
-            for (; pos < end; ++pos) finder.Insert(pos);
+            for (pos = std::max(entered, pos + 1); pos < end; ++pos) finder.Insert(pos);
+            pos = end;
         }
         cuts.clear();
         JoinRuns(region, cuts);
