@@ -11,8 +11,10 @@
 # The peers run as a process per file, so their times include starting up (for jlha, a Java
 # virtual machine). To keep that small against the work, each file is repeated until the copies
 # make at least 8 MB (the copies lie further apart than the 8 KiB window, so they compress like
-# the file itself), and the time of the same command on an empty file is taken off. Times are
-# wall-clock means; ours are lha_bench's processor times of one thread.
+# the file itself), and the time of the same command on an empty file is taken off. The peers'
+# speeds are given by wall-clock time and by processor time (user and system, all threads:
+# Java compiles and collects on threads of its own); ours are lha_bench's processor times of
+# its one thread. On a busy machine the wall-clock figures flatter us; compare processor times.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -48,18 +50,22 @@ else
   : > "$work/old.csv"
 fi
 
-# Mean wall-clock seconds of one command, by hyperfine when present, else by timed runs.
+# Mean wall-clock seconds of one command and its mean processor seconds (user plus system),
+# by hyperfine when present, else by timed runs (wall clock only, given for both).
 mean_seconds() {
   if command -v hyperfine > /dev/null; then
     hyperfine -N --warmup 1 --runs "$runs" --export-json "$work/h.json" "$1" > /dev/null 2>&1
-    sed -n 's/^ *"mean": *\([0-9.eE+-]*\),*$/\1/p' "$work/h.json" | head -n 1
+    local field
+    for field in mean user system; do
+      sed -n "s/^ *\"$field\": *\\([0-9.eE+-]*\\),*\$/\\1/p" "$work/h.json" | head -n 1
+    done | awk '{ v[NR] = $1 } END { printf "%s %.6f\n", v[1], v[2] + v[3] }'
   else
     local start end
     sh -c "$1" > /dev/null
     start=$(date +%s%N)
     for _ in $(seq "$runs"); do sh -c "$1" > /dev/null; done
     end=$(date +%s%N)
-    awk -v t=$((end - start)) -v n="$runs" 'BEGIN { printf "%.6f", t / n / 1e9 }'
+    awk -v t=$((end - start)) -v n="$runs" 'BEGIN { printf "%.6f %.6f\n", t / n / 1e9, t / n / 1e9 }'
   fi
 }
 
@@ -67,13 +73,13 @@ echo "Timing jlha and lhasa ..." >&2
 cd "$work"
 : > empty.dat
 jlha ao5 empty.lzh empty.dat > /dev/null 2>&1
-lhasa_startup=$(mean_seconds "lhasa pq empty.lzh")
-jlha_startup=$(mean_seconds "sh -c 'rm -f t.lzh; jlha aqo5 t.lzh empty.dat'")
+read -r lhasa_startup _ < <(mean_seconds "lhasa pq empty.lzh")
+read -r jlha_startup jlha_startup_cpu < <(mean_seconds "sh -c 'rm -f t.lzh; jlha aqo5 t.lzh empty.dat'")
 
 # lhasa v: "[generic]  PACKED  SIZE  RATIO  METHOD  CRC  STAMP  NAME"
 member() { lhasa v "$1" | awk -v f="$2" '$NF == f { print $2, $3, $5 }'; }
 
-# One line per file: name size method packed copies jlha-seconds lhasa-seconds
+# One line per file: name size method packed copies jlha-seconds jlha-cpu-seconds lhasa-seconds
 for f in "${files[@]}"; do
   jlha ao5 "$f.lzh" "$f" > /dev/null 2>&1
   read -r packed size method < <(member "$f.lzh" "$f")
@@ -82,12 +88,13 @@ for f in "${files[@]}"; do
   jlha ao5 "$f.xn.lzh" "$f.xn" > /dev/null 2>&1
   cmp -s <(lhasa pq "$f.xn.lzh") "$f.xn" || { echo "lhasa does not reproduce $f" >&2; exit 1; }
   # jlha adds to an existing archive, so each run writes a new one.
-  jlha_time=$(mean_seconds "sh -c 'rm -f t.lzh; jlha aqo5 t.lzh $f.xn'")
-  echo "$f $size $method $packed $copies $jlha_time $(mean_seconds "lhasa pq $f.xn.lzh")"
+  read -r jlha_time jlha_cpu < <(mean_seconds "sh -c 'rm -f t.lzh; jlha aqo5 t.lzh $f.xn'")
+  read -r lhasa_time _ < <(mean_seconds "lhasa pq $f.xn.lzh")
+  echo "$f $size $method $packed $copies $jlha_time $jlha_cpu $lhasa_time"
 done > peers.txt
 
 cat ours.csv old.csv > all.csv
-awk -F, -v lstart="$lhasa_startup" -v jstart="$jlha_startup" '
+awk -F, -v lstart="$lhasa_startup" -v jstart="$jlha_startup" -v jcstart="$jlha_startup_cpu" '
   FNR == NR {
     gsub(/"/, "")
     split($1, id, "/")
@@ -99,32 +106,33 @@ awk -F, -v lstart="$lhasa_startup" -v jstart="$jlha_startup" '
     next
   }
   {
-    f = $1; size = $2; method = $3; packed = $4; n = $5; tj = $6; tl = $7
+    f = $1; size = $2; method = $3; packed = $4; n = $5; tj = $6; tjc = $7; tl = $8
     jlha = (tj > jstart) ? n * size / (tj - jstart) / 1e6 : 0
+    jcpu[f] = (tjc > jcstart) ? n * size / (tjc - jcstart) / 1e6 : 0
     lhasa = (tl > lstart) ? n * size / (tl - lstart) / 1e6 : 0
     name[++files] = f; bytes[f] = size; meth[f] = method; jsize[f] = packed
     jmbs[f] = jlha; lmbs[f] = lhasa
   }
   END {
     print "Encoding: MB/s and packed bytes (payload without the 4-byte length prefix)"
-    printf "%-13s %9s %7s %9s %6s", "file", "bytes", "jlha", "jlha", "method"
+    printf "%-13s %9s %7s %7s %9s %6s", "file", "bytes", "jlha", "jlha", "jlha", "method"
     if (length(old)) printf " %7s %9s", "old", "old"
     printf " %7s %9s %7s %9s %7s %7s %7s %7s\n", "fast", "fast", "best", "best",
       "fast/j", "fast/j", "best/j", "best/j"
-    printf "%-13s %9s %7s %9s %6s", "", "", "MB/s", "bytes", ""
+    printf "%-13s %9s %7s %7s %9s %6s", "", "", "MB/s", "cpu", "bytes", ""
     if (length(old)) printf " %7s %9s", "MB/s", "bytes"
     printf " %7s %9s %7s %9s %7s %7s %7s %7s\n", "MB/s", "bytes", "MB/s", "bytes",
       "speed", "size", "speed", "size"
     for (k = 1; k <= files; ++k) {
       f = name[k]
-      printf "%-13s %9d %7.1f %9d %6s", f, bytes[f], jmbs[f], jsize[f], meth[f]
+      printf "%-13s %9d %7.1f %7.1f %9d %6s", f, bytes[f], jmbs[f], jcpu[f], jsize[f], meth[f]
       if (length(old)) printf " %7.1f %9d", old[f], oldSize[f]
       printf " %7.1f %9d %7.1f %9d %6.1fx %6.3f %6.1fx %6.3f\n", fast[f], fastSize[f],
-        best[f], bestSize[f], fast[f] / jmbs[f], fastSize[f] / jsize[f],
-        best[f] / jmbs[f], bestSize[f] / jsize[f]
+        best[f], bestSize[f], fast[f] / jcpu[f], fastSize[f] / jsize[f],
+        best[f] / jcpu[f], bestSize[f] / jsize[f]
       tj += jsize[f]; tf += fastSize[f]; tb += bestSize[f]; to += oldSize[f]
     }
-    printf "%-13s %9s %7s %9d %6s", "total", "", "", tj, ""
+    printf "%-13s %9s %7s %7s %9d %6s", "total", "", "", "", tj, ""
     if (length(old)) printf " %7s %9d", "", to
     printf " %7s %9d %7s %9d %7s %6.3f %7s %6.3f\n", "", tf, "", tb, "", tf / tj, "", tb / tj
     print ""
@@ -136,6 +144,7 @@ awk -F, -v lstart="$lhasa_startup" -v jstart="$jlha_startup" '
       printf "%-13s %7.1f %7.1f %6.1fx\n", f, lmbs[f], dec[f], dec[f] / lmbs[f]
     }
     print ""
-    printf "jlha and lhasa: the file repeated to at least 8 MB, less the start-up on an empty file (jlha %.0f ms, lhasa %.1f ms)\n", jstart * 1e3, lstart * 1e3
+    printf "jlha and lhasa: the file repeated to at least 8 MB, less the start-up on an empty file (jlha %.0f ms, %.0f ms cpu; lhasa %.1f ms)\n", jstart * 1e3, jcstart * 1e3, lstart * 1e3
+    print "fast/j, best/j speed: against jlha cpu (processor time against processor time)"
     print "-lh0-: jlha stored the file, as it does when -lh5- would not make it smaller"
   }' all.csv FS=' ' peers.txt
