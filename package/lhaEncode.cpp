@@ -54,6 +54,8 @@ constexpr size_t FastLazyLength = 256;
 // many bits each (text, documents). In pictures and machine code two literals cost more than
 // a slightly longer match saves.
 constexpr double FastSecondLookBits = 5.0;
+// Positions further into a match than this go into the long chains only.
+constexpr size_t FastInsertAll = 64;
 // Fast builds its blocks of runs of this many symbols, joining each run to the block before
 // while that is estimated cheaper than a block of its own.
 constexpr size_t FastRunSymbols = 4096;
@@ -344,6 +346,13 @@ public:
         Enter(pos, t, s, l);
     }
 
+    // Enters pos into the long chains only.
+    void InsertLong(size_t pos) {
+        if (Size - pos < LongKey) return;
+        int32_t cand;
+        Link(Long, pos, LongHash(Data + pos), cand);
+    }
+
     // Enters pos and writes the nearest match of each length above shorter that it finds to
     // out, in increasing length; returns their number.
     int Find(size_t pos, size_t shorter, TMatch* out) {
@@ -370,10 +379,30 @@ public:
         return found;
     }
 
-    // The longest match above shorter that Find finds (length 0 for none).
+    // Enters pos and returns the longest match above shorter (length 0 for none). The long
+    // chain is walked first: where it finds a match of LongKey bytes or more, the short chain
+    // has nothing longer to offer, and on documents that saves most of the walking.
     TMatch Longest(size_t pos, size_t shorter) {
-        int n = Find(pos, shorter, Found.data());
-        return n ? Found[n - 1] : TMatch{0, 0};
+        int32_t candThree, candShort, candLong;
+        Enter(pos, candThree, candShort, candLong);
+        size_t limit = std::min<size_t>(MaxMatch, Size - pos);
+        if (limit < MinMatch || shorter >= limit) return {0, 0};
+        size_t nice = std::min(Nice, limit);
+        size_t best = std::max<size_t>(shorter, MinMatch - 1);
+        int found = 0;
+        Walk(Long, pos, candLong, LongDepth, limit, nice, best, Found.data(), found);
+        if (best < LongKey) {
+            if (candThree >= 0 && pos - static_cast<size_t>(candThree) <= DictSize) {
+                size_t len = MatchLength(Data + candThree, Data + pos, 0, limit);
+                if (len > best) {
+                    best = len;
+                    Found[found++] = {static_cast<uint16_t>(len),
+                                      static_cast<uint16_t>(pos - static_cast<size_t>(candThree))};
+                }
+            }
+            Walk(Short, pos, candShort, ShortDepth, limit, nice, best, Found.data(), found);
+        }
+        return found ? Found[found - 1] : TMatch{0, 0};
     }
 
 private:
@@ -400,12 +429,16 @@ private:
         uint32_t four = three | uint32_t(p[3]) << 24;
         Link(Short, pos, (four * 2246822519u) >> (32 - HashBits), candShort);
         if (left < LongKey) return;
+        Link(Long, pos, LongHash(p), candLong);
+    }
+
+    uint32_t LongHash(const uint8_t* p) const {
         uint64_t a;
         uint32_t b;
         std::memcpy(&a, p, 8);
         std::memcpy(&b, p + 8, 4);
         uint64_t h = (a * 0x9e3779b97f4a7c15ull) ^ (uint64_t(b) * 0xc2b2ae3d27d4eb4full);
-        Link(Long, pos, static_cast<uint32_t>((h ^ (h >> 29)) >> (64 - HashBits)), candLong);
+        return static_cast<uint32_t>((h ^ (h >> 29)) >> (64 - HashBits));
     }
 
     void Link(TChains& chains, size_t pos, uint32_t h, int32_t& cand) {
@@ -869,8 +902,11 @@ void EncodeFast(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
             region.push_back({static_cast<uint16_t>(m.Length + MatchSymbolBias),
                               static_cast<uint16_t>(m.Distance - 1)});
             size_t end = pos + m.Length;
-            for (pos = std::max(entered, pos + 1); pos < end; ++pos) finder.Insert(pos);
-            pos = end;
+            // Deep inside a long match only the long chains learn the positions: other copies of
+            // the same bytes serve the short matches.
+            size_t all = std::min(end, pos + FastInsertAll);
+            for (pos = std::max(entered, pos + 1); pos < all; ++pos) finder.Insert(pos);
+            for (; pos < end; ++pos) finder.InsertLong(pos);
         }
         cuts.clear();
         JoinRuns(region, cuts);
