@@ -2,6 +2,7 @@
 
 #include "engine/vengineAssets.h"
 #include "engine/vengineDocs.h"
+#include "logic/ItemDocuments.h"
 #include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "sound/sound.h"
@@ -173,5 +174,6 @@ void FreeGame() {
     WorldState.Game = nullptr;
     WorldState.GameDocument.reset();
     WorldState.Package.reset();
+    GameItemDocuments().Clear();
     WorldState.Frustum.reset();
 }
