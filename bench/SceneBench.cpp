@@ -223,11 +223,26 @@ int RunScene(const TSceneCase& c, const std::string& package, int frames, int gr
         f.FirstFrameMs = NowMs() - start;
         f.FirstFrameCpuMs = ThreadCpuMs() - startCpu;
     };
+    // Where the first frame's processor time goes, on the error stream.
+    double phase = ThreadCpuMs();
+    std::vector<std::pair<const char*, double>> phases;
+    auto done = [&](const char* what) {
+        const double now = ThreadCpuMs();
+        phases.emplace_back(what, now - phase);
+        phase = now;
+    };
     LoadGame();
+    done("LoadGame");
     LoadScene(WorldState.StartSceneId);
+    done("LoadScene");
     StartGame();
+    done("StartGame");
     DrawFrame();
     Finish();
+    done("first DrawFrame");
+    std::fprintf(stderr, "%s first frame, main thread ms:", c.Name);
+    for (const auto& [what, ms] : phases) std::fprintf(stderr, " %s %.1f", what, ms);
+    std::fprintf(stderr, "\n");
     f.FirstClickMs = TimedClick();
     f.SecondClickMs = TimedClick();
 

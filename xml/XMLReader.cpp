@@ -200,7 +200,12 @@ void TXMLReader::ParseElementBody(TXMLNode& node) {
     if (Current != '>') Raise("Tag not terminated properly");
     Advance();
     ParseContent(node);
-    node.Value = Trim(node.Value);
+    // Most values have no whitespace around them and stay as they are.
+    const std::string_view value = node.Value;
+    size_t first = 0, end = value.size();
+    while (first < end && IsXmlWhitespace(value[first])) ++first;
+    while (end > first && IsXmlWhitespace(value[end - 1])) --end;
+    if (first > 0 || end < value.size()) node.Value = std::string(value.substr(first, end - first));
     if (!ParseEndTag(node)) Raise("No ending tag for " + node.Name);
 }
 
