@@ -247,6 +247,13 @@ std::string TXMLReader::ParseAttValue(const std::string& element) {
 
 void TXMLReader::ParseContent(TXMLNode& node) {
     for (;;) {
+        // The two most common tags need no trying of the others: an element begins with a
+        // name, and "</" ends the content.
+        if (Current == '<') {
+            const std::string_view ahead = Ahead();
+            if (ahead.size() >= 2 && ahead[1] == '/') break;
+            if (ahead.size() >= 2 && IsXmlNameStart(ahead[1]) && ParseElement(node)) continue;
+        }
         if (ParseCDATA(node) || ParsePI(node) || ParseComment() || ParseElement(node) ||
             ParseCharData(node))
             continue;
@@ -338,6 +345,17 @@ bool TXMLReader::ParsePI(TXMLNode& parent) {
 }
 
 bool TXMLReader::ParseEndTag(TXMLNode& node) {
+    // The matching end tag, ended before the text is, is passed over whole.
+    if (const std::string_view ahead = Ahead(); ahead.size() > node.Name.size() + 3 &&
+                                                 ahead.starts_with("</") &&
+                                                 ahead.substr(2).starts_with(node.Name) &&
+                                                 !IsXmlNameChar(ahead[node.Name.size() + 2])) {
+        Skip(node.Name.size() + 2);
+        SkipWhitespace();
+        if (Current != '>') Raise("End tag missing \">\"");
+        NextChar();
+        return true;
+    }
     std::string name;
     if (!MatchLiteral("</") || !ReadName(name)) return false;
     if (name != node.Name)
