@@ -11,9 +11,7 @@
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
-#include <cmath>
 #include <filesystem>
-#include <limits>
 
 TWorldState WorldState;
 
@@ -32,15 +30,8 @@ namespace {
 // Every value drawing, picking and the scene start read from an item, read once here so that
 // a damaged world stops the game at once with a clear message instead of in the middle of
 // play.
-bool InFloatRange(const std::array<float, 3>& v) {
-    for (const float f : v)
-        if (std::fabs(f) >= std::numeric_limits<float>::max()) return false;
-    return true;
-}
-
 // Whether the item's record, which the first frame needs anyway, shows every value below
-// read and converted. The document reader refuses numbers beyond the float range, which the
-// record keeps as infinity: those items, and any with something missing, go through the
+// read and converted. Items with something missing or out of range go through the document
 // reader, which raises the message for the first fault.
 bool RecordIsWhole(int index) {
     const TItemRecord& r = ItemRecord(index);
