@@ -248,11 +248,12 @@ std::string TXMLReader::ParseAttValue(const std::string& element) {
 void TXMLReader::ParseContent(TXMLNode& node) {
     for (;;) {
         // The two most common tags need no trying of the others: an element begins with a
-        // name, and "</" ends the content.
-        if (Current == '<') {
-            const std::string_view ahead = Ahead();
-            if (ahead.size() >= 2 && ahead[1] == '/') break;
-            if (ahead.size() >= 2 && IsXmlNameStart(ahead[1]) && ParseElement(node)) continue;
+        // name, and "</" ends the content. Near the end of the text a cut literal counts as
+        // matched (see MatchLiteral), so there the others are tried in order.
+        if (const std::string_view ahead = Ahead();
+            Current == '<' && ahead.size() > std::string_view("<![CDATA[").size()) {
+            if (ahead[1] == '/') break;
+            if (IsXmlNameStart(ahead[1]) && ParseElement(node)) continue;
         }
         if (ParseCDATA(node) || ParsePI(node) || ParseComment() || ParseElement(node) ||
             ParseCharData(node))
