@@ -79,6 +79,7 @@ TEST_F(WindowTest, MenusAndToolButtonsOfferOnlyWhatWorks) {
         {"File", "Open Recent", false},
         {"File", "Save", false},
         {"File", "Save As...", false},
+        {"File", "Export...", false},
         {"File", "E&xit", true},
         {"Edit", "Undo", false},
         {"Edit", "Redo", false},
