@@ -43,20 +43,53 @@ if [ ! -f "$prefix/lib/liblua.a" ]; then
   cp lua-5.4.4/src/liblua.a "$prefix/lib/"
 fi
 
+# libogg's and libvorbis' CMake checks cannot run under emscripten ("No 16 bit type found"):
+# their few sources are compiled directly, with the type header their configure would write.
 if [ ! -f "$prefix/lib/libogg.a" ]; then
   unpack libogg libogg-1.3.5
-  emcmake cmake -S libogg-1.3.5 -B ogg-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DINSTALL_DOCS=OFF >/dev/null
-  nice cmake --build ogg-build -j2
-  cmake --install ogg-build >/dev/null
+  mkdir -p "$prefix/include/ogg" "$prefix/lib" ogg-build
+  cp libogg-1.3.5/include/ogg/ogg.h libogg-1.3.5/include/ogg/os_types.h "$prefix/include/ogg/"
+  cat > "$prefix/include/ogg/config_types.h" <<'H'
+#ifndef __CONFIG_TYPES_H__
+#define __CONFIG_TYPES_H__
+#include <stdint.h>
+typedef int16_t ogg_int16_t;
+typedef uint16_t ogg_uint16_t;
+typedef int32_t ogg_int32_t;
+typedef uint32_t ogg_uint32_t;
+typedef int64_t ogg_int64_t;
+typedef uint64_t ogg_uint64_t;
+#endif
+H
+  for f in bitwise framing; do
+    nice emcc -O2 -I"$prefix/include" -c "libogg-1.3.5/src/$f.c" -o "ogg-build/$f.o"
+  done
+  emar rcs "$prefix/lib/libogg.a" ogg-build/*.o
 fi
 
 if [ ! -f "$prefix/lib/libvorbisfile.a" ]; then
   unpack libvorbis libvorbis-1.3.7
-  emcmake cmake -S libvorbis-1.3.7 -B vorbis-build -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DCMAKE_PREFIX_PATH="$prefix" \
-    -DOGG_INCLUDE_DIR="$prefix/include" -DOGG_LIBRARY="$prefix/lib/libogg.a" >/dev/null
-  nice cmake --build vorbis-build -j2
-  cmake --install vorbis-build >/dev/null
+  mkdir -p "$prefix/include/vorbis" vorbis-build
+  cp libvorbis-1.3.7/include/vorbis/*.h "$prefix/include/vorbis/"
+  for f in analysis bitrate block codebook envelope floor0 floor1 info lookup lpc lsp mapping0 \
+           mdct psy registry res0 sharedbook smallft synthesis window; do
+    nice emcc -O2 -I"$prefix/include" -Ilibvorbis-1.3.7/lib -c "libvorbis-1.3.7/lib/$f.c" \
+      -o "vorbis-build/$f.o"
+  done
+  emar rcs "$prefix/lib/libvorbis.a" vorbis-build/*.o
+  nice emcc -O2 -I"$prefix/include" -Ilibvorbis-1.3.7/lib -c libvorbis-1.3.7/lib/vorbisfile.c \
+    -o vorbis-build/vorbisfile.o
+  emar rcs "$prefix/lib/libvorbisfile.a" vorbis-build/vorbisfile.o
 fi
+
+# pkg-config files for the kit's CMake, which finds these libraries through pkg-config.
+mkdir -p "$prefix/lib/pkgconfig"
+pc() {
+  printf 'Name: %s\nDescription: %s built for the browser from Debian sources\nVersion: %s\nCflags: -I%s\nLibs: -L%s %s\n' \
+    "$1" "$1" "$2" "$prefix/include" "$prefix/lib" "$3" > "$prefix/lib/pkgconfig/$1.pc"
+}
+pc lua5.4 5.4.4 -llua
+pc ogg 1.3.5 -logg
+pc vorbis 1.3.7 "-lvorbis -logg"
+pc vorbisfile 1.3.7 "-lvorbisfile -lvorbis -logg"
 echo "web libraries in $prefix"
