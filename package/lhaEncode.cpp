@@ -480,9 +480,13 @@ private:
 };
 
 // log2 of a positive float to about 0.01: the exponent, and a parabola through the mantissa.
+// (memcpy rather than std::bit_cast: the browser build's C++ library has no bit_cast.)
 inline float FastLog2(float x) {
-    uint32_t bits = std::bit_cast<uint32_t>(x);
-    float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u); // 1 <= m < 2
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint32_t mantissa = (bits & 0x007fffffu) | 0x3f800000u;
+    float m; // 1 <= m < 2
+    std::memcpy(&m, &mantissa, sizeof m);
     return static_cast<float>(static_cast<int>(bits >> 23) - 128) +
            (-0.34484843f * m + 2.02466578f) * m - 0.67487759f;
 }
