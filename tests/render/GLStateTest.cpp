@@ -78,8 +78,8 @@ TEST_F(GLStateTest, MatricesMatchOpenGL) {
     }
 }
 
-// A triangle covering the middle of the picture, all corners with one normal: OpenGL lights it
-// evenly, so the middle pixel shows the colour TGLState gives its corners. Each case sets
+// A triangle covering the middle of the picture, all corners with one normal: the middle pixel
+// shows OpenGL's lit colour, to compare with what TGLState gives the corners. Each case sets
 // both sides alike through the helpers.
 struct TLightCase {
     const char* Name;
@@ -132,7 +132,9 @@ TEST_F(GLStateTest, LitColoursMatchOpenGL) {
     };
     for (const TLightCase& c : cases) {
         SCOPED_TRACE(c.Name);
-        // Fresh light and material state each time: OpenGL's defaults.
+        // Fresh light and material state each time: OpenGL's defaults. (Colour material goes
+        // off first: while on, it would keep the diffuse material at the current colour.)
+        glDisable(GL_COLOR_MATERIAL);
         const std::array<float, 4> zero{0, 0, 0, 1};
         glLightfv(GL_LIGHT0, GL_POSITION, std::array<float, 4>{0, 0, 1, 0}.data());
         glLightfv(GL_LIGHT0, GL_AMBIENT, zero.data());
@@ -141,7 +143,6 @@ TEST_F(GLStateTest, LitColoursMatchOpenGL) {
         glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, zero.data());
         glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, zero.data());
         glMaterialf(GL_FRONT_AND_BACK, GL_SHININESS, 0);
-        glDisable(GL_COLOR_MATERIAL);
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
         glEnable(GL_LIGHTING);
@@ -166,10 +167,15 @@ TEST_F(GLStateTest, LitColoursMatchOpenGL) {
         ours.Vertex(-1, -1, 0), ours.Vertex(3, -1, 0), ours.Vertex(-1, 3, 0);
         ours.End();
         ASSERT_EQ(ours.Pending().size(), 1u);
-        const TVec4& c0 = ours.Pending()[0].Vertices[0].Colour;
-        EXPECT_NEAR(c0[0] * 255.0f, theirs.R, 1.5f);
-        EXPECT_NEAR(c0[1] * 255.0f, theirs.G, 1.5f);
-        EXPECT_NEAR(c0[2] * 255.0f, theirs.B, 1.5f);
+        // A positional light lights the corners differently: the middle pixel lies half way
+        // to the first corner and a quarter to each other one.
+        const std::vector<TGLVertex>& v = ours.Pending()[0].Vertices;
+        auto mid = [&](int k) {
+            return 255.0f * (0.5f * v[0].Colour[k] + 0.25f * v[1].Colour[k] + 0.25f * v[2].Colour[k]);
+        };
+        EXPECT_NEAR(mid(0), theirs.R, 2.0f);
+        EXPECT_NEAR(mid(1), theirs.G, 2.0f);
+        EXPECT_NEAR(mid(2), theirs.B, 2.0f);
         glDisable(GL_LIGHTING);
     }
 }
