@@ -739,6 +739,19 @@ private:
     bool FReloadQueued = false;
     // ---- end of the package as a file ----
 
+    // ---- Export (Unit1Export.cpp): File > Export... makes the game a folder that players run
+    // without the kit. ----
+public slots:
+    void Export1Click();
+
+public:
+    QAction* Export1 = nullptr;
+    QFileDialog* ExportDialog1 = nullptr;
+
+private:
+    void CreateExport();
+    // ---- end of export ----
+
     // ---- Music and scripts (Unit1Media.cpp): the "Music" and "Scripts" library pages; the
     // documents are MediaDocs'. ----
 public slots:

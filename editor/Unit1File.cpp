@@ -79,6 +79,7 @@ void TForm1::CreateFileCommands() {
 
     NewDialog1 = PackageDialog(this, "NewDialog1", "New Game");
     SaveAsDialog1 = PackageDialog(this, "SaveAsDialog1", "Save Game As");
+    CreateExport();
 
     addToolBarBreak();
     PackageBar = new QToolBar("Package", this);
@@ -197,6 +198,7 @@ void TForm1::UpdatePackageState() {
     setWindowModified(!pending.empty());
     Save1->setEnabled(open);
     SaveAs1->setEnabled(open);
+    Export1->setEnabled(open);
     const QString note = notes.join("\n");
     if (PackageNote->text() != note) PackageNote->setText(note);
     PackageBar->setVisible(!note.isEmpty());
