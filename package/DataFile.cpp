@@ -57,7 +57,7 @@ constexpr int64_t LargestImageSide = 8192;
 // More records than any game holds; the index of a hostile package stays within memory.
 constexpr size_t MaxRecords = 1000000;
 
-std::string ProgramEntryBeingRead;
+thread_local std::string ProgramEntryBeingRead;
 TPackageWaiter* ReadWaiter = nullptr;
 
 std::string EntryKey(const std::string& folder, const std::string& name) {

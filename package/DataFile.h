@@ -53,8 +53,9 @@ int64_t EntrySizeLimit(const std::string& folder);
 // The largest of those limits: the most any entry can hold.
 int64_t MaxEntrySize();
 
-// The entry the last read of any store in this program was for ("folder/name"), so that a
-// program that runs out of memory while parsing can say what it was reading.
+// The entry the last read of any store on this thread was for ("folder/name"), so that a
+// program that runs out of memory while parsing can say what it was reading. Per thread: the
+// editor reads and writes the package on several.
 const std::string& EntryBeingRead();
 // What a program entry says when memory ran out: "Out of memory while reading package entry
 // "worlds/world1.xml"." (or just "Out of memory." before any entry was read).
