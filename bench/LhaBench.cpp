@@ -30,10 +30,10 @@ void Decode(benchmark::State& state, const TCorpusFile* file) {
     SetCounters(state, *file, packed);
 }
 
-void Encode(benchmark::State& state, const TCorpusFile* file) {
+void Encode(benchmark::State& state, const TCorpusFile* file, TLhaEffort effort) {
     std::vector<uint8_t> packed;
     for (auto _ : state) {
-        packed = LhaCompress(file->Bytes.data(), file->Bytes.size());
+        packed = LhaCompress(file->Bytes.data(), file->Bytes.size(), effort);
         benchmark::DoNotOptimize(packed.data());
     }
     SetCounters(state, *file, packed);
@@ -53,7 +53,11 @@ int main(int argc, char** argv) {
     for (const TCorpusFile& f : corpus) {
         benchmark::RegisterBenchmark(("LhaDecode/" + f.Name).c_str(), Decode, &f)
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("LhaEncode/" + f.Name).c_str(), Encode, &f)
+        benchmark::RegisterBenchmark(("LhaEncodeFast/" + f.Name).c_str(), Encode, &f,
+                                     TLhaEffort::Fast)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("LhaEncodeBest/" + f.Name).c_str(), Encode, &f,
+                                     TLhaEffort::Best)
             ->Unit(benchmark::kMillisecond);
     }
     benchmark::Initialize(&argc, argv);

@@ -1,6 +1,9 @@
 #include "bench/LhaCorpus.h"
 
 #include "common/Stream.h"
+#include "tools/gen/GameDocuments.h"
+#include "tools/gen/ImageWriter.h"
+#include "tools/gen/Textures.h"
 
 #include <algorithm>
 #include <cctype>
@@ -347,12 +350,67 @@ std::vector<uint8_t> MakeCorpusRandom() {
     return b;
 }
 
+std::vector<uint8_t> MakeCorpusTga() {
+    return EncodeTga(BrickTexture(512), 24, false);
+}
+
+std::vector<uint8_t> MakeCorpusLargeWorld() {
+    static const char* const types[] = {ItemType::Cube, ItemType::Plane, ItemType::Pyramid,
+                                        ItemType::Cylinder, ItemType::Trigger};
+    static const char* const bitmaps[] = {"brick.tga", "crate.tga", "grass.tga", "metal.tga",
+                                          "tile.tga"};
+    TRandom rnd(6);
+    // Placed by hand in the editor: positions and angles on a coarse grid of its steps.
+    auto coordinate = [&](int steps) {
+        return static_cast<int>(rnd.Below(2 * static_cast<uint32_t>(steps) + 1)) - steps;
+    };
+    TScene scene;
+    scene.Id = 1;
+    scene.Name = "Town";
+    scene.World = 1;
+    TWorldItem light;
+    light.Id = 1;
+    light.Name = "light1";
+    light.Type = ItemType::Light;
+    light.Position = {100, 100, 100};
+    scene.Items.push_back(light);
+    for (int id = 2; id <= 20001; ++id) {
+        TWorldItem item;
+        item.Id = id;
+        item.Type = types[rnd.Below(5)];
+        item.Name = std::string(item.Type) + "nr" + std::to_string(id);
+        for (char& c : item.Name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        item.Position = {coordinate(4000) * 0.05, coordinate(200) * 0.05,
+                         coordinate(4000) * 0.05};
+        item.Rotate = TXyz{0, 15.0 * coordinate(12), 0};
+        item.Scale = TXyz{1 + 0.5 * rnd.Below(8), 1 + 0.5 * rnd.Below(4), 1 + 0.5 * rnd.Below(8)};
+        if (rnd.Below(3)) item.Texture = TTextureRef{bitmaps[rnd.Below(5)], 1, 1};
+        TMaterial m;
+        m.Diffuse = {static_cast<int>(rnd.Below(256)), static_cast<int>(rnd.Below(256)),
+                     static_cast<int>(rnd.Below(256)), 255};
+        m.Shininess = static_cast<int>(rnd.Below(4)) * 32;
+        item.Color = m;
+        item.Collideable = rnd.Below(2) != 0;
+        item.Walkable = rnd.Below(4) == 0;
+        item.Visible = rnd.Below(16) != 0;
+        if (rnd.Below(20) == 0) item.Sound = "drip.wav";
+        scene.Items.push_back(std::move(item));
+    }
+    TGame game;
+    game.Scenes.push_back(std::move(scene));
+    for (TEntry& e : GameEntries(game))
+        if (e.Name == WorldEntryName(1)) return std::move(e.Data);
+    return {};
+}
+
 std::vector<TCorpusFile> MakeCorpus() {
     return {{"text.txt", MakeCorpusText()},
             {"world.xml", MakeCorpusXml()},
             {"image.bmp", MakeCorpusImage()},
             {"binary.exe", MakeCorpusBinary()},
-            {"random.bin", MakeCorpusRandom()}};
+            {"random.bin", MakeCorpusRandom()},
+            {"texture.tga", MakeCorpusTga()},
+            {"world20k.xml", MakeCorpusLargeWorld()}};
 }
 
 void WriteCorpus(const std::string& folder) {

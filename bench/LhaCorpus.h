@@ -1,5 +1,5 @@
 #pragma once
-// The fixed corpus on which the codec is measured: five inputs of the kinds a game package
+// The fixed corpus on which the codec is measured: seven inputs of the kinds a game package
 // holds, generated from fixed seeds so that every run, and every tool it is compared with,
 // sees the same bytes.
 #include <cstdint>
@@ -22,6 +22,11 @@ std::vector<uint8_t> MakeCorpusImage();
 std::vector<uint8_t> MakeCorpusBinary();
 // Uniformly random bytes, 128 KB.
 std::vector<uint8_t> MakeCorpusRandom();
+// A 512 x 512 brick texture as an uncompressed 24-bit TGA, as the generator writes them.
+std::vector<uint8_t> MakeCorpusTga();
+// The world document of a scene of 20,000 objects, written as the generator and the editor
+// write it: the size at which the editor's saves are measured.
+std::vector<uint8_t> MakeCorpusLargeWorld();
 
 std::vector<TCorpusFile> MakeCorpus();
 // Writes every corpus file into the folder, which must exist.

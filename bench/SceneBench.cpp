@@ -16,7 +16,8 @@
 // and the main thread's processor time);
 // the clicks are the main thread's processor time of two PickItem calls at the middle of the
 // picture; RSS is the resident memory after the measured frames and its peak; KB/frame how
-// much RSS grew per frame over the --growth frames.
+// much RSS grew per frame over the --growth frames; calls/fr the system calls the package store
+// made per measured frame.
 #include "engine/vengine.h"
 #include "interface/gui.h"
 #include "logic/vlogic.h"
@@ -47,12 +48,21 @@ struct TSceneCase {
     int Count;
     bool Behind;   // all items behind the camera: nothing is drawn
     bool Textured; // every item shows the one shared 128 by 128 TGA
+    int InView = -1;   // with Count: only the first InView items before the camera, -1 all
+    int Documents = 0; // items that have an item-events document, the floor's last of them
 };
 
 constexpr TSceneCase Cases[] = {
-    {"n100", 100, false, false},         {"n1000", 1000, false, false},
-    {"n5000", 5000, false, false},       {"n5000-behind", 5000, true, false},
-    {"n1000-textured", 1000, false, true}, {"n5000-textured", 5000, false, true},
+    {"n100", 100, false, false},
+    {"n1000", 1000, false, false},
+    {"n5000", 5000, false, false},
+    {"n5000-behind", 5000, true, false},
+    {"n1000-textured", 1000, false, true},
+    {"n5000-textured", 5000, false, true},
+    // The floor's document is found last when documents are looked up in package order.
+    {"n2000-docs2000", 2000, false, false, 1000, 2000},
+    {"n20000", 20000, false, false, 5000, 0},
+    {"n20000-docs10000", 20000, false, false, 5000, 10000},
 };
 
 constexpr const char* TextureName = "shared.tga";
@@ -110,9 +120,14 @@ TGame SceneGame(const TSceneCase& c) {
     floor.Walkable = true;
     scene.Items.push_back(floor);
     constexpr int PerRow = 25;
-    const int rows = (c.Count + PerRow - 1) / PerRow;
+    const int inView = c.InView < 0 ? c.Count : c.InView;
     for (int i = 0; i < c.Count; ++i) {
-        const int row = i / PerRow, column = i % PerRow;
+        // Items past InView go behind the camera in the same layout.
+        const bool behind = c.Behind || i >= inView;
+        const int k = i < inView ? i : i - inView;
+        const int placed = i < inView ? inView : c.Count - inView;
+        const int rows = (placed + PerRow - 1) / PerRow;
+        const int row = k / PerRow, column = k % PerRow;
         const double distance = 10.0 + 160.0 * row / (rows > 1 ? rows - 1 : 1);
         // The view is 30 degrees high and 40 wide: a row spans most of its width.
         const double half = distance * 0.25;
@@ -121,7 +136,7 @@ TGame SceneGame(const TSceneCase& c) {
         item.Type = i % 2 ? ItemType::Plane : ItemType::Cube;
         item.Name = (i % 2 ? "planenr" : "cubenr") + std::to_string(item.Id);
         item.Position = {-half + 2 * half * column / (PerRow - 1), 2 + (row % 5 - 2) * distance * 0.04,
-                         c.Behind ? distance : -distance};
+                         behind ? distance : -distance};
         item.Rotate = TXyz{0, static_cast<double>((i * 37) % 90), 0};
         item.Scale = TXyz{1 + distance / 60, 1 + distance / 60, i % 2 ? 0 : 1 + distance / 60};
         TMaterial m;
@@ -136,6 +151,21 @@ TGame SceneGame(const TSceneCase& c) {
     TGame game;
     game.Description = "Scene bench";
     game.Author = "bench";
+    // Item-events documents with a look event each, for the items in reverse scene order and
+    // then the floor: the items near the camera, which clicks hit, and the floor the player
+    // stands on come last in the package.
+    for (int i = 0; i < c.Documents; ++i) {
+        const size_t index = i + 1 < c.Documents ? static_cast<size_t>(c.Documents - i) : 1;
+        const TWorldItem& of = scene.Items[index];
+        TItemEvents doc;
+        doc.Number = i + 1;
+        doc.World = 1;
+        doc.WorldId = of.Id;
+        doc.Name = of.Name;
+        doc.Description = "Item " + of.Name;
+        doc.Verbs.Look = 1;
+        game.Items.push_back(doc);
+    }
     game.Scenes.push_back(scene);
     return game;
 }
@@ -149,7 +179,7 @@ void WriteScenePackage(const TSceneCase& c, const std::string& path) {
 
 struct TFigures {
     double WorkMs = 0, WallMs = 0, FirstFrameMs = 0, FirstFrameCpuMs = 0, FirstClickMs = 0, SecondClickMs = 0;
-    double RssMb = 0, PeakMb = 0, GrowthKbPerFrame = 0;
+    double RssMb = 0, PeakMb = 0, GrowthKbPerFrame = 0, CallsPerFrame = 0;
     int Drawn = 0;
 };
 
@@ -193,11 +223,26 @@ int RunScene(const TSceneCase& c, const std::string& package, int frames, int gr
         f.FirstFrameMs = NowMs() - start;
         f.FirstFrameCpuMs = ThreadCpuMs() - startCpu;
     };
+    // Where the first frame's processor time goes, on the error stream.
+    double phase = ThreadCpuMs();
+    std::vector<std::pair<const char*, double>> phases;
+    auto done = [&](const char* what) {
+        const double now = ThreadCpuMs();
+        phases.emplace_back(what, now - phase);
+        phase = now;
+    };
     LoadGame();
+    done("LoadGame");
     LoadScene(WorldState.StartSceneId);
+    done("LoadScene");
     StartGame();
+    done("StartGame");
     DrawFrame();
     Finish();
+    done("first DrawFrame");
+    std::fprintf(stderr, "%s first frame, main thread ms:", c.Name);
+    for (const auto& [what, ms] : phases) std::fprintf(stderr, " %s %.1f", what, ms);
+    std::fprintf(stderr, "\n");
     f.FirstClickMs = TimedClick();
     f.SecondClickMs = TimedClick();
 
@@ -205,8 +250,10 @@ int RunScene(const TSceneCase& c, const std::string& package, int frames, int gr
     Finish();
     const double wallStart = NowMs();
     const double cpuStart = ThreadCpuMs();
+    const uint64_t callsStart = PackageSystemCalls();
     for (int i = 0; i < frames; ++i) DrawFrame();
     f.WorkMs = (ThreadCpuMs() - cpuStart) / frames;
+    f.CallsPerFrame = static_cast<double>(PackageSystemCalls() - callsStart) / frames;
     Finish();
     f.WallMs = (NowMs() - wallStart) / frames;
     f.RssMb = MemoryMb("VmRSS:");
@@ -220,18 +267,18 @@ int RunScene(const TSceneCase& c, const std::string& package, int frames, int gr
     FreeGame();
     WorldState.SwapBuffers = nullptr;
 
-    std::printf("%-15s %6d %9.2f %9.2f %9.1f %9.1f %9.2f %9.2f %8.1f %8.1f", c.Name, f.Drawn,
-                f.WorkMs, f.WallMs, f.FirstFrameMs, f.FirstFrameCpuMs, f.FirstClickMs,
-                f.SecondClickMs, f.RssMb, f.PeakMb);
+    std::printf("%-17s %6d %9.2f %9.2f %9.1f %9.1f %9.2f %9.2f %8.1f %8.1f %9.1f", c.Name,
+                f.Drawn, f.WorkMs, f.WallMs, f.FirstFrameMs, f.FirstFrameCpuMs, f.FirstClickMs,
+                f.SecondClickMs, f.RssMb, f.PeakMb, f.CallsPerFrame);
     if (growthFrames > 0) std::printf(" %9.2f", f.GrowthKbPerFrame);
     std::printf("\n");
     return 0;
 }
 
 void Header(bool growth) {
-    std::printf("%-15s %6s %9s %9s %9s %9s %9s %9s %8s %8s%s\n", "scene", "drawn", "work ms",
+    std::printf("%-17s %6s %9s %9s %9s %9s %9s %9s %8s %8s %9s%s\n", "scene", "drawn", "work ms",
                 "wall ms", "first ms", "first cpu", "click1 ms", "click2 ms", "RSS MB", "peak MB",
-                growth ? " KB/frame" : "");
+                "calls/fr", growth ? " KB/frame" : "");
 }
 
 const TSceneCase* FindCase(const std::string& name) {

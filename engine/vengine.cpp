@@ -2,6 +2,8 @@
 
 #include "engine/vengineAssets.h"
 #include "engine/vengineDocs.h"
+#include "engine/vengineItems.h"
+#include "logic/ItemDocuments.h"
 #include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "sound/sound.h"
@@ -28,9 +30,27 @@ namespace {
 // Every value drawing, picking and the scene start read from an item, read once here so that
 // a damaged world stops the game at once with a clear message instead of in the middle of
 // play.
+// Whether the item's record, which the first frame needs anyway, shows every value below
+// read and converted. Items with something missing or out of range go through the document
+// reader, which raises the message for the first fault.
+bool RecordIsWhole(int index) {
+    const TItemRecord& r = ItemRecord(index);
+    if (!r.HasType || !r.IdOk || !r.PositionOk || !InFloatRange(r.Position)) return false;
+    if (r.Type != TItemType::Light && !r.Node->FindChild("name")) return false;
+    if (r.HasRotate && !(r.RotateOk && InFloatRange(r.Rotate))) return false;
+    if (r.HasScale && !(r.ScaleOk && InFloatRange(r.Scale))) return false;
+    if (r.HasColor && !r.ColorOk) return false;
+    if (r.HasTexture && !(r.Node->FindPath("texture/bitmap") && r.TextureScaleOk &&
+                          InFloatRange(r.TextureScale)))
+        return false;
+    if (r.HasSound && r.Sound == TSoundState::Missing) return false;
+    return r.Type != TItemType::Mesh || r.HasMeshName;
+}
+
 void CheckWorldItems() {
     TXMLNode& world = *WorldState.World;
     for (int i = 0; i < world.ChildCount(); ++i) {
+        if (RecordIsWhole(i)) continue;
         const TElementReader item = WorldItem(i);
         const std::string type = item.Text("type");
         item.Int("id");
@@ -173,5 +193,6 @@ void FreeGame() {
     WorldState.Game = nullptr;
     WorldState.GameDocument.reset();
     WorldState.Package.reset();
+    GameItemDocuments().Clear();
     WorldState.Frustum.reset();
 }

@@ -4,6 +4,7 @@
 #include "engine/vengineDocs.h"
 #include "interface/gui.h"
 #include "log/Logger.h"
+#include "logic/ItemDocuments.h"
 #include "logic/vlogic.h"
 #include "xml/xml.h"
 
@@ -191,6 +192,8 @@ void StartGame() {
     WorldState.PickWarmUpPending = !WorldState.EditorViewMode;
 
     if (!WorldState.EditorViewMode) {
+        // Collisions and clicks find item documents from the first frame on.
+        if (WorldState.Package) GameItemDocuments().Prepare(*WorldState.Package);
         StartSceneMusic();
         RunSceneStartEvent("StartGame");
     }

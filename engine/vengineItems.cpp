@@ -5,7 +5,9 @@
 #include "xml/Strlib.h"
 #include "xml/xml.h"
 
+#include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <string_view>
 
 namespace {
@@ -237,6 +239,12 @@ const std::array<float, 3>& RequireTextureScale(const TItemRecord& item, int ind
 TSoundState RequireSoundState(const TItemRecord& item, int index) {
     if (item.Sound == TSoundState::Missing) RaiseText(index, "sound/playing");
     return item.Sound;
+}
+
+bool InFloatRange(const std::array<float, 3>& values) {
+    for (const float v : values)
+        if (std::fabs(v) >= std::numeric_limits<float>::max()) return false;
+    return true;
 }
 
 const std::string& RequireMeshName(const TItemRecord& item, int index) {

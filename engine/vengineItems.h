@@ -88,3 +88,7 @@ int32_t RequireBitmapId(const TItemRecord& item, int index);
 const std::array<float, 3>& RequireTextureScale(const TItemRecord& item, int index);
 TSoundState RequireSoundState(const TItemRecord& item, int index);
 const std::string& RequireMeshName(const TItemRecord& item, int index);
+
+// Whether every value is one the document reader takes: it refuses numbers beyond the float
+// range, which a record keeps as infinity.
+bool InFloatRange(const std::array<float, 3>& values);

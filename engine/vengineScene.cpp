@@ -5,6 +5,7 @@
 #include "assets/Textures.h"
 #include "engine/vengineAssets.h"
 #include "engine/vengineDocs.h"
+#include "engine/vengineItems.h"
 #include "xml/Strlib.h"
 #include "xml/xml.h"
 
@@ -42,10 +43,45 @@ bool ReadScale(const TElementReader& item, float scale[3]) {
     return true;
 }
 
-ItemBounds PrimitiveBounds(const TElementReader& item, bool plane) {
+// What the scene set-up needs of an item's record.
+struct TItemFacts {
+    bool HasType = false;
+    TItemType Type = TItemType::Other;
+    bool HasScale = false;
+    bool ScaleRead = false; // the scale converted and is in range
+    std::array<float, 3> Scale{};
+    bool HasTexture = false;
+    bool HasSound = false;
+};
+
+std::vector<TItemFacts> ItemFacts() {
+    std::vector<TItemFacts> facts(static_cast<size_t>(WorldState.World->ChildCount()));
+    for (size_t i = 0; i < facts.size(); ++i) {
+        const TItemRecord& r = ItemRecord(static_cast<int>(i));
+        TItemFacts& f = facts[i];
+        f.HasType = r.HasType;
+        f.Type = r.Type;
+        f.HasScale = r.HasScale;
+        f.ScaleRead = r.ScaleOk && InFloatRange(r.Scale);
+        f.Scale = r.Scale;
+        f.HasTexture = r.HasTexture;
+        f.HasSound = r.HasSound;
+    }
+    return facts;
+}
+
+// The scale from the record where it was read whole, else from the document, which raises.
+ItemBounds PrimitiveBounds(const TElementReader& item, const TItemFacts& fact, bool plane) {
     ItemBounds b;
     float scale[3] = {0.0f, 0.0f, 0.0f};
-    if (ReadScale(item, scale)) {
+    bool scaled = false;
+    if (fact.HasScale && fact.ScaleRead) {
+        std::copy(fact.Scale.begin(), fact.Scale.end(), scale);
+        scaled = true;
+    } else {
+        scaled = ReadScale(item, scale);
+    }
+    if (scaled) {
         b.Radius = std::max({1.0f, scale[0], scale[1], scale[2]});
         b.SizeX = scale[0];
         b.SizeY = scale[1];
@@ -90,29 +126,34 @@ void InitTexturesAndObjects() {
     // to letter case, as the package matches them.
     std::unordered_map<std::string, int32_t> textures;
     TXMLNode& world = *WorldState.World;
+    // What the items' records say, taken before the loop writes texture ids into the world.
+    const std::vector<TItemFacts> facts = ItemFacts();
     for (int i = 0; i < world.ChildCount(); ++i) {
         WorldState.CurrentItem = i;
         const TElementReader item = WorldItem(i);
-        const std::string type = item.Text("type");
+        const TItemFacts& fact = facts[static_cast<size_t>(i)];
+        if (!fact.HasType) item.Text("type");
+        const TItemType type = fact.Type;
         WorldState.TextureScale = {1.0f, 1.0f, 1.0f};
 
         ItemBounds bounds;
-        if (type == "Plane")
-            bounds = PrimitiveBounds(item, true);
-        else if (type == "Cube" || type == "Pyramid" || type == "Cylinder" || type == "Trigger")
-            bounds = PrimitiveBounds(item, false);
-        else if (type == "Mesh3ds")
+        if (type == TItemType::Plane)
+            bounds = PrimitiveBounds(item, fact, true);
+        else if (type == TItemType::Cube || type == TItemType::Pyramid ||
+                 type == TItemType::Cylinder || type == TItemType::Trigger)
+            bounds = PrimitiveBounds(item, fact, false);
+        else if (type == TItemType::Mesh)
             bounds = MeshBounds(item);
         WorldState.Bounds.push_back(bounds);
 
-        if (type == "light") {
+        if (type == TItemType::Light) {
             // The last light wins; w = 0 makes it a directional light shining from there.
             WorldState.LightPosition = {item.Float("position/x"), item.Float("position/y"),
                                         item.Float("position/z"), 0.0f};
             WorldState.LightDefined = true;
         }
         // A stored id is never trusted.
-        if (type != "Mesh3ds" && item.Has("texture")) {
+        if (type != TItemType::Mesh && fact.HasTexture) {
             WorldState.CurrentTexture = 0;
             const auto [loaded, added] =
                 textures.try_emplace(LowerCase(item.Text("texture/bitmap")), 0);
@@ -121,7 +162,6 @@ void InitTexturesAndObjects() {
             world.ChildAt(i)->SetChildValue("texture/bitmapid", IntToStr(id));
             WorldState.CurrentTexture = 0;
         }
-        std::string sound;
-        if (item.TextIf("sound/name", sound) && sound != "none.wav") LoadItemSound(item);
+        if (fact.HasSound) LoadItemSound(item);
     }
 }

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the package codec: once as a compressed stream, which must decode
 // to its announced length or raise EDamagedData, and once as data, which must come back
-// unchanged through the encoder and the decoder.
+// unchanged through the encoder, at both efforts, and the decoder.
 #include "common/Errors.h"
 #include "package/lha.h"
 
@@ -28,9 +28,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
         }
     }
-    std::vector<uint8_t> packed = LhaCompress(data, size);
-    std::vector<uint8_t> back = LhaDecompress(packed.data(), packed.size());
-    if (back.size() != size || (size > 0 && !std::equal(back.begin(), back.end(), data)))
-        std::abort();
+    for (TLhaEffort effort : {TLhaEffort::Fast, TLhaEffort::Best}) {
+        std::vector<uint8_t> packed = LhaCompress(data, size, effort);
+        std::vector<uint8_t> back = LhaDecompress(packed.data(), packed.size());
+        if (back.size() != size || (size > 0 && !std::equal(back.begin(), back.end(), data)))
+            std::abort();
+    }
     return 0;
 }

@@ -54,6 +54,13 @@ bool IsKnownMessage(const std::string& m) {
             m.ends_with(" stands for a character XML does not allow"));
 }
 
+// Reads one character at a time, as the reader does over text it does not hold in memory.
+class TCharByCharReader : public TXMLStringReader {
+public:
+    using TXMLStringReader::TXMLStringReader;
+    std::string_view Ahead() const override { return {}; }
+};
+
 std::unique_ptr<TXMLNode> Parse(const std::string& text, std::string* error) {
     try {
         TXMLStringReader reader(text);
@@ -134,11 +141,26 @@ void CheckRoundTrip(const TXMLNode& root) {
     Check(Save(*third) == again, "normalised text changes on a further round trip");
 }
 
+// The runs the string reader takes at once give what reading character by character gives.
+void CheckSameAsCharByChar(const std::string& text, const TXMLNode* tree, const std::string& error) {
+    try {
+        TCharByCharReader reader(text);
+        const auto other = reader.Parse();
+        Check(tree != nullptr, "only the character-by-character read succeeds");
+        Check(Save(*other) == Save(*tree), "the character-by-character read gives another tree");
+    } catch (const EVrwError& e) {
+        Check(tree == nullptr, "only the character-by-character read fails");
+        Check(error == e.what(), "the character-by-character read fails otherwise");
+    }
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::string error;
-    auto first = Parse(std::string(reinterpret_cast<const char*>(data), size), &error);
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    auto first = Parse(text, &error);
+    CheckSameAsCharByChar(text, first.get(), error);
     if (!first) return 0;
 
     Check(first->Kind == TXMLNodeKind::Document && first->Name.empty() && first->Value.empty(),

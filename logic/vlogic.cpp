@@ -4,6 +4,7 @@
 
 #include "engine/vengine.h"
 #include "log/Logger.h"
+#include "logic/ItemDocuments.h"
 #include "logic/constevents.h"
 #include "package/DataFile.h"
 #include "sound/oooal.h"
@@ -78,18 +79,20 @@ struct TActionRun {
 // log line, when the document or the element is missing.
 bool ItemDocumentValue(const TActionRun& run, const std::string& number, const char* element,
                        std::string& value, const char* outcome) {
-    TDocument doc;
     if (number.empty()) {
         run.Note(std::string(outcome) + ": no item-events number (no inventory entry selected "
                                         "and no parameter)");
         return false;
     }
-    if (!ReadDocument("items", ItemEntry(number), "item", doc)) {
+    const std::shared_ptr<const TXMLNode> item =
+        WorldState.Package ? GameItemDocuments().Find(*WorldState.Package, ItemEntry(number))
+                           : nullptr;
+    if (!item) {
         run.Note(std::string(outcome) + ": item-events document \"items/" + ItemEntry(number) +
                  "\" is missing");
         return false;
     }
-    const TXMLNode* node = doc.Top->FindChild(element);
+    const TXMLNode* node = item->FindChild(element);
     if (!node) {
         run.Note(std::string(outcome) + ": item-events document \"items/" + ItemEntry(number) +
                  "\" has no \"" + element + "\" element");
@@ -535,21 +538,8 @@ int32_t VerbEvent(const TXMLNode& item, const std::string& entry, const char* ve
 // The number of the item-events document of the subject's world item, 0 when there is none.
 // Documents of other worlds are passed over: world ids are only unique within a world.
 int32_t FindSubjectItem() {
-    std::vector<std::string> entries;
-    WorldState.Package->ListEntries("items", entries);
-    const std::string subject = IntToStr(WorldState.SubjectId);
-    for (const std::string& entry : entries) {
-        TDocument doc;
-        if (!ReadDocument("items", entry, "item", doc)) continue;
-        const TXMLNode* worldId = doc.Top->FindChild("world_id");
-        if (!worldId || worldId->Value != subject || !InCurrentWorld(*doc.Top)) continue;
-        int32_t number = 0;
-        if (entry.size() > 4 && TryStrToInt(entry.substr(0, entry.size() - 4), number))
-            return number;
-        Log("item-events document \"items/" + entry + "\" is not named by a number: passed over",
-            "LoadItemEvents");
-    }
-    return 0;
+    return GameItemDocuments().NumberFor(*WorldState.Package, WorldState.CurrentWorldEntry,
+                                         IntToStr(WorldState.SubjectId));
 }
 
 void ClearVerbEvents() {
@@ -596,18 +586,19 @@ void LoadItemEvents() {
     if (WorldState.CurrentItemNumber <= 0) return;
 
     const std::string entry = ItemEntry(IntToStr(WorldState.CurrentItemNumber));
-    TDocument doc;
+    const std::shared_ptr<const TXMLNode> doc =
+        WorldState.Package ? GameItemDocuments().Find(*WorldState.Package, entry) : nullptr;
     // Nothing of another item may run in this one's name: its verbs are cleared.
-    if (!ReadDocument("items", entry, "item", doc)) {
+    if (!doc) {
         Log("item-events document \"items/" + entry + "\" is missing", "LoadItemEvents");
         ClearVerbEvents();
         return;
     }
-    if (!InCurrentWorld(*doc.Top)) {
+    if (!InCurrentWorld(*doc)) {
         ClearVerbEvents();
         return;
     }
-    const TXMLNode& item = *doc.Top;
+    const TXMLNode& item = *doc;
     WorldState.ItemDescription = item.ChildValue("description");
     WorldState.ResultText = item.ChildValue("name");
     WorldState.ItemName = WorldState.ResultText;

@@ -7,6 +7,7 @@
 #include "package/lha.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -58,6 +59,9 @@ constexpr int64_t LargestImageSide = 8192;
 constexpr size_t MaxRecords = 1000000;
 
 thread_local std::string ProgramEntryBeingRead;
+// Versions are drawn from one sequence, so that two stores never give the same one (the
+// editor's stores live on several threads).
+std::atomic<uint64_t> LastGeneration{0};
 TPackageWaiter* ReadWaiter = nullptr;
 
 std::string EntryKey(const std::string& folder, const std::string& name) {
@@ -228,7 +232,9 @@ public:
 
 private:
     void Release() {
-        if (--File.LockDepth == 0 && File.File) ::flock(File.File->Handle(), LOCK_UN);
+        if (--File.LockDepth > 0 || !File.File) return;
+        CountPackageCalls();
+        ::flock(File.File->Handle(), LOCK_UN);
     }
     TDataFile& File;
 };
@@ -270,6 +276,7 @@ void TDataFile::Prepare(bool write) {
         LockForOperation(write);
         // A tool that builds packages anew renames its file over the old one: follow it.
         struct stat mine {}, there {};
+        CountPackageCalls(2);
         if (::fstat(File->Handle(), &mine) != 0 || ::stat(Path.c_str(), &there) != 0 ||
             (mine.st_dev == there.st_dev && mine.st_ino == there.st_ino) || tries == 3)
             break;
@@ -278,6 +285,7 @@ void TDataFile::Prepare(bool write) {
     }
     if (write) CheckWritable();
     struct stat now {};
+    CountPackageCalls();
     if (::fstat(File->Handle(), &now) != 0)
         throw EStreamError("Stream read error: " + SystemReason());
     if (Indexed && !write && SameFileState(now, Seen)) return;
@@ -333,6 +341,7 @@ void TDataFile::CheckWritable() {
 }
 
 void TDataFile::BuildIndex() {
+    Generation = ++LastGeneration;
     Records.clear();
     FirstByKey.clear();
     FirstByFolder.clear();
@@ -430,6 +439,11 @@ bool TDataFile::FindEntry(const std::string& folder, const std::string& name,
     header = found->Header;
     File->SetPosition(found->Offset + EntryHeaderSize);
     return true;
+}
+
+uint64_t TDataFile::Version() {
+    TLock lock(*this, false);
+    return Generation;
 }
 
 bool TDataFile::EntryExists(const std::string& folder, const std::string& name) {
@@ -583,6 +597,7 @@ void TDataFile::Change(const std::string& folder, const std::string& name,
         MarkChanged(fd, Seen);
         journal.Commit();
         Length = WholeEnd = end;
+        Generation = ++LastGeneration;
     }
     // A named match has the new record's key; an empty name may have matched another.
     const bool sameKeyLast = old && record && !name.empty() && oldIndex + 1 == Records.size();

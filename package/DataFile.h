@@ -61,6 +61,10 @@ const std::string& EntryBeingRead();
 // "worlds/world1.xml"." (or just "Out of memory." before any entry was read).
 std::string OutOfMemoryMessage();
 
+// The system calls (locks, status look-ups, reads) this program's stores have made on their
+// packages so far: what playing a frame costs in file access, for tests and benchmarks.
+uint64_t PackageSystemCalls();
+
 // How this program's reads wait while another program writes the package. By default a read
 // gives up after PackageLockSeconds, as a write does. A program that must not end because a
 // writer is slow (the player) sets a waiter: while a read waits, Waiting is called about ten
@@ -164,6 +168,10 @@ public:
     // package was replaced, moved or deleted since.
     int Handle() const { return File ? File->Handle() : -1; }
     bool IsWritable() const { return Writable; }
+    // A number that changes whenever the package's content changes, through this store or
+    // any other program, and that no other store of this program gives: what a cache of
+    // parsed entries is kept against. Checking costs one lock and a few status look-ups.
+    uint64_t Version();
     // How hard WriteEntry, AddEntry and the record writes compress: Best unless a program that
     // writes on every change (the editor) asks for Fast.
     void SetCompressionEffort(TLhaEffort effort) { Effort = effort; }
@@ -235,4 +243,5 @@ private:
     std::string StopMessage;
     struct stat Seen {};
     bool Indexed = false;
+    uint64_t Generation = 0; // see Version
 };

@@ -2,6 +2,7 @@
 
 #include "common/ByteOrder.h"
 #include "common/Errors.h"
+#include "package/DataFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -128,10 +129,23 @@ void SaveJournal(int journal, int fd, const struct stat& st, int64_t start,
 
 } // namespace
 
+namespace {
+uint64_t PackageCalls = 0;
+} // namespace
+
+void CountPackageCalls(int calls) {
+    PackageCalls += static_cast<uint64_t>(calls);
+}
+
+uint64_t PackageSystemCalls() {
+    return PackageCalls;
+}
+
 int64_t ReadAt(int fd, int64_t offset, void* buffer, int64_t count) {
     int64_t done = 0;
     auto* out = static_cast<char*>(buffer);
     while (done < count) {
+        CountPackageCalls();
         ssize_t n = ::pread(fd, out + done, static_cast<size_t>(count - done), offset + done);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) throw EStreamError("Stream read error: " + SystemReason());
@@ -181,7 +195,9 @@ void LockPackage(int fd, int op, const std::string& path, const TLockWait& wait)
     const auto giveUp = start + std::chrono::seconds(PackageLockSeconds);
     auto nextCall = start + std::chrono::milliseconds(100);
     auto pause = std::chrono::milliseconds(1);
+    CountPackageCalls();
     while (::flock(fd, op | LOCK_NB) != 0) {
+        CountPackageCalls();
         if (errno == EINTR) continue;
         if (errno != EWOULDBLOCK) {
             // Some file systems keep no locks: reading goes on without, writing does not.

@@ -7,6 +7,9 @@
 #include <string>
 #include <sys/stat.h>
 
+// Counts system calls made on packages (see PackageSystemCalls).
+void CountPackageCalls(int calls = 1);
+
 // Reads count bytes at offset, fewer only at the end of the file.
 int64_t ReadAt(int fd, int64_t offset, void* buffer, int64_t count);
 void WriteAt(int fd, int64_t offset, const void* buffer, int64_t count);

@@ -1,8 +1,9 @@
 // The -lh5- encoder. Any parse of the input into literals and matches gives a stream every
-// -lh5- reader decodes, so this one spends its effort on size: a binary-tree match finder that
-// reports the nearest match of every length; a shortest-path parse priced with the Huffman
-// codes of the parse before; blocks cut where the statistics change; each block parsed again
-// with prices of its own.
+// -lh5- reader decodes, so the two efforts differ only in how they parse. Both find matches on
+// hash chains with bounded depth and both cut blocks where the symbol statistics change. Fast
+// takes the longest match with a lazy look one or two bytes on. Best finds the nearest match
+// of every length and parses each block by shortest path priced with the Huffman codes of a
+// quick parse; inside long matches it searches only where another match could serve better.
 #include "package/lha.h"
 
 #include "common/Errors.h"
@@ -33,14 +34,31 @@ constexpr size_t SplitCandidates = 32;
 constexpr size_t MinBlockSymbols = 512;
 // Optimal parses of each block, each priced by the codes of the parse before. The cut into
 // blocks is chosen on a quick greedy parse of the whole region, which finds the same places.
-constexpr int BlockPasses = 3;
-// Nodes of the match tree, more than the window so that a node 8192 bytes back survives.
-constexpr int TreeSize = 2 * DictSize;
-// Tree nodes visited per position: enough to find nearly every match in an 8 KiB window.
-constexpr int MaxSearchDepth = 64;
-// A match at least this long is taken as it stands; the positions it covers are only entered
-// into the tree, which keeps long runs cheap.
-constexpr int NiceLength = MaxMatch;
+// One pass comes within a fraction of a percent of three.
+constexpr int BlockPasses = 1;
+// Chain links followed per position (three-byte matches come from a table of one each); a
+// match this long ends the search.
+constexpr int BestDepth = 16;
+constexpr int BestLongDepth = 24;
+constexpr size_t BestNiceLength = 256;
+// A match at least this long is taken whole or cut short, but not searched inside, except at
+// its second byte and its last few: where a match one on, or one reaching further, may start.
+constexpr size_t BestCoverLength = 24;
+constexpr size_t BestCoverTail = 8;
+constexpr int FastDepth = 32;
+constexpr int FastLongDepth = 32;
+constexpr size_t FastNiceLength = 256;
+// Fast does not look for a better match one byte on past a match this long.
+constexpr size_t FastLazyLength = 256;
+// Fast also looks two bytes on where literals are cheap: where the bytes carry fewer than this
+// many bits each (text, documents). In pictures and machine code two literals cost more than
+// a slightly longer match saves.
+constexpr double FastSecondLookBits = 5.0;
+// Positions further into a match than this go into the long chains only.
+constexpr size_t FastInsertAll = 64;
+// Fast builds its blocks of runs of this many symbols, joining each run to the block before
+// while that is estimated cheaper than a block of its own.
+constexpr size_t FastRunSymbols = 4096;
 
 struct TMatch {
     uint16_t Length;
@@ -56,24 +74,46 @@ struct TSymbol {
 // ---------------------------------------------------------------------------------------------
 // Bit output
 
+// Writes whole 32-bit words into room made ahead with Reserve, so that a symbol costs a shift
+// and an or rather than a bounds-checked append per byte.
 class TBitWriter {
 public:
-    explicit TBitWriter(std::vector<uint8_t>& out) : Out(out) {}
-    // n is at most 32.
+    explicit TBitWriter(std::vector<uint8_t>& out) : Out(out), Used(out.size()) {}
+    // Room for at least this many more bits.
+    void Reserve(size_t bits) {
+        size_t need = Used + bits / 8 + 16;
+        if (Out.size() < need) Out.resize(std::max(need, Out.size() + Out.size() / 2));
+    }
+    // n is at most 32; v has no bits above n.
     void Put(int n, uint32_t v) {
         Acc = (Acc << n) | v;
         Bits += n;
-        while (Bits >= 8) {
-            Bits -= 8;
-            Out.push_back(static_cast<uint8_t>(Acc >> Bits));
+        if (Bits >= 32) {
+            Bits -= 32;
+            auto w = static_cast<uint32_t>(Acc >> Bits);
+            uint8_t* p = Out.data() + Used;
+            p[0] = static_cast<uint8_t>(w >> 24);
+            p[1] = static_cast<uint8_t>(w >> 16);
+            p[2] = static_cast<uint8_t>(w >> 8);
+            p[3] = static_cast<uint8_t>(w);
+            Used += 4;
         }
     }
     // The closing 7 zero bits put the last symbol's bits into whole bytes; what is left of the
     // last partial byte is dropped.
-    void Finish() { Put(7, 0); }
+    void Finish() {
+        Reserve(64);
+        Put(7, 0);
+        while (Bits >= 8) {
+            Bits -= 8;
+            Out[Used++] = static_cast<uint8_t>(Acc >> Bits);
+        }
+        Out.resize(Used);
+    }
 
 private:
     std::vector<uint8_t>& Out;
+    size_t Used;
     uint64_t Acc = 0;
     int Bits = 0;
 };
@@ -239,10 +279,12 @@ uint64_t BlockBits(const TBlockStats& stats) {
     return TBlockCodes(stats).Bits(stats);
 }
 
-template <class Sink> void PutBlock(Sink& out, const TSymbol* symbols, size_t count) {
+void PutBlock(TBitWriter& out, const TSymbol* symbols, size_t count) {
     TBlockStats stats;
     stats.Add(symbols, count);
     TBlockCodes codes(stats);
+    // The head's tables, then at most a 16-bit C code, a 16-bit P code and 12 extra bits.
+    out.Reserve(8192 + 44 * count);
     out.Put(BlockCountBits, static_cast<uint32_t>(count));
     codes.PutHead(out);
     for (size_t k = 0; k < count; ++k) {
@@ -277,83 +319,237 @@ inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t from, size_
     return from;
 }
 
-// A binary search tree of the window's strings, rooted at the newest position of each hash of
-// three bytes and kept in order of age along every path, so the nodes met on the way down get
-// older and the first to reach a given length is the nearest one with that length.
-class TMatchFinder {
+// Chains of earlier positions, newest first, so that the first candidate to reach a given
+// length is the nearest one with that length. Three-byte matches come from the newest position
+// of each three-byte hash alone; short chains link positions with the same hash of their first
+// four bytes, long chains of their first LongKey bytes. On repetitive input (a world document:
+// every line starts with the same indentation) a short chain holds hundreds of useless
+// candidates before the one a long match starts at, while a long chain leads there in a step
+// or two.
+class THashChains {
 public:
-    TMatchFinder(const uint8_t* data, size_t size) : Data(data), Size(size) {
-        HashBits = std::clamp(static_cast<int>(std::bit_width(size)), 10, 16);
-        Head.assign(size_t(1) << HashBits, -1);
-        // A small input needs no more nodes than it has positions.
-        TreeMask = std::min<size_t>(TreeSize, std::bit_ceil(std::max<size_t>(size, 1))) - 1;
-        Tree.assign(2 * (TreeMask + 1), -1);
+    THashChains(const uint8_t* data, size_t size, int shortDepth, int longDepth, size_t nice)
+        : Data(data), Size(size), ShortDepth(shortDepth), LongDepth(longDepth), Nice(nice) {
+        // A small input (the editor saves many) needs only small tables.
+        HashBits = std::clamp(static_cast<int>(std::bit_width(size)), 8, 15);
+        Three.assign(size_t(1) << HashBits, -1);
+        Short.Head.assign(size_t(1) << HashBits, -1);
+        Long.Head.assign(size_t(1) << HashBits, -1);
+        ChainMask = std::min<size_t>(ChainSize, std::bit_ceil(std::max<size_t>(size, 1))) - 1;
+        Short.Prev.resize(ChainMask + 1);
+        Long.Prev.resize(ChainMask + 1);
     }
 
-    // Enters position pos (every position in order) and writes the matches found there to out
-    // in order of increasing length; returns their number.
-    int Find(size_t pos, TMatch* out) { return Search(pos, out); }
-    void Skip(size_t pos) { Search(pos, nullptr); }
+    // Enters pos into the chains. Positions are entered in increasing order; any may be left out.
+    void Insert(size_t pos) {
+        int32_t t, s, l;
+        Enter(pos, t, s, l);
+    }
 
-private:
-    int Search(size_t pos, TMatch* out) {
+    // Enters pos into the long chains only.
+    void InsertLong(size_t pos) {
+        if (Size - pos < LongKey) return;
+        int32_t cand;
+        Link(Long, pos, LongHash(Data + pos), cand);
+    }
+
+    // Enters pos and writes the nearest match of each length above shorter that it finds to
+    // out, in increasing length; returns their number.
+    int Find(size_t pos, size_t shorter, TMatch* out) {
+        int32_t candThree, candShort, candLong;
+        Enter(pos, candThree, candShort, candLong);
         size_t limit = std::min<size_t>(MaxMatch, Size - pos);
-        if (limit < MinMatch) return 0;
-        const uint8_t* cur = Data + pos;
-        uint32_t key = uint32_t(cur[0]) << 16 | uint32_t(cur[1]) << 8 | cur[2];
-        uint32_t h = (key * 2654435761u) >> (32 - HashBits);
-        int32_t cand = Head[h];
-        Head[h] = static_cast<int32_t>(pos);
-        int32_t* smaller = &Tree[2 * (pos & TreeMask)];
-        int32_t* larger = smaller + 1;
-        size_t lenSmaller = 0, lenLarger = 0, best = MinMatch - 1;
+        if (limit < MinMatch || shorter >= limit) return 0;
+        size_t nice = std::min(Nice, limit);
+        size_t best = std::max<size_t>(shorter, MinMatch - 1);
         int found = 0;
-        for (int depth = MaxSearchDepth;; --depth) {
-            if (cand < 0 || pos - static_cast<size_t>(cand) > DictSize || depth == 0) {
-                *smaller = *larger = -1;
-                break;
-            }
-            int32_t* pair = &Tree[2 * (static_cast<size_t>(cand) & TreeMask)];
-            const uint8_t* old = Data + cand;
-            size_t len = std::min(lenSmaller, lenLarger);
-            if (old[len] == cur[len]) {
-                len = MatchLength(old, cur, len + 1, limit);
-                if (len > best) {
-                    best = len;
-                    if (out)
-                        out[found++] = {static_cast<uint16_t>(len),
-                                        static_cast<uint16_t>(pos - static_cast<size_t>(cand))};
-                    if (len == limit) {
-                        // The old string equals the new one as far as we look: the new node
-                        // takes its place and its subtrees.
-                        *smaller = pair[0];
-                        *larger = pair[1];
-                        break;
-                    }
-                }
-            }
-            if (old[len] < cur[len]) {
-                *smaller = cand;
-                smaller = pair + 1;
-                cand = *smaller;
-                lenSmaller = len;
-            } else {
-                *larger = cand;
-                larger = pair;
-                cand = *larger;
-                lenLarger = len;
+        // The nearest three-byte match, then longer ones on the chains.
+        if (candThree >= 0 && pos - static_cast<size_t>(candThree) <= DictSize) {
+            const uint8_t* old = Data + candThree;
+            size_t len = MatchLength(old, Data + pos, 0, limit);
+            if (len > best) {
+                best = len;
+                out[found++] = {static_cast<uint16_t>(len),
+                                static_cast<uint16_t>(pos - static_cast<size_t>(candThree))};
+                if (len >= nice) return found;
             }
         }
+        Walk(Short, pos, candShort, ShortDepth, limit, nice, best, out, found);
+        if (best < nice) Walk(Long, pos, candLong, LongDepth, limit, nice, best, out, found);
         return found;
+    }
+
+    // Enters pos and returns the longest match above shorter (length 0 for none). The long
+    // chain is walked first: where it finds a match of LongKey bytes or more, the short chain
+    // has nothing longer to offer, and on documents that saves most of the walking.
+    TMatch Longest(size_t pos, size_t shorter) {
+        int32_t candThree, candShort, candLong;
+        Enter(pos, candThree, candShort, candLong);
+        size_t limit = std::min<size_t>(MaxMatch, Size - pos);
+        if (limit < MinMatch || shorter >= limit) return {0, 0};
+        size_t nice = std::min(Nice, limit);
+        size_t best = std::max<size_t>(shorter, MinMatch - 1);
+        int found = 0;
+        Walk(Long, pos, candLong, LongDepth, limit, nice, best, Found.data(), found);
+        if (best < LongKey) {
+            if (candThree >= 0 && pos - static_cast<size_t>(candThree) <= DictSize) {
+                size_t len = MatchLength(Data + candThree, Data + pos, 0, limit);
+                if (len > best) {
+                    best = len;
+                    Found[found++] = {static_cast<uint16_t>(len),
+                                      static_cast<uint16_t>(pos - static_cast<size_t>(candThree))};
+                }
+            }
+            Walk(Short, pos, candShort, ShortDepth, limit, nice, best, Found.data(), found);
+        }
+        return found ? Found[found - 1] : TMatch{0, 0};
+    }
+
+private:
+    // Chain links kept: more than the window, so that the link of a position 8192 bytes back
+    // is not yet overwritten.
+    static constexpr size_t ChainSize = 2 * DictSize;
+    static constexpr size_t LongKey = 12;
+
+    struct TChains {
+        std::vector<int32_t> Head;
+        std::vector<int32_t> Prev;
+    };
+
+    void Enter(size_t pos, int32_t& candThree, int32_t& candShort, int32_t& candLong) {
+        candThree = candShort = candLong = -1;
+        size_t left = Size - pos;
+        if (left < MinMatch) return;
+        const uint8_t* p = Data + pos;
+        uint32_t three = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16;
+        uint32_t h3 = (three * 2654435761u) >> (32 - HashBits);
+        candThree = Three[h3];
+        Three[h3] = static_cast<int32_t>(pos);
+        if (left < 4) return;
+        uint32_t four = three | uint32_t(p[3]) << 24;
+        Link(Short, pos, (four * 2246822519u) >> (32 - HashBits), candShort);
+        if (left < LongKey) return;
+        Link(Long, pos, LongHash(p), candLong);
+    }
+
+    uint32_t LongHash(const uint8_t* p) const {
+        uint64_t a;
+        uint32_t b;
+        std::memcpy(&a, p, 8);
+        std::memcpy(&b, p + 8, 4);
+        uint64_t h = (a * 0x9e3779b97f4a7c15ull) ^ (uint64_t(b) * 0xc2b2ae3d27d4eb4full);
+        return static_cast<uint32_t>((h ^ (h >> 29)) >> (64 - HashBits));
+    }
+
+    void Link(TChains& chains, size_t pos, uint32_t h, int32_t& cand) {
+        cand = chains.Head[h];
+        chains.Prev[pos & ChainMask] = cand;
+        chains.Head[h] = static_cast<int32_t>(pos);
+    }
+
+    void Walk(const TChains& chains, size_t pos, int32_t cand, int depth, size_t limit,
+              size_t nice, size_t& best, TMatch* out, int& found) const {
+        const uint8_t* cur = Data + pos;
+        for (; cand >= 0 && depth > 0; --depth) {
+            size_t distance = pos - static_cast<size_t>(cand);
+            if (distance > DictSize) break;
+            const uint8_t* old = Data + cand;
+            // A longer match must also agree at the best length so far.
+            if (old[best] == cur[best] && old[0] == cur[0]) {
+                size_t len = MatchLength(old, cur, 0, limit);
+                if (len > best) {
+                    best = len;
+                    out[found++] = {static_cast<uint16_t>(len), static_cast<uint16_t>(distance)};
+                    if (len >= nice) return;
+                }
+            }
+            cand = chains.Prev[static_cast<size_t>(cand) & ChainMask];
+        }
     }
 
     const uint8_t* Data;
     size_t Size;
+    int ShortDepth, LongDepth;
+    size_t Nice;
     int HashBits;
-    std::vector<int32_t> Head;
-    std::vector<int32_t> Tree;
-    size_t TreeMask;
+    // The newest position of each three-byte hash, and chains of four and of LongKey bytes.
+    std::vector<int32_t> Three;
+    TChains Short, Long;
+    size_t ChainMask;
+    std::array<TMatch, MaxMatch> Found;
 };
+
+// log2 of a positive float to about 0.01: the exponent, and a parabola through the mantissa.
+inline float FastLog2(float x) {
+    uint32_t bits = std::bit_cast<uint32_t>(x);
+    float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u); // 1 <= m < 2
+    return static_cast<float>(static_cast<int>(bits >> 23) - 128) +
+           (-0.34484843f * m + 2.02466578f) * m - 0.67487759f;
+}
+
+// About the size of a block in bits, from the information content of its symbols and a rough
+// price of its code tables: a tenth of the cost of building the codes, and close enough to
+// choose where blocks end.
+double EstimateBits(const TBlockStats& stats) {
+    // Without branches, so that it vectorises: c log c is 0 for c = 0 whatever the log gives.
+    auto part = [](const uint32_t* counts, int symbols, float& bits, float& used) {
+        float sum = 0, n = 0;
+        for (int s = 0; s < symbols; ++s) {
+            auto c = static_cast<float>(counts[s]);
+            sum += c * FastLog2(c > 0 ? c : 1);
+            n += c;
+            used += c > 0 ? 1.0f : 0.0f;
+        }
+        bits += n > 0 ? n * FastLog2(n) - sum : 0.0f;
+    };
+    float bits = 0, usedC = 0, usedP = 0;
+    part(stats.C.data(), CSymbols, bits, usedC);
+    part(stats.P.data(), PSymbols, bits, usedP);
+    for (int j = 2; j < PSymbols; ++j) bits += static_cast<float>(stats.P[j]) * static_cast<float>(j - 1);
+    // The tables: a few bits for each length sent, the counts and the run codes.
+    return static_cast<double>(bits + 4.0f * usedC + 3.5f * usedP + 100);
+}
+
+// Chooses where to end blocks within symbols[a, b): at the cut that makes the two halves
+// cheapest, if they are cheaper than one block, and so on within each half. A block never
+// holds more than the 16-bit count allows.
+void Split(const std::vector<TSymbol>& symbols, size_t a, size_t b, std::vector<size_t>& cuts) {
+    size_t count = b - a;
+    if (count < 2 * MinBlockSymbols) return;
+    TBlockStats whole;
+    whole.Add(symbols.data() + a, count);
+    double best = count <= MaxBlockSymbols ? EstimateBits(whole) : std::numeric_limits<double>::max();
+    size_t bestCut = 0;
+    // The cost of cutting at each of the places from first to last, step apart.
+    auto tryCuts = [&](size_t first, size_t last, size_t step) {
+        TBlockStats left;
+        left.Add(symbols.data() + a, first - a);
+        for (size_t cut = first; cut <= last; cut += step) {
+            if (cut > first) left.Add(symbols.data() + cut - step, step);
+            TBlockStats right = whole;
+            for (int s = 0; s < CSymbols; ++s) right.C[s] -= left.C[s];
+            for (int j = 0; j < PSymbols; ++j) right.P[j] -= left.P[j];
+            double bits = EstimateBits(left) + EstimateBits(right);
+            if (bits < best) best = bits, bestCut = cut;
+        }
+    };
+    size_t step = std::max(MinBlockSymbols, count / SplitCandidates);
+    tryCuts(a + step, b - MinBlockSymbols, step);
+    if (bestCut != 0) {
+        // A closer look around the best of them.
+        size_t fine = step / 8;
+        size_t around = bestCut;
+        tryCuts(std::max(around - step + fine, a + MinBlockSymbols),
+                std::min(around + step - fine, b - MinBlockSymbols), fine);
+    }
+    if (bestCut == 0) {
+        if (count <= MaxBlockSymbols) return;
+        bestCut = a + count / 2;
+    }
+    Split(symbols, a, bestCut, cuts);
+    cuts.push_back(bestCut);
+    Split(symbols, bestCut, b, cuts);
+}
 
 // ---------------------------------------------------------------------------------------------
 // Parsing
@@ -400,7 +596,8 @@ private:
 
 class TEncoder {
 public:
-    TEncoder(const uint8_t* data, size_t size) : Data(data), Size(size), Finder(data, size) {}
+    TEncoder(const uint8_t* data, size_t size) : Data(data), Size(size),
+          Finder(data, size, BestDepth, BestLongDepth, BestNiceLength) {}
 
     void Encode(std::vector<uint8_t>& out);
 
@@ -410,12 +607,10 @@ private:
     void OptimalParse(size_t start, size_t end, const TPrices& prices, std::vector<TSymbol>& out);
     uint64_t Parse(size_t start, size_t end, int passes, size_t maxSymbols,
                    std::vector<TSymbol>& best);
-    void Split(const std::vector<TSymbol>& symbols, size_t a, size_t b,
-               std::vector<size_t>& cuts) const;
 
     const uint8_t* Data;
     size_t Size;
-    TMatchFinder Finder;
+    THashChains Finder;
     // The region being encoded: Data[Base..Base + Length). Offsets below count from Base.
     size_t Base = 0;
     size_t Length = 0;
@@ -435,24 +630,25 @@ void TEncoder::FindMatches() {
     First.assign(Length + 1, 0);
     Covered.assign(Length, 0);
     std::array<TMatch, MaxMatch> found;
-    size_t coverEnd = 0;
+    size_t coverStart = 0, coverEnd = 0;
     TMatch cover{};
     for (size_t i = 0; i < Length; ++i) {
         size_t pos = Base + i;
         First[i] = static_cast<uint32_t>(Matches.size());
-        if (pos < coverEnd) {
-            Finder.Skip(pos);
-            size_t left = coverEnd - pos;
-            if (left >= MinMatch) {
-                Matches.push_back({static_cast<uint16_t>(left), cover.Distance});
-                Covered[i] = 1;
-            }
+        bool inside = pos < coverEnd;
+        // Inside a long match only its second byte and its last few are searched, for a match
+        // one on or one that reaches further; the others offer just the rest of the match.
+        if (inside && pos != coverStart + 1 && coverEnd - pos > BestCoverTail) {
+            Finder.Insert(pos);
+            Matches.push_back({static_cast<uint16_t>(coverEnd - pos), cover.Distance});
+            Covered[i] = 1;
             continue;
         }
-        int count = Finder.Find(pos, found.data());
+        int count = Finder.Find(pos, 0, found.data());
         Matches.insert(Matches.end(), found.begin(), found.begin() + count);
-        if (count > 0 && found[count - 1].Length >= NiceLength) {
+        if (!inside && count > 0 && found[count - 1].Length >= BestCoverLength) {
             cover = found[count - 1];
+            coverStart = pos;
             coverEnd = pos + cover.Length;
         }
     }
@@ -580,49 +776,6 @@ uint64_t TEncoder::Parse(size_t start, size_t end, int passes, size_t maxSymbols
     return bestBits;
 }
 
-// Chooses where to end blocks within symbols[a, b): at the cut that makes the two halves
-// cheapest, if they are cheaper than one block, and so on within each half. A block never
-// holds more than the 16-bit count allows.
-void TEncoder::Split(const std::vector<TSymbol>& symbols, size_t a, size_t b,
-                     std::vector<size_t>& cuts) const {
-    size_t count = b - a;
-    if (count < 2 * MinBlockSymbols) return;
-    TBlockStats whole;
-    whole.Add(symbols.data() + a, count);
-    uint64_t best =
-        count <= MaxBlockSymbols ? BlockBits(whole) : std::numeric_limits<uint64_t>::max();
-    size_t bestCut = 0;
-    // The cost of cutting at each of the places from first to last, step apart.
-    auto tryCuts = [&](size_t first, size_t last, size_t step) {
-        TBlockStats left;
-        left.Add(symbols.data() + a, first - a);
-        for (size_t cut = first; cut <= last; cut += step) {
-            if (cut > first) left.Add(symbols.data() + cut - step, step);
-            TBlockStats right = whole;
-            for (int s = 0; s < CSymbols; ++s) right.C[s] -= left.C[s];
-            for (int j = 0; j < PSymbols; ++j) right.P[j] -= left.P[j];
-            uint64_t bits = BlockBits(left) + BlockBits(right);
-            if (bits < best) best = bits, bestCut = cut;
-        }
-    };
-    size_t step = std::max(MinBlockSymbols, count / SplitCandidates);
-    tryCuts(a + step, b - MinBlockSymbols, step);
-    if (bestCut != 0) {
-        // A closer look around the best of them.
-        size_t fine = step / 8;
-        size_t around = bestCut;
-        tryCuts(std::max(around - step + fine, a + MinBlockSymbols),
-                std::min(around + step - fine, b - MinBlockSymbols), fine);
-    }
-    if (bestCut == 0) {
-        if (count <= MaxBlockSymbols) return;
-        bestCut = a + count / 2;
-    }
-    Split(symbols, a, bestCut, cuts);
-    cuts.push_back(bestCut);
-    Split(symbols, bestCut, b, cuts);
-}
-
 void TEncoder::Encode(std::vector<uint8_t>& out) {
     TBitWriter writer(out);
     if (Size == 0) {
@@ -650,6 +803,119 @@ void TEncoder::Encode(std::vector<uint8_t>& out) {
             first = cut;
             offset += bytes;
         }
+    }
+    writer.Finish();
+}
+
+// Where the blocks of symbols end: runs of FastRunSymbols, each joined to the block before
+// unless a block of its own is estimated cheaper.
+void JoinRuns(const std::vector<TSymbol>& symbols, std::vector<size_t>& cuts) {
+    TBlockStats block, run, joined;
+    double blockBits = 0;
+    size_t blockCount = 0;
+    for (size_t a = 0; a < symbols.size(); a += FastRunSymbols) {
+        size_t n = std::min(FastRunSymbols, symbols.size() - a);
+        run = {};
+        run.Add(symbols.data() + a, n);
+        if (blockCount > 0) {
+            double runBits = EstimateBits(run);
+            joined = block;
+            for (int s = 0; s < CSymbols; ++s) joined.C[s] += run.C[s];
+            for (int j = 0; j < PSymbols; ++j) joined.P[j] += run.P[j];
+            double joinedBits = EstimateBits(joined);
+            if (blockCount + n <= MaxBlockSymbols && joinedBits <= blockBits + runBits) {
+                block = joined;
+                blockBits = joinedBits;
+                blockCount += n;
+                continue;
+            }
+            cuts.push_back(a);
+        }
+        block = run;
+        blockBits = EstimateBits(run);
+        blockCount = n;
+    }
+    cuts.push_back(symbols.size());
+}
+
+// Bits per byte of the bytes taken one by one.
+double ByteEntropy(const uint8_t* data, size_t size) {
+    std::array<uint32_t, 256> counts{};
+    for (size_t k = 0; k < size; ++k) ++counts[data[k]];
+    double sum = 0;
+    for (uint32_t c : counts)
+        if (c) sum += double(c) * std::log2(double(c));
+    double n = double(size);
+    return size ? std::log2(n) - sum / n : 0.0;
+}
+
+// Greedy with lazy evaluation on hash chains.
+void EncodeFast(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    TBitWriter writer(out);
+    if (size == 0) {
+        PutBlock(writer, nullptr, 0);
+        writer.Finish();
+        return;
+    }
+    THashChains finder(data, size, FastDepth, FastLongDepth, FastNiceLength);
+    std::vector<TSymbol> region;
+    region.reserve(std::min(size, RegionBytes) + 1);
+    std::vector<size_t> cuts;
+    auto literal = [&](size_t pos) { region.push_back({data[pos], 0}); };
+    // Positions below this are in the chains.
+    size_t entered = 0;
+    size_t pos = 0;
+    while (pos < size) {
+        size_t regionEnd = std::min(size, pos + RegionBytes);
+        bool secondLook = ByteEntropy(data + pos, regionEnd - pos) < FastSecondLookBits;
+        while (pos < regionEnd) {
+            TMatch m = finder.Longest(pos, 0);
+            entered = pos + 1;
+            if (m.Length < MinMatch) {
+                literal(pos++);
+                continue;
+            }
+            // A match one or two bytes on may be longer by more than the literals it costs;
+            // then those bytes go out as literals.
+            while (m.Length < FastLazyLength) {
+                if (pos + 1 < size) {
+                    TMatch next = finder.Longest(pos + 1, m.Length);
+                    entered = pos + 2;
+                    if (next.Length > m.Length) {
+                        literal(pos++);
+                        m = next;
+                        continue;
+                    }
+                }
+                if (secondLook && pos + 2 < size && m.Length > MinMatch) {
+                    TMatch next = finder.Longest(pos + 2, m.Length + 1);
+                    entered = pos + 3;
+                    if (next.Length > m.Length + 1) {
+                        literal(pos++);
+                        literal(pos++);
+                        m = next;
+                        continue;
+                    }
+                }
+                break;
+            }
+            region.push_back({static_cast<uint16_t>(m.Length + MatchSymbolBias),
+                              static_cast<uint16_t>(m.Distance - 1)});
+            size_t end = pos + m.Length;
+            // Deep inside a long match only the long chains learn the positions: other copies of
+            // the same bytes serve the short matches.
+            size_t all = std::min(end, pos + FastInsertAll);
+            for (pos = std::max(entered, pos + 1); pos < all; ++pos) finder.Insert(pos);
+            for (; pos < end; ++pos) finder.InsertLong(pos);
+        }
+        cuts.clear();
+        JoinRuns(region, cuts);
+        size_t first = 0;
+        for (size_t cut : cuts) {
+            PutBlock(writer, region.data() + first, cut - first);
+            first = cut;
+        }
+        region.clear();
     }
     writer.Finish();
 }
@@ -718,13 +984,16 @@ void lha::BuildCodeLengths(const uint32_t* freq, int symbols, uint8_t* lengths) 
     for (int k = 0; k < m; ++k) lengths[used[k]] = static_cast<uint8_t>(depth[k]);
 }
 
-std::vector<uint8_t> LhaCompress(const uint8_t* data, size_t size, TLhaEffort /*effort*/) {
+std::vector<uint8_t> LhaCompress(const uint8_t* data, size_t size, TLhaEffort effort) {
     if (size > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
         throw EInvalidOperation("Data too large to compress: " + std::to_string(size) + " bytes");
     std::vector<uint8_t> out;
     out.reserve(size / 2 + 64);
     auto n = static_cast<uint32_t>(size);
     for (int k = 0; k < LengthPrefixSize; ++k) out.push_back(static_cast<uint8_t>(n >> (8 * k)));
-    TEncoder(data, size).Encode(out);
+    if (effort == TLhaEffort::Fast)
+        EncodeFast(data, size, out);
+    else
+        TEncoder(data, size).Encode(out);
     return out;
 }

@@ -1,5 +1,7 @@
 #include "xml/Utf8.h"
 
+#include <cstring>
+
 namespace {
 
 // Windows-1252's characters in 128..159; 0 where the code page has none.
@@ -41,8 +43,18 @@ bool NextUtf8(std::string_view s, size_t& i, uint32_t& code) {
 
 bool IsValidUtf8(std::string_view s) {
     uint32_t code = 0;
-    for (size_t i = 0; i < s.size();)
+    for (size_t i = 0; i < s.size();) {
+        // Plain ASCII, most of every document, is passed eight bytes at a time.
+        if (s.size() - i >= 8) {
+            uint64_t word = 0;
+            std::memcpy(&word, s.data() + i, 8);
+            if ((word & 0x8080808080808080ull) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (!NextUtf8(s, i, code)) return false;
+    }
     return true;
 }
 

@@ -52,6 +52,10 @@ void TXMLReader::FreeState(std::unique_ptr<TXMLReaderState> state) {
     state.reset();
 }
 
+void TXMLReader::Skip(size_t count) {
+    for (size_t i = 0; i < count; ++i) NextChar();
+}
+
 std::unique_ptr<TXMLNode> TXMLReader::Parse() {
     Advance();
     auto root = std::make_unique<TXMLNode>();
@@ -80,6 +84,12 @@ void TXMLReader::Advance() {
 bool TXMLReader::MatchLiteral(std::string_view text) {
     // Most calls fail on the first character; they need no saved state.
     if (text.empty() || Current != text[0]) return false;
+    // With more text ahead than the literal, the end of the text plays no part.
+    if (const std::string_view ahead = Ahead(); ahead.size() > text.size()) {
+        if (!ahead.starts_with(text)) return false;
+        Skip(text.size());
+        return true;
+    }
     auto state = SaveState();
     bool matched = true;
     for (char c : text) {
@@ -108,6 +118,15 @@ bool TXMLReader::SkipWhitespace() {
 bool TXMLReader::ReadName(std::string& name) {
     name.clear();
     if (!IsXmlNameStart(Current)) return false;
+    // A name that ends before the last character of the text is taken whole.
+    const std::string_view ahead = Ahead();
+    size_t length = ahead.empty() ? 0 : 1;
+    while (length < ahead.size() && IsXmlNameChar(ahead[length])) ++length;
+    if (length > 0 && length < ahead.size()) {
+        name.assign(ahead.substr(0, length));
+        Skip(length);
+        return true;
+    }
     do {
         name += Current;
         Advance();
@@ -134,7 +153,11 @@ bool TXMLReader::ParseMisc(TXMLNode& parent) {
 bool TXMLReader::ParseElement(TXMLNode& parent) {
     if (Current != '<') return false;
     std::string name;
-    {
+    if (const std::string_view ahead = Ahead(); ahead.size() >= 2) {
+        if (!IsXmlNameStart(ahead[1])) return false;
+        Advance();
+        ReadName(name);
+    } else {
         // "</", "<!" and "<?" are not elements: look one name ahead and go back.
         auto state = SaveState();
         Advance();
@@ -177,7 +200,12 @@ void TXMLReader::ParseElementBody(TXMLNode& node) {
     if (Current != '>') Raise("Tag not terminated properly");
     Advance();
     ParseContent(node);
-    node.Value = Trim(node.Value);
+    // Most values have no whitespace around them and stay as they are.
+    const std::string_view value = node.Value;
+    size_t first = 0, end = value.size();
+    while (first < end && IsXmlWhitespace(value[first])) ++first;
+    while (end > first && IsXmlWhitespace(value[end - 1])) --end;
+    if (first > 0 || end < value.size()) node.Value = std::string(value.substr(first, end - first));
     if (!ParseEndTag(node)) Raise("No ending tag for " + node.Name);
 }
 
@@ -219,6 +247,14 @@ std::string TXMLReader::ParseAttValue(const std::string& element) {
 
 void TXMLReader::ParseContent(TXMLNode& node) {
     for (;;) {
+        // The two most common tags need no trying of the others: an element begins with a
+        // name, and "</" ends the content. Near the end of the text a cut literal counts as
+        // matched (see MatchLiteral), so there the others are tried in order.
+        if (const std::string_view ahead = Ahead();
+            Current == '<' && ahead.size() > std::string_view("<![CDATA[").size()) {
+            if (ahead[1] == '/') break;
+            if (IsXmlNameStart(ahead[1]) && ParseElement(node)) continue;
+        }
         if (ParseCDATA(node) || ParsePI(node) || ParseComment() || ParseElement(node) ||
             ParseCharData(node))
             continue;
@@ -232,6 +268,18 @@ bool TXMLReader::ParseCharData(TXMLNode& node) {
     // characters are checked for "]]>".
     const size_t start = node.Value.size();
     std::string& value = node.Value;
+    // A run that ends before the text does is taken whole.
+    if (const std::string_view ahead = Ahead(); !ahead.empty()) {
+        const size_t length = ahead.find_first_of(std::string_view("\0&<", 3));
+        if (length != std::string_view::npos) {
+            const std::string_view run = ahead.substr(0, length);
+            if (run.find("]]>") != std::string_view::npos)
+                Raise("Character data cannot contain \"]]>\"");
+            value.append(run);
+            Skip(length);
+            return length > 0;
+        }
+    }
     while (Current != 0 && Current != '&' && Current != '<') {
         value += Current;
         if (Current == '>' && value.size() - start >= 3 && value[value.size() - 2] == ']' &&
@@ -298,6 +346,17 @@ bool TXMLReader::ParsePI(TXMLNode& parent) {
 }
 
 bool TXMLReader::ParseEndTag(TXMLNode& node) {
+    // The matching end tag, ended before the text is, is passed over whole.
+    if (const std::string_view ahead = Ahead(); ahead.size() > node.Name.size() + 3 &&
+                                                 ahead.starts_with("</") &&
+                                                 ahead.substr(2).starts_with(node.Name) &&
+                                                 !IsXmlNameChar(ahead[node.Name.size() + 2])) {
+        Skip(node.Name.size() + 2);
+        SkipWhitespace();
+        if (Current != '>') Raise("End tag missing \">\"");
+        NextChar();
+        return true;
+    }
     std::string name;
     if (!MatchLiteral("</") || !ReadName(name)) return false;
     if (name != node.Name)
@@ -366,6 +425,19 @@ void TXMLStringReader::RestoreState(const TXMLReaderState& state) {
     const auto& s = static_cast<const TXMLStringReaderState&>(state);
     Position = s.Position;
     Current = s.Current;
+}
+
+std::string_view TXMLStringReader::Ahead() const {
+    // Current is Data[Position - 2] until the text is used up; then Position stays and
+    // Current is 0.
+    if (Position < 2 || Position - 2 >= Data.size() || Data[Position - 2] != Current) return {};
+    return std::string_view(Data).substr(Position - 2);
+}
+
+void TXMLStringReader::Skip(size_t count) {
+    if (count == 0) return;
+    Position += count;
+    Current = Data[Position - 2];
 }
 
 std::unique_ptr<TXMLReaderState> TXMLStringReader::SaveState() {

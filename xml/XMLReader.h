@@ -48,6 +48,12 @@ public:
     virtual void NextChar() = 0;
     virtual void RestoreState(const TXMLReaderState& state) = 0;
     virtual std::unique_ptr<TXMLReaderState> SaveState() = 0;
+    // The text from Current on, where the reader holds it in memory (empty where it does
+    // not): names, character data and literals are then taken in runs instead of one
+    // character at a time, with the same outcome.
+    virtual std::string_view Ahead() const { return {}; }
+    // NextChar count times; only for count less than Ahead().size().
+    virtual void Skip(size_t count);
 
     // The most nodes this reader makes for one document; a caller may ask for fewer.
     int NodeBudget = XMLMaxNodes;
@@ -104,6 +110,8 @@ public:
     void NextChar() override;
     void RestoreState(const TXMLReaderState& state) override;
     std::unique_ptr<TXMLReaderState> SaveState() override;
+    std::string_view Ahead() const override;
+    void Skip(size_t count) override;
 };
 
 class TXMLStringReaderState : public TXMLReaderState {

@@ -154,3 +154,20 @@ TEST_F(CollisionTest, ACollideEventRunsOnceWhenTheContactBegins) {
     Frames(3);
     EXPECT_EQ(WorldState.Inventory->ChildCount(), 2);
 }
+
+// The player bobs on a walkable floor, so its contact begins again and again, and each time
+// the floor's item-events document is looked for. With many documents in the package that
+// reads nothing per frame but a check whether the package changed.
+TEST_F(CollisionTest, StandingOnAFloorAmongManyDocumentsReadsLittlePerFrame) {
+    for (int n = 1; n <= 300; ++n)
+        Package.Set("items", std::to_string(n) + ".xml",
+                    ItemDoc(std::to_string(n), std::to_string(n + 10), "thing"));
+    Package.Set("items", "999.xml", ItemDoc("999", "1", "Floor", Verbs(0, 0, 0, 0, 0, 7)));
+    Package.Set("events", "7.xml", EventDoc({{"31", "Floor"}}));
+    Start(ItemXml(1, "Cube", 0, 0, 0, Walkable + Triple("scale", 40, 1, 40)), 0, 2, 0);
+    Frames(10);
+    EXPECT_EQ(WorldState.MessageText, "Floor");
+    const uint64_t before = PackageSystemCalls();
+    Frames(50);
+    EXPECT_LE(PackageSystemCalls() - before, 50u * 20);
+}

@@ -110,30 +110,54 @@ TEST_P(LhaFromJlha, ArchivesDecodeWithOurDecoder) {
 
 INSTANTIATE_TEST_SUITE_P(Lha, LhaFromJlha, testing::Values(0, 1, 2), LevelName);
 
-class LhaToLhasa : public testing::TestWithParam<int> {};
+// Our streams of both efforts, wrapped in an archive of header level 0 or 2, extracted by a
+// peer: "lhasa pq" or "jlha pq" (both print the member to standard output; jlha puts its name
+// between two rows of colons first).
+struct TPeerCase {
+    std::string Tool;
+    int Level;
+    TLhaEffort Effort;
+};
 
-TEST_P(LhaToLhasa, ExtractsOurStreams) {
-    if (!HaveTool("lhasa")) GTEST_SKIP() << "lhasa is not installed";
-    int level = GetParam();
+class LhaToPeers : public testing::TestWithParam<TPeerCase> {};
+
+TEST_P(LhaToPeers, ExtractsOurStreams) {
+    const TPeerCase& c = GetParam();
+    if (!HaveTool(c.Tool)) GTEST_SKIP() << c.Tool << " is not installed";
     TTempDir dir;
     std::vector<TInput> inputs = CompressibleInputs();
     inputs.push_back({"noise.bin", Noise(50000)});
     inputs.push_back({"empty.txt", {}});
     for (const TInput& in : inputs) {
         SCOPED_TRACE(in.Name);
-        TBytes stream = LhaCompress(in.Bytes.data(), in.Bytes.size());
+        TBytes stream = LhaCompress(in.Bytes.data(), in.Bytes.size(), c.Effort);
         TBytes packed(stream.begin() + 4, stream.end());
         std::string archive = dir / (in.Name + ".lzh");
-        WriteFileBytes(archive, WriteLhaArchive(in.Name, in.Bytes, packed, level));
-        TBytes report;
-        EXPECT_TRUE(RunCommand("lhasa t " + Quoted(archive) + " 2>&1", &report))
-            << std::string(report.begin(), report.end());
+        WriteFileBytes(archive, WriteLhaArchive(in.Name, in.Bytes, packed, c.Level));
+        if (c.Tool == "lhasa") {
+            TBytes report;
+            EXPECT_TRUE(RunCommand("lhasa t " + Quoted(archive) + " 2>&1", &report))
+                << std::string(report.begin(), report.end());
+        }
         TBytes extracted;
-        ASSERT_TRUE(RunCommand("lhasa pq " + Quoted(archive), &extracted));
-        EXPECT_TRUE(extracted == in.Bytes);
+        ASSERT_TRUE(RunCommand(c.Tool + " pq " + Quoted(archive) + " 2> /dev/null", &extracted));
+        TBytes expected = in.Bytes;
+        if (c.Tool == "jlha") {
+            std::string head = "::::::::\n" + in.Name + "\n::::::::\n";
+            expected.insert(expected.begin(), head.begin(), head.end());
+        }
+        EXPECT_TRUE(extracted == expected);
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Lha, LhaToLhasa, testing::Values(0, 2), LevelName);
+INSTANTIATE_TEST_SUITE_P(
+    Lha, LhaToPeers,
+    testing::Values(TPeerCase{"lhasa", 0, TLhaEffort::Fast}, TPeerCase{"lhasa", 0, TLhaEffort::Best},
+                    TPeerCase{"lhasa", 2, TLhaEffort::Fast}, TPeerCase{"lhasa", 2, TLhaEffort::Best},
+                    TPeerCase{"jlha", 0, TLhaEffort::Fast}, TPeerCase{"jlha", 2, TLhaEffort::Best}),
+    [](const testing::TestParamInfo<TPeerCase>& param) {
+        return param.param.Tool + "HeaderLevel" + std::to_string(param.param.Level) +
+               (param.param.Effort == TLhaEffort::Fast ? "Fast" : "Best");
+    });
 
 } // namespace

@@ -71,11 +71,17 @@ void PrintTo(const TRoundTripCase& c, std::ostream* os) {
     *os << c.Name;
 }
 
-class LhaRoundTrip : public testing::TestWithParam<TRoundTripCase> {};
+const char* EffortName(TLhaEffort effort) {
+    return effort == TLhaEffort::Fast ? "Fast" : "Best";
+}
+
+// Each case under both efforts: they share the bit writer and the block code but parse and cut
+// blocks differently.
+class LhaRoundTrip : public testing::TestWithParam<std::tuple<TRoundTripCase, TLhaEffort>> {};
 
 TEST_P(LhaRoundTrip, DecodesToTheOriginal) {
-    TBytes in = GetParam().Make();
-    TBytes packed = LhaCompress(in.data(), in.size());
+    TBytes in = std::get<0>(GetParam()).Make();
+    TBytes packed = LhaCompress(in.data(), in.size(), std::get<1>(GetParam()));
     ASSERT_GE(packed.size(), 4u);
     int32_t n;
     std::memcpy(&n, packed.data(), 4);
@@ -137,25 +143,31 @@ const TRoundTripCase RoundTripCases[] = {
     {"LongZeroRun", [] { return TBytes(1 << 20, 0); }},
 };
 
-INSTANTIATE_TEST_SUITE_P(Lha, LhaRoundTrip, testing::ValuesIn(RoundTripCases),
-                         [](const testing::TestParamInfo<TRoundTripCase>& param) {
-                             return std::string(param.param.Name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Lha, LhaRoundTrip,
+    testing::Combine(testing::ValuesIn(RoundTripCases),
+                     testing::Values(TLhaEffort::Fast, TLhaEffort::Best)),
+    [](const testing::TestParamInfo<std::tuple<TRoundTripCase, TLhaEffort>>& param) {
+        return std::string(std::get<0>(param.param).Name) + EffortName(std::get<1>(param.param));
+    });
 
 // Every alignment of the stream's last bits against its last byte, and short inputs.
 TEST(LhaTest, RoundTripsEverySmallSize) {
     TBytes text = TextBytes(600, 13), noise = RandomBytes(600, 14);
     for (size_t n = 0; n <= 600; n += (n < 64 ? 1 : 7)) {
         for (const TBytes* src : {&text, &noise}) {
-            SCOPED_TRACE(n);
-            TBytes in = Slice(*src, 0, n);
-            TBytes packed = LhaCompress(in.data(), in.size());
-            EXPECT_TRUE(LhaDecompress(packed.data(), packed.size()) == in);
+            for (TLhaEffort effort : {TLhaEffort::Fast, TLhaEffort::Best}) {
+                SCOPED_TRACE(std::to_string(n) + EffortName(effort));
+                TBytes in = Slice(*src, 0, n);
+                TBytes packed = LhaCompress(in.data(), in.size(), effort);
+                EXPECT_TRUE(LhaDecompress(packed.data(), packed.size()) == in);
+            }
         }
     }
 }
 
 TEST(LhaTest, EmptyInputCompressesToElevenZeroBytes) {
+    EXPECT_EQ(LhaCompress(nullptr, 0, TLhaEffort::Fast), TBytes(11, 0));
     TBytes packed = LhaCompress(nullptr, 0);
     EXPECT_EQ(packed, TBytes(11, 0));
     EXPECT_TRUE(LhaDecompress(packed.data(), packed.size()).empty());

@@ -108,6 +108,11 @@ TEST_F(VrwTest, CompressAndExpandRoundTrip) {
     ASSERT_EQ(Vrw({"compress", Dir / "in", Dir / "packed"}).Code, 0);
     EXPECT_EQ(ReadFileBytes(Dir / "packed"), Packed(text));
     EXPECT_EQ(Vrw({"expand", Dir / "packed", "-"}).Out, text);
+    ASSERT_EQ(Vrw({"compress", "--fast", Dir / "in", Dir / "fast"}).Code, 0);
+    EXPECT_EQ(Vrw({"expand", Dir / "fast", "-"}).Out, text);
+    TRun wrong = Vrw({"compress", "--best", Dir / "in", Dir / "other"});
+    EXPECT_EQ(wrong.Code, 2);
+    EXPECT_THAT(wrong.Err, HasSubstr("usage: vrw compress [--fast] IN OUT"));
 }
 
 TEST_F(VrwTest, UnpackAndPackRoundTripEveryEntry) {

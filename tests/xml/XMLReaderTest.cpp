@@ -364,3 +364,45 @@ TEST(XMLReaderTest, ReaderPrimitivesFollowTheText) {
 }
 
 } // namespace
+
+namespace {
+
+// Reads one character at a time, as the reader does over text it does not hold in memory:
+// the runs the string reader takes at once must give the same tree or the same error.
+class TCharByCharReader : public TXMLStringReader {
+public:
+    using TXMLStringReader::TXMLStringReader;
+    std::string_view Ahead() const override { return {}; }
+};
+
+std::string Outcome(TXMLReader& reader) {
+    try {
+        return DumpChildren(*reader.Parse());
+    } catch (const EVrwError& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+} // namespace
+
+TEST(XMLReaderTest, RunsReadAtOnceGiveWhatCharacterByCharacterGives) {
+    using namespace std::string_literals;
+    // Names, texts, literals and end tags that end at, just before and well before the end of
+    // the text, mismatched and spaced end tags, "]]>" in texts, and NUL bytes.
+    const std::string texts[] = {
+        "<a>x</a>", "<a>x</a", "<a>x</", "<a>x<", "<a>x", "<a", "<", "<ab", "<abc>1</abc>",
+        "<ab>1</abc>", "<abc>1</ab>", "<abc>1</abcd>", "<a>1</a >", "<a>1</a  x>", "<a>1</a\t>\n",
+        "<a><b/></a>", "<a><b", "<a><", "<a>]]></a>", "<a>x]]>y</a>", "<a>]]", "<a>]]>",
+        "<a>x]]</a>", "<a><!-- c --></a>", "<a><!-- c", "<a><!-", "<a><![CDATA[<b>]]></a>",
+        "<a><![CDATA[", "<a><?p x?></a>", "<a><?", "<a><?xml x?></a>", "<a>&amp;b</a>",
+        "<a>&amp", "<a b='1'>t</a>", "<a b='1' c=\"2\"/>", "<a b", "<a>\r\n  <b>1</b>\r\n</a>\r\n",
+        "<a/>x", "<a></a>", "<a></a>\n", "<\xC3\xA9t\xC3\xA9>1</\xC3\xA9t\xC3\xA9>",
+        "<a>1</a><b/>", "<a><b>1</b><c>2</c></a>", "<a>\0</a>"s, "<a>x\0y</a>"s, "<a\0>"s,
+        "<?xml version='1.0'?><a>1</a>", "<?xml version='1.0'?>", "<!DOCTYPE a><a/>",
+        "<a><b>1</b></a><!-- after -->", "<a>t</a><", "<a>t</a></"};
+    for (const std::string& text : texts) {
+        TXMLStringReader atOnce(text);
+        TCharByCharReader single(text);
+        EXPECT_EQ(Outcome(atOnce), Outcome(single)) << testing::PrintToString(text);
+    }
+}

@@ -42,7 +42,8 @@ const char* const Usage =
     "  unpack PKG DIR             write every entry to DIR/FOLDER/NAME\n"
     "  pack DIR PKG               build PKG from the files DIR/FOLDER/NAME\n"
     "  new PKG                    write a starter game (one scene, skin and font) to begin from\n"
-    "  compress IN OUT            compress a file into a codec stream (- for standard streams)\n"
+    "  compress [--fast] IN OUT   compress a file into a codec stream (- for standard streams);\n"
+    "                             --fast trades a little size for several times the speed\n"
     "  expand IN OUT              expand a codec stream into a file\n"
     "  xml FILE                   read a document (- for standard input) and write it back\n"
     "                             as the kit writes documents, or print the reader's error\n"
@@ -289,8 +290,13 @@ int New(TContext& c) {
 }
 
 int Compress(TContext& c) {
-    std::vector<uint8_t> input = ReadInput(c.Args[1], c.In);
-    WriteOutput(c.Args[2], LhaCompress(input.data(), input.size()), c.Out);
+    const bool fast = c.Args[1] == "--fast";
+    if (fast != (c.Args.size() == 4)) throw EUsage("usage: vrw compress [--fast] IN OUT");
+    const size_t first = fast ? 2 : 1;
+    std::vector<uint8_t> input = ReadInput(c.Args[first], c.In);
+    WriteOutput(c.Args[first + 1],
+                LhaCompress(input.data(), input.size(), fast ? TLhaEffort::Fast : TLhaEffort::Best),
+                c.Out);
     return VrwOk;
 }
 
@@ -369,7 +375,7 @@ const TCommand Commands[] = {
     {"unpack", 2, 2, "unpack PKG DIR", Unpack},
     {"pack", 2, 2, "pack DIR PKG", Pack},
     {"new", 1, 1, "new PKG", New},
-    {"compress", 2, 2, "compress IN OUT", Compress},
+    {"compress", 2, 3, "compress [--fast] IN OUT", Compress},
     {"expand", 2, 2, "expand IN OUT", Expand},
     {"xml", 1, 1, "xml FILE", Xml},
     {"check", 1, 2, "check [--json] PKG", Check},
