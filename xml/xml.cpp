@@ -5,6 +5,8 @@
 #include "xml/Strlib.h"
 #include "xml/XMLWriter.h"
 
+#include <atomic>
+
 namespace {
 
 [[noreturn]] void RaiseIndexError(int index) {
@@ -28,8 +30,8 @@ void WriteChildren(TXMLWriter& writer, const TXMLNode& node) {
 }
 
 // One counter for all trees: a stamp is never handed out twice, so a node made where a
-// freed one lived never looks like the old one. One thread uses documents.
-uint64_t LastStamp = 0;
+// freed one lived never looks like the old one. Atomic: the editor parses on several threads.
+std::atomic<uint64_t> LastStamp{0};
 
 uint64_t NewStamp() {
     return ++LastStamp;
