@@ -131,8 +131,8 @@ void SaveJournal(int journal, int fd, const struct stat& st, int64_t start,
 } // namespace
 
 namespace {
-// The editor reads and writes packages on several threads.
-std::atomic<uint64_t> PackageCalls{0};
+// Stores may read on several threads.
+std::atomic<uint64_t> PackageCalls = 0;
 } // namespace
 
 void CountPackageCalls(int calls) {
