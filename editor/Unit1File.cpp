@@ -5,6 +5,7 @@
 #include "common/Errors.h"
 #include "editor/EditorDocs.h"
 #include "editor/EditorTemplates.h"
+#include "editor/PackageWrites.h"
 #include "editor/PageExits.h"
 #include "editor/Unit1.h"
 #include "engine/vengine.h"
@@ -79,6 +80,7 @@ void TForm1::CreateFileCommands() {
 
     NewDialog1 = PackageDialog(this, "NewDialog1", "New Game");
     SaveAsDialog1 = PackageDialog(this, "SaveAsDialog1", "Save Game As");
+    CreateExport();
 
     addToolBarBreak();
     PackageBar = new QToolBar("Package", this);
@@ -100,6 +102,10 @@ void TForm1::CreateFileCommands() {
             FReloadQueued = false;
             ReloadPackage();
         });
+    });
+    SetPackageWritesHook([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { PackageWritesFinished(); }, Qt::QueuedConnection);
     });
     // A package deleted or moved while the editor sits is said without waiting for a write.
     FStateTimer = new QTimer(this);
@@ -197,6 +203,7 @@ void TForm1::UpdatePackageState() {
     setWindowModified(!pending.empty());
     Save1->setEnabled(open);
     SaveAs1->setEnabled(open);
+    Export1->setEnabled(open);
     const QString note = notes.join("\n");
     if (PackageNote->text() != note) PackageNote->setText(note);
     PackageBar->setVisible(!note.isEmpty());
@@ -297,8 +304,20 @@ void TForm1::ReloadPackage() {
         ShowTab(PCScenes, PCScenes->widget(sceneTab));
 }
 
+void TForm1::PackageWritesFinished() {
+    Guarded([] { SettlePackageWrites(); });
+    if (PackageWritesQueued()) return;
+    UpdatePackageState();
+    if (FProblemsAfterWrites) {
+        FProblemsAfterWrites = false;
+        RequestProblems();
+    }
+}
+
 bool TForm1::ConfirmLeavePackage(const QString& doing, bool stored) {
     if (!GamePackageOpen()) return true;
+    // What is being written goes in first; what cannot be is pending, and asked about below.
+    if (!Guarded([] { DrainPackageWrites(); })) stored = false;
     const auto& pending = PendingEntries();
     if (stored && pending.empty()) return true;
     QString text = doing + ": some edits are not written to the package.";

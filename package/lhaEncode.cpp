@@ -45,7 +45,7 @@ constexpr size_t BestNiceLength = 256;
 // its second byte and its last few: where a match one on, or one reaching further, may start.
 constexpr size_t BestCoverLength = 24;
 constexpr size_t BestCoverTail = 8;
-constexpr int FastDepth = 32;
+constexpr int FastDepth = 64;
 constexpr int FastLongDepth = 32;
 constexpr size_t FastNiceLength = 256;
 // Fast does not look for a better match one byte on past a match this long.

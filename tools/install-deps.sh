@@ -18,6 +18,9 @@ packages=(
   # the editor's importers: WebP and Targa for Qt, models through Assimp, sounds through
   # libsndfile
   qt6-image-formats-plugins libassimp-dev libsndfile1-dev
+  # shipping a game: the archive's compression, and the sandbox the exported game is
+  # tested in
+  zlib1g-dev bubblewrap
   # asset generation
   libfreetype-dev fonts-dejavu-core
   # third-party peers used by the tests and the benchmarks

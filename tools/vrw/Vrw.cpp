@@ -3,6 +3,7 @@
 #include "common/Errors.h"
 #include "common/GameId.h"
 #include "common/Stream.h"
+#include "export/GameExport.h"
 #include "package/DataFile.h"
 #include "package/lha.h"
 #include "tools/gen/GamePackage.h"
@@ -358,6 +359,49 @@ int Check(TContext& c) {
     return failures == 0 && errors == 0 ? VrwOk : VrwBadInput;
 }
 
+int Export(TContext& c) {
+    const char* const usage =
+        "usage: vrw export --linux|--web [--force] [--name NAME] [--player FILE] PKG OUT";
+    std::string target;
+    TExportRequest request;
+    std::vector<std::string> operands;
+    for (size_t i = 1; i < c.Args.size(); ++i) {
+        const std::string& a = c.Args[i];
+        if (a == "--linux" || a == "--web") {
+            if (!target.empty()) throw EUsage(usage);
+            target = a.substr(2);
+        } else if (a == "--force") {
+            request.Force = true;
+        } else if ((a == "--name" || a == "--player") && i + 1 < c.Args.size()) {
+            (a == "--name" ? request.Name : request.Player) = c.Args[++i];
+        } else if (a.size() > 1 && a[0] == '-') {
+            throw EUsage(usage);
+        } else {
+            operands.push_back(a);
+        }
+    }
+    if (target.empty() || operands.size() != 2) throw EUsage(usage);
+    request.Package = operands[0];
+    request.Out = operands[1];
+    std::error_code ec;
+    request.Tool = fs::read_symlink("/proc/self/exe", ec).string();
+    try {
+        const TExportResult result = ExportGame(target, request);
+        for (const std::string& w : result.Warnings) c.Err << "vrw: warning: " << w << "\n";
+        for (const std::string& w : result.Written) c.Out << "wrote " << w << "\n";
+        if (!result.Libraries.empty()) {
+            c.Out << "shipped libraries:";
+            for (const std::string& l : result.Libraries) c.Out << " " << l;
+            c.Out << "\n";
+        }
+    } catch (const EExportRefused& e) {
+        c.Err << "vrw: " << e.what() << "\n";
+        for (const std::string& p : e.Problems) c.Err << p << "\n";
+        return VrwBadInput;
+    }
+    return VrwOk;
+}
+
 struct TCommand {
     const char* Name;
     size_t MinArgs; // after the command name
@@ -379,6 +423,8 @@ const TCommand Commands[] = {
     {"expand", 2, 2, "expand IN OUT", Expand},
     {"xml", 1, 1, "xml FILE", Xml},
     {"check", 1, 2, "check [--json] PKG", Check},
+    {"export", 3, 8, "export --linux|--web [--force] [--name NAME] [--player FILE] PKG OUT",
+     Export},
 };
 
 } // namespace
