@@ -3,8 +3,7 @@
 #include "log/Logger.h"
 #include "xml/Strlib.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "render/GLSubset.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -4,7 +4,7 @@
 // and the texturing switch as they are, for whatever is drawn next.
 #include "assets/gl3ds.h"
 
-#include <GL/gl.h>
+#include "render/GLSubset.h"
 
 namespace {
 

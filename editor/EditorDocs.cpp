@@ -87,6 +87,9 @@ void OpenGamePackage(const std::string& path) {
     try {
         WorldState.PackageFileName = path;
         LoadGame();
+        // The editor writes documents back on every change: fast compression. "vrw pack"
+        // packs tighter.
+        WorldState.Package->SetCompressionEffort(TLhaEffort::Fast);
         ForgetPackageEntries();
         // What the editor holds of these two from now on is what it writes back.
         ReadEntryBytes("xml", "game.xml");

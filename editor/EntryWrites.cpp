@@ -25,6 +25,7 @@ void RecordEntryChange(TEntryChange change) {
 
 TEntryBytes ReadPackageEntry(const std::string& folder, const std::string& name) {
     if (!WorldState.Package) throw EInvalidOperation("No game package is open.");
+    WaitForPackageWrites();
     TMemoryStream stream;
     if (WorldState.Package->ReadEntry(folder, name, stream) < 0) return std::nullopt;
     return stream.AsString();
@@ -36,6 +37,15 @@ void RestorePackageEntry(const std::string& folder, const std::string& name,
     TEntryCapture discarded;
     if (bytes)
         WritePackageEntry(folder, name, *bytes);
+    else
+        DeletePackageEntry(folder, name);
+}
+
+void RestorePackageEntryBehind(const std::string& folder, const std::string& name,
+                               const TEntryBytes& bytes) {
+    TEntryCapture discarded;
+    if (bytes)
+        QueuePackageEntry(folder, name, *bytes);
     else
         DeletePackageEntry(folder, name);
 }

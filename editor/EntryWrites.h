@@ -33,6 +33,11 @@ TEntryBytes ReadPackageEntry(const std::string& folder, const std::string& name)
 void RestorePackageEntry(const std::string& folder, const std::string& name,
                          const TEntryBytes& bytes);
 
+// The same for an entry written behind (QueuePackageEntry): the scene's world, which undo
+// puts back on the main thread in the time of a copy.
+void RestorePackageEntryBehind(const std::string& folder, const std::string& name,
+                               const TEntryBytes& bytes);
+
 // While one lives, changes go to it instead of the recorder: a command that already holds
 // what it changed (a scene object's edit) takes the entry's change into itself.
 class TEntryCapture {

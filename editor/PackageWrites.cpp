@@ -3,6 +3,7 @@
 #include "common/AtomicFile.h"
 #include "common/Errors.h"
 #include "common/Stream.h"
+#include "editor/BackgroundWrites.h"
 #include "editor/EntryWrites.h"
 #include "engine/vengine.h"
 #include "engine/vengineDocs.h"
@@ -10,12 +11,14 @@
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -26,6 +29,8 @@ struct TWrites {
     std::string ReadOnly;
     TConflictResolver Resolver;
     std::function<void(const std::string&, const std::string&)> Stale;
+    std::unique_ptr<TBackgroundWriter> Writer;
+    std::function<void()> WritesHook;
 };
 
 TWrites& Writes() {
@@ -40,6 +45,18 @@ std::string Key(const std::string& folder, const std::string& entry) {
 TDataFile& Package() {
     if (!WorldState.Package) throw EInvalidOperation("No game package is open.");
     return *WorldState.Package;
+}
+
+// The writer of the open package, made when first needed.
+TBackgroundWriter& Writer() {
+    std::unique_ptr<TBackgroundWriter>& writer = Writes().Writer;
+    if (!writer || writer->Path() != Package().FileName()) {
+        writer.reset();
+        // The editor writes on every change: fast compression; "vrw pack" packs tighter.
+        writer = std::make_unique<TBackgroundWriter>(Package().FileName(), TLhaEffort::Fast);
+        writer->SetFinished(Writes().WritesHook);
+    }
+    return *writer;
 }
 
 TEntryBytes StoredBytes(TDataFile& package, const std::string& folder, const std::string& entry) {
@@ -100,6 +117,7 @@ bool WriteIfUnchanged(const std::string& folder, const std::string& entry, const
 
 TWriteResult WriteChecked(const std::string& folder, const std::string& entry,
                           const std::string& bytes) {
+    WaitForPackageWrites();
     for (;;) {
         TEntryBytes before;
         if (WriteIfUnchanged(folder, entry, bytes, before)) {
@@ -141,12 +159,15 @@ void RememberEntry(const std::string& folder, const std::string& entry, const TE
 }
 
 TEntryBytes ReadEntryBytes(const std::string& folder, const std::string& entry) {
+    WaitForPackageWrites();
     TEntryBytes bytes = StoredBytes(Package(), folder, entry);
     RememberEntry(folder, entry, bytes);
     return bytes;
 }
 
 void ForgetPackageEntries() {
+    // What is still queued goes into the package it was meant for.
+    Writes().Writer.reset();
     Writes().Read.clear();
     Writes().Pending.clear();
     Writes().ReadOnly.clear();
@@ -182,8 +203,92 @@ TWriteResult WritePackageEntry(const std::string& folder, const std::string& ent
     return result;
 }
 
+void QueuePackageEntry(const std::string& folder, const std::string& entry, std::string bytes) {
+    const auto read = Writes().Read.find(Key(folder, entry));
+    if (read == Writes().Read.end()) {
+        WritePackageEntry(folder, entry, bytes);
+        return;
+    }
+    try {
+        CheckWritable(Package());
+    } catch (const std::exception& e) {
+        KeepPending(folder, entry, bytes, e.what());
+        throw;
+    }
+    DropPending(folder, entry);
+    if (read->second == bytes) return;
+    // Megabytes each: the remembered bytes and undo's copy are the only copies made.
+    TEntryChange change{folder, entry, std::exchange(read->second, bytes), bytes};
+    Writer().Queue(
+        {folder, entry, change.Before, std::make_shared<const std::string>(std::move(bytes))});
+    RecordEntryChange(std::move(change));
+}
+
+void WaitForPackageWrites() {
+    if (Writes().Writer) Writes().Writer->Wait();
+}
+
+bool PackageWritesQueued() {
+    return Writes().Writer && Writes().Writer->Busy();
+}
+
+void DrainPackageWrites() {
+    if (!Writes().Writer) return;
+    Writes().Writer->Wait();
+    SettlePackageWrites();
+}
+
+void SettlePackageWrites() {
+    TBackgroundWriter* writer = Writes().Writer.get();
+    if (!writer) return;
+    std::vector<TWriteOutcome> outcomes = writer->TakeOutcomes();
+    if (outcomes.empty()) return;
+    // The writes queued after a refused one are decided with it.
+    writer->Wait();
+    for (TWriteOutcome& later : writer->TakeOutcomes()) outcomes.push_back(std::move(later));
+    // One decision per entry: about the latest bytes, against what the package held before
+    // the first refused write.
+    std::vector<TWriteOutcome> entries;
+    for (TWriteOutcome& o : outcomes) {
+        auto same = std::find_if(entries.begin(), entries.end(), [&](const TWriteOutcome& e) {
+            return Key(e.Write.Folder, e.Write.Entry) == Key(o.Write.Folder, o.Write.Entry);
+        });
+        if (same == entries.end()) {
+            entries.push_back(std::move(o));
+        } else {
+            same->Write.Bytes = std::move(o.Write.Bytes);
+            same->Conflict = o.Conflict;
+            same->Error = std::move(o.Error);
+        }
+    }
+    std::string failure;
+    for (const TWriteOutcome& o : entries) {
+        const TQueuedWrite& w = o.Write;
+        Writes().Read[Key(w.Folder, w.Entry)] = w.Expected;
+        if (!o.Conflict) {
+            KeepPending(w.Folder, w.Entry, *w.Bytes, o.Error);
+            if (failure.empty()) failure = o.Error;
+            continue;
+        }
+        try {
+            // Undo holds this change since it was queued.
+            TEntryCapture recorded;
+            WritePackageEntry(w.Folder, w.Entry, *w.Bytes);
+        } catch (const std::exception& e) {
+            if (failure.empty()) failure = e.what();
+        }
+    }
+    if (!failure.empty()) throw EInvalidOperation(failure);
+}
+
+void SetPackageWritesHook(std::function<void()> hook) {
+    Writes().WritesHook = hook;
+    if (Writes().Writer) Writes().Writer->SetFinished(std::move(hook));
+}
+
 bool DeletePackageEntry(const std::string& folder, const std::string& entry) {
     TDataFile& package = Package();
+    WaitForPackageWrites();
     TEntryBytes before;
     {
         TDataFile::THold hold(package, true);
@@ -252,6 +357,12 @@ void DiscardPendingEntries() {
 
 void SavePackageCopy(const std::string& path, const std::vector<TPendingEntry>& extra) {
     TDataFile& package = Package();
+    // A queued write that failed is pending afterwards, and the copy takes it.
+    WaitForPackageWrites();
+    try {
+        SettlePackageWrites();
+    } catch (const std::exception&) {
+    }
     namespace fs = std::filesystem;
     std::error_code ec;
     if (fs::equivalent(path, package.FileName(), ec))

@@ -59,6 +59,30 @@ enum class TWriteResult {
 // then stay pending.
 TWriteResult WritePackageEntry(const std::string& folder, const std::string& entry,
                                const std::string& bytes);
+// The large documents rewritten on every change (the scene's world) are written behind: the
+// change counts as made at once (recorded for undo, remembered as what the package holds) and
+// the writer thread compresses and stores it, checked as WritePackageEntry checks; of writes
+// of one entry still waiting only the latest is made. Raises at once when the package must
+// not be written (the bytes then stay pending). An entry the editor never read is written at
+// once, as by WritePackageEntry.
+void QueuePackageEntry(const std::string& folder, const std::string& entry, std::string bytes);
+// Whether queued writes are still waiting or being made.
+bool PackageWritesQueued();
+// Waits until every queued write is made (or handed back): reads and checked writes of the
+// package come after them.
+void WaitForPackageWrites();
+// Waits until every queued write is made, then settles what the writer could not write (see
+// SettlePackageWrites). The player, a copy of the package and another package see the queued
+// writes only after this.
+void DrainPackageWrites();
+// Settles what the writer handed back, on the main thread: an entry that changed meanwhile
+// asks the resolver as WritePackageEntry does; a failed write keeps its bytes pending and
+// raises. Returns at once when nothing was handed back.
+void SettlePackageWrites();
+// Called on the writer thread after each write it finished: the window schedules
+// SettlePackageWrites on its own thread.
+void SetPackageWritesHook(std::function<void()> hook);
+
 // Deletes the entry (an explicit command: not checked against what was read); false when there
 // was none.
 bool DeletePackageEntry(const std::string& folder, const std::string& entry);

@@ -7,10 +7,13 @@
 #include "xml/Strlib.h"
 #include "xml/xml.h"
 
-std::vector<TProblem> ReadProblems() {
+#include <filesystem>
+
+namespace {
+
+std::vector<TProblem> ProblemsOf(TDataFile& package) {
     std::vector<TProblem> problems;
-    if (!WorldState.Package) return problems;
-    const TPackageCheck check = CheckPackage(*WorldState.Package);
+    const TPackageCheck check = CheckPackage(package);
     if (!check.ListProblem.empty()) return {{true, "", "", check.ListProblem}};
     for (const TUnreadableEntry& e : check.Unreadable) {
         const std::string entry = e.Folder + "/" + e.Name;
@@ -19,6 +22,21 @@ std::vector<TProblem> ReadProblems() {
     for (const TFinding& f : check.Findings)
         problems.push_back({f.Severity == TSeverity::Error, f.Entry, f.Element, FindingText(f)});
     return problems;
+}
+
+} // namespace
+
+std::vector<TProblem> ReadProblems() {
+    if (!WorldState.Package) return {};
+    return ProblemsOf(*WorldState.Package);
+}
+
+std::vector<TProblem> ReadProblems(const std::string& path) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec))
+        return {{true, "", "", "Package \"" + path + "\" is gone."}};
+    TDataFile package(path);
+    return ProblemsOf(package);
 }
 
 namespace {

@@ -12,6 +12,9 @@ struct TProblem {
 };
 // The open package checked: unreadable records first, then the game's references.
 std::vector<TProblem> ReadProblems();
+// The same for the package file at path, read through a store of its own: for a thread other
+// than the one that uses the open package. A missing file is a problem, not a new package.
+std::vector<TProblem> ReadProblems(const std::string& path);
 
 // Where a problem's entry is edited: a top-level node of the game tree (TTreeNode), and for
 // an item, event or dialog the child's entry ("3.xml"), for a scene its position in the

@@ -1,13 +1,16 @@
 #include "editor/SceneObjects.h"
 
 #include "common/Errors.h"
+#include "common/Stream.h"
 #include "editor/EditorDocs.h"
+#include "editor/PackageWrites.h"
 #include "engine/vengine.h"
 #include "log/Logger.h"
 #include "package/DataFile.h"
 #include "xml/Strlib.h"
 #include "xml/XMLReader.h"
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -18,20 +21,16 @@ std::string CoordinateText(float value) {
 
 namespace {
 
-// The number after the highest of count numbers (from 0 on), logging each number and the
-// running maximum, then the result, under the log words given.
+// The number after the highest of count numbers (from 0 on). One log line says how many were
+// read, the highest and the result: a world of thousands of objects is read on every insertion.
 int32_t NextAfterHighest(int count, const std::function<int32_t(int)>& numberAt,
-                         const std::string& numberWord, const std::string& highestWord,
-                         const std::string& nextWord) {
+                         const std::string& highestWord, const std::string& nextWord) {
     int32_t highest = 0;
-    for (int i = 0; i < count; ++i) {
-        const int32_t number = numberAt(i);
-        Log(numberWord + IntToStr(number), "unit1");
-        if (number > highest) highest = number;
-        Log(highestWord + IntToStr(highest), "unit1");
-    }
+    for (int i = 0; i < count; ++i) highest = std::max(highest, numberAt(i));
     const int32_t next = highest + 1;
-    Log(nextWord + IntToStr(next), "unit1");
+    Log(IntToStr(count) + " read, " + highestWord + IntToStr(highest) + ", " + nextWord +
+            IntToStr(next),
+        "unit1");
     return next;
 }
 
@@ -40,7 +39,7 @@ int32_t NextAfterHighest(int count, const std::function<int32_t(int)>& numberAt,
 int32_t NextObjectId(const TXMLNode& world) {
     return NextAfterHighest(
         world.ChildCount(), [&](int i) { return StrToInt(world.ChildAt(i)->ChildValue("id")); },
-        "nummer:=", "oldnummer:=", "nummer:=");
+        "oldnummer:=", "nummer:=");
 }
 
 namespace {
@@ -329,7 +328,7 @@ int32_t NextItemNumber(const std::vector<std::string>& itemEntries) {
             const std::string& entry = itemEntries[static_cast<size_t>(i)];
             return StrToInt(entry.size() >= 4 ? entry.substr(0, entry.size() - 4) : std::string());
         },
-        "nummer=", "oldnummer=", "highest number=");
+        "oldnummer=", "highest number=");
 }
 
 std::unique_ptr<TXMLNode> MakeItemElement(const TXMLNode& itemTemplate, int32_t number,
@@ -371,10 +370,31 @@ std::map<int32_t, std::string> ItemDocumentsOfWorld() {
     return documents;
 }
 
+namespace {
+
+// The world as a document of its own, as WriteDocument writes an element: without copying a
+// tree of thousands of objects first when the world is already its document's only child.
+std::string WorldText(const TXMLNode& world) {
+    TMemoryStream text;
+    const TXMLNode* document = world.Parent();
+    if (document && document->ChildCount() == 1) {
+        document->SaveToStream(text);
+    } else {
+        TXMLNode root;
+        root.AddChild(CloneNode(world));
+        root.SaveToStream(text);
+    }
+    return text.AsString();
+}
+
+} // namespace
+
 void SaveWorldDocument() {
     if (!WorldState.World || WorldState.CurrentWorldEntry.empty()) return;
     WorldState.World->Name = "world";
-    WriteDocument("worlds", WorldState.CurrentWorldEntry, *WorldState.World);
+    // The text is the snapshot: the writer thread compresses and stores it while the author
+    // goes on editing the tree.
+    QueuePackageEntry("worlds", WorldState.CurrentWorldEntry, WorldText(*WorldState.World));
 }
 
 void InsertChildAt(TXMLNode& parent, int index, std::unique_ptr<TXMLNode> node) {

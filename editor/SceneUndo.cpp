@@ -6,7 +6,7 @@
 #include "package/DataFile.h"
 
 TObjectCommand::TObjectCommand(const QString& text, int index, std::unique_ptr<TXMLNode> before,
-                               std::unique_ptr<TXMLNode> after, std::function<void()> changed,
+                               std::unique_ptr<TXMLNode> after, TObjectChanged changed,
                                std::string worldEntry, std::optional<TEntryChange> written)
     : QUndoCommand(text), FIndex(index), FBefore(std::move(before)), FAfter(std::move(after)),
       FChanged(std::move(changed)), FWorldEntry(std::move(worldEntry)),
@@ -25,7 +25,7 @@ void TObjectCommand::redo() {
 
 void TObjectCommand::Put(const TXMLNode* wanted, const TXMLNode* present,
                          const TEntryBytes* bytes) {
-    if (bytes) RestorePackageEntry(FWritten->Folder, FWritten->Name, *bytes);
+    if (bytes) RestorePackageEntryBehind(FWritten->Folder, FWritten->Name, *bytes);
     TXMLNode* world = WorldState.World;
     // Another world shown (or none): the package entry above is all there is to put back.
     if (!world ||
@@ -36,6 +36,7 @@ void TObjectCommand::Put(const TXMLNode* wanted, const TXMLNode* present,
         if (FIndex >= world->ChildCount()) return;
         world->DeleteChildAt(FIndex);
     }
-    if (wanted && FIndex <= world->ChildCount()) InsertChildAt(*world, FIndex, CloneNode(*wanted));
-    if (FChanged) FChanged();
+    const bool inserted = wanted && FIndex <= world->ChildCount();
+    if (inserted) InsertChildAt(*world, FIndex, CloneNode(*wanted));
+    if (FChanged) FChanged(FIndex, present, inserted ? wanted : nullptr);
 }

@@ -16,13 +16,17 @@
 #include <optional>
 #include <string>
 
+using TObjectChanged =
+    std::function<void(int index, const TXMLNode* removed, const TXMLNode* inserted)>;
+
 class TObjectCommand : public QUndoCommand {
 public:
     // The change is already made when the command is made: its first redo does nothing.
-    // changed runs after every undo and redo of the world shown. written is the world entry's
-    // change that the edit wrote (none when the bytes stayed the same).
+    // changed runs after every undo and redo of the world shown, with what it did at the
+    // index: the object taken out (or none) and the one put in (or none). written is the world
+    // entry's change that the edit wrote (none when the bytes stayed the same).
     TObjectCommand(const QString& text, int index, std::unique_ptr<TXMLNode> before,
-                   std::unique_ptr<TXMLNode> after, std::function<void()> changed,
+                   std::unique_ptr<TXMLNode> after, TObjectChanged changed,
                    std::string worldEntry = {}, std::optional<TEntryChange> written = {});
     void undo() override;
     void redo() override;
@@ -33,7 +37,7 @@ private:
     int FIndex;
     std::unique_ptr<TXMLNode> FBefore;
     std::unique_ptr<TXMLNode> FAfter;
-    std::function<void()> FChanged;
+    TObjectChanged FChanged;
     std::string FWorldEntry;
     std::optional<TEntryChange> FWritten;
     bool FDone = true;

@@ -170,6 +170,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
+    if (FProblemCheck.joinable()) FProblemCheck.join();
     ReleaseLibraryObjects();
     // The scene's textures and lists belong to the scene view's context.
     if (GLPanel3 && GLPanel3->ContextReady()) GLPanel3->makeCurrent();
@@ -178,6 +179,7 @@ void TForm1::FormDestroy() {
     // The package's writes ask this window no more.
     SetConflictResolver({});
     SetStaleEntryHook({});
+    SetPackageWritesHook({});
     ForgetPackageEntries();
 }
 

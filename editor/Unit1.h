@@ -5,6 +5,7 @@
 // functions of EditorDocs.
 #include "editor/PackageClaim.h"
 #include "editor/PackageWrites.h"
+#include "editor/ProblemList.h"
 #include "editor/SceneCamera.h"
 
 #include <QMainWindow>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 class QAction;
@@ -595,8 +597,10 @@ private:
                             std::unique_ptr<TXMLNode> after);
     // The same for a change of the selected object; before is its copy from before.
     void RecordSelectedChange(const QString& text, std::unique_ptr<TXMLNode> before);
-    // After an undo or redo: the engine's per-object data, the list, the tabs, the view.
-    void WorldChanged();
+    // After an undo or redo: the engine's per-object data, the list, the tabs, the view. The
+    // list is refilled, or after a change of one object (ObjectChanged) follows it.
+    void WorldChanged(bool refillList = true);
+    void ObjectChanged(int index, const TXMLNode* removed, const TXMLNode* inserted);
     // The engine's draw order, bounds, textures, meshes and sounds for the world as it is.
     void RefreshSceneData();
     // The selected object's index among the world's children, or -1 without a selection.
@@ -737,6 +741,9 @@ private:
     QString FReadOnlyNote;
     QTimer* FStateTimer = nullptr;
     bool FReloadQueued = false;
+    // On the window's thread after the writer thread finished a write: settles what it could
+    // not write and refreshes what waited for the writes.
+    void PackageWritesFinished();
     // ---- end of the package as a file ----
 
     // ---- Export (Unit1Export.cpp): File > Export... makes the game a folder that players run
@@ -825,8 +832,18 @@ private:
     void CreateProblems();
     void CreateUndo();
     // Refreshes the problems once the work under way (a save writes several entries) is done.
+    // The check reads every document of the package, seconds for thousands of objects and
+    // documents: it runs on a thread of its own with its own store of the package, after the
+    // queued writes, and the list shows the last check that finished.
     void RequestProblems();
+    void CheckProblemsBehind();
+    void ProblemsChecked(const std::string& path, const std::vector<TProblem>& problems);
+    void ShowProblems(const std::vector<TProblem>& problems);
     bool FProblemsPending = false;
+    bool FProblemsAfterWrites = false;
+    bool FProblemsAgain = false;
+    bool FCheckingProblems = false;
+    std::thread FProblemCheck;
     int FProblemCount = 0;
     void AppendOutput(const QString& line);
     void ReadPlayerOutput();

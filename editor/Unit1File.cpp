@@ -5,6 +5,7 @@
 #include "common/Errors.h"
 #include "editor/EditorDocs.h"
 #include "editor/EditorTemplates.h"
+#include "editor/PackageWrites.h"
 #include "editor/PageExits.h"
 #include "editor/Unit1.h"
 #include "engine/vengine.h"
@@ -101,6 +102,10 @@ void TForm1::CreateFileCommands() {
             FReloadQueued = false;
             ReloadPackage();
         });
+    });
+    SetPackageWritesHook([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { PackageWritesFinished(); }, Qt::QueuedConnection);
     });
     // A package deleted or moved while the editor sits is said without waiting for a write.
     FStateTimer = new QTimer(this);
@@ -299,8 +304,20 @@ void TForm1::ReloadPackage() {
         ShowTab(PCScenes, PCScenes->widget(sceneTab));
 }
 
+void TForm1::PackageWritesFinished() {
+    Guarded([] { SettlePackageWrites(); });
+    if (PackageWritesQueued()) return;
+    UpdatePackageState();
+    if (FProblemsAfterWrites) {
+        FProblemsAfterWrites = false;
+        RequestProblems();
+    }
+}
+
 bool TForm1::ConfirmLeavePackage(const QString& doing, bool stored) {
     if (!GamePackageOpen()) return true;
+    // What is being written goes in first; what cannot be is pending, and asked about below.
+    if (!Guarded([] { DrainPackageWrites(); })) stored = false;
     const auto& pending = PendingEntries();
     if (stored && pending.empty()) return true;
     QString text = doing + ": some edits are not written to the package.";

@@ -1,6 +1,7 @@
 // Play: the game as it stands in the package, in the real player, in a process of its own;
 // its output and log in the output panel while the editor stays usable.
 #include "editor/EditorDocs.h"
+#include "editor/PackageWrites.h"
 #include "editor/PageExits.h"
 #include "editor/PlayerRun.h"
 #include "editor/Unit1.h"
@@ -92,8 +93,10 @@ void TForm1::PlayClick() {
         AppendOutput("The game is running: its window is brought to the front.");
         return;
     }
-    // The player reads the package: everything typed so far goes into it first.
+    // The player reads the package: everything typed so far goes into it first, and what is
+    // still being written is finished.
     if (!FExits->Leave()) return;
+    if (!Guarded([] { DrainPackageWrites(); })) return;
 
     QString program = PlayerProgram;
     if (program.isEmpty())

@@ -1,6 +1,7 @@
 // The problems panel: what the package check finds, refreshed after every save; a double
 // click opens the page of the entry at fault.
 #include "editor/EditorDocs.h"
+#include "editor/PackageWrites.h"
 #include "editor/PageExits.h"
 #include "editor/ProblemList.h"
 #include "editor/Unit1.h"
@@ -58,17 +59,66 @@ void TForm1::RequestProblems() {
         this,
         [this] {
             FProblemsPending = false;
-            Guarded([this] { RefreshProblems(); });
+            Guarded([this] { CheckProblemsBehind(); });
         },
         Qt::QueuedConnection);
 }
 
+void TForm1::CheckProblemsBehind() {
+    if (!ProblemsList) return;
+    if (!GamePackageOpen()) {
+        ShowProblems({});
+        return;
+    }
+    // The check reads the package: what is queued for it is written first.
+    if (PackageWritesQueued()) {
+        FProblemsAfterWrites = true;
+        return;
+    }
+    if (FCheckingProblems) {
+        FProblemsAgain = true;
+        return;
+    }
+    if (FProblemCheck.joinable()) FProblemCheck.join();
+    FCheckingProblems = true;
+    const std::string path = WorldState.PackageFileName;
+    FProblemCheck = std::thread([this, path] {
+        std::vector<TProblem> problems;
+        try {
+            problems = ReadProblems(path);
+        } catch (const std::exception& e) {
+            problems = {{true, "", "", e.what()}};
+        }
+        QMetaObject::invokeMethod(
+            this, [this, path, problems] { ProblemsChecked(path, problems); },
+            Qt::QueuedConnection);
+    });
+}
+
+void TForm1::ProblemsChecked(const std::string& path, const std::vector<TProblem>& problems) {
+    FCheckingProblems = false;
+    if (FProblemCheck.joinable()) FProblemCheck.join();
+    // A check of a package closed meanwhile, or one changed since, is not shown.
+    if (FProblemsAgain) {
+        FProblemsAgain = false;
+        RequestProblems();
+        return;
+    }
+    if (GamePackageOpen() && WorldState.PackageFileName == path) ShowProblems(problems);
+}
+
 void TForm1::RefreshProblems() {
     if (!ProblemsList) return;
+    if (FProblemCheck.joinable()) FProblemCheck.join();
+    FCheckingProblems = FProblemsAgain = false;
+    ShowProblems(GamePackageOpen() ? ReadProblems() : std::vector<TProblem>());
+}
+
+void TForm1::ShowProblems(const std::vector<TProblem>& problems) {
     ProblemsList->clear();
     int errors = 0, warnings = 0;
     if (GamePackageOpen()) {
-        for (const TProblem& problem : ReadProblems()) {
+        for (const TProblem& problem : problems) {
             auto* row = new QTreeWidgetItem(
                 ProblemsList, {problem.Error ? "Error" : "Warning", QText(problem.Text)});
             row->setToolTip(1, QText(problem.Text));

@@ -5,6 +5,7 @@
 #include "editor/EditorTemplates.h"
 #include "editor/GLPanel.h"
 #include "editor/LibraryViews.h"
+#include "editor/PackageWrites.h"
 #include "editor/PageExits.h"
 #include "editor/SceneObjects.h"
 #include "editor/ScenePlacement.h"
@@ -121,6 +122,8 @@ void TForm1::CreateSceneEdit() {
     lbitemnames = new QListWidget(SEViewSplitter);
     lbitemnames->setObjectName("lbitemnames");
     lbitemnames->setMinimumWidth(80);
+    // One row height for all: the list does not measure thousands of names to lay them out.
+    lbitemnames->setUniformItemSizes(true);
     SEViewSplitter->addWidget(GLPanel3);
     SEViewSplitter->addWidget(lbitemnames);
     SEViewSplitter->setStretchFactor(0, 1);
@@ -212,6 +215,8 @@ void TForm1::TSScenesEditShow() {
     if (!GamePackageOpen() || EditorState.CurrentSceneId.empty()) return;
     Log("Start", "SceneSEditShow");
     Log("Load Scene:" + EditorState.CurrentSceneId, "SceneSEditShow");
+    // The world is read from the package: what is still being written of it goes in first.
+    DrainPackageWrites();
     LoadScene(EditorState.CurrentSceneId);
     // The world the Edit tab writes back is the one read now.
     ReadEntryBytes("worlds", WorldState.CurrentWorldEntry);
@@ -385,8 +390,8 @@ void TForm1::InsertPrimitiveClick(const TPrimitiveKind& kind) {
     AfterInsertion(index);
     // Selected first: the elements the tabs complete belong to what undo takes back.
     SelectObject(index);
+    // Recording it writes the world: the save point of an insertion.
     RecordObjectChange(QString("Insert ") + kind.Type, index, nullptr, CloneNode(object));
-    SaveWorldDocument();
     GLPanel3->Redraw();
 }
 
@@ -450,7 +455,6 @@ void TForm1::SEMIN3DSClick() {
         SelectObject(index);
         RecordObjectChange("Insert 3DS", index, nullptr,
                            CloneNode(*WorldState.World->ChildAt(index)));
-        SaveWorldDocument();
     }
     GLPanel3->Redraw();
 }
@@ -478,8 +482,10 @@ void TForm1::RecordObjectChange(const QString& text, int index, std::unique_ptr<
     }
     EditUndoStack()->push(new TObjectCommand(
         text, index, std::move(before), std::move(after),
-        [this] { Guarded([this] { WorldChanged(); }); }, WorldState.CurrentWorldEntry,
-        std::move(written)));
+        [this](int at, const TXMLNode* removed, const TXMLNode* inserted) {
+            Guarded([&] { ObjectChanged(at, removed, inserted); });
+        },
+        WorldState.CurrentWorldEntry, std::move(written)));
     RequestProblems();
     ShowSelectionInList();
 }
@@ -490,7 +496,16 @@ void TForm1::RefreshSceneData() {
     InitTexturesAndObjects();
 }
 
-void TForm1::WorldChanged() {
+void TForm1::ObjectChanged(int index, const TXMLNode* removed, const TXMLNode* inserted) {
+    // The list follows the one object: refilling it would rebuild thousands of rows.
+    const int row = index - 1;
+    if (removed && row >= 0 && row < lbitemnames->count()) delete lbitemnames->takeItem(row);
+    if (inserted && row >= 0 && row <= lbitemnames->count())
+        lbitemnames->insertItem(row, QText(inserted->ChildValue("name")));
+    WorldChanged(false);
+}
+
+void TForm1::WorldChanged(bool refillList) {
     if (!WorldState.World) return;
     RefreshSceneData();
     const int index =
@@ -504,6 +519,9 @@ void TForm1::WorldChanged() {
         WorldState.SubjectName.clear();
         WorldState.SubjectId = 0;
     }
-    FillObjectList();
+    if (refillList)
+        FillObjectList();
+    else
+        ShowSelectionInList();
     GLPanel3->Redraw();
 }

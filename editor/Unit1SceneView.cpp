@@ -463,9 +463,8 @@ void TForm1::AddNewObject(const QString& text, std::unique_ptr<TXMLNode> object)
     // The copy's textures, model and sound, its bounds and its place in the draw order.
     RefreshSceneData();
     SelectObject(index);
+    // A new object is a save point, as an insertion is: recording it writes the world.
     RecordObjectChange(text, index, nullptr, CloneNode(*world.ChildAt(index)));
-    // A new object is a save point, as an insertion is.
-    SaveWorldDocument();
     GLPanel3->Redraw();
 }
 

@@ -2,7 +2,7 @@
 
 #include "engine/vengine.h"
 
-#include <GL/gl.h>
+#include "render/GLSubset.h"
 #include <cmath>
 
 TCamera::TCamera() : FViewVolume(std::make_unique<TViewVolume>()) {}

@@ -2,8 +2,7 @@
 
 #include "engine/vengine.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "render/GLSubset.h"
 
 float TViewVolume::Aspect() const {
     const int32_t height = ViewportHeight > 0 ? ViewportHeight : 1;

@@ -1,6 +1,6 @@
 #include "engine/glMatrix.h"
 
-#include <GL/gl.h>
+#include "render/GLSubset.h"
 
 std::array<float, 16> ReadGLMatrix(TGLMatrixKind kind) {
     std::array<float, 16> m{};

@@ -121,6 +121,8 @@ void LoadGame() {
     if (!std::filesystem::is_regular_file(WorldState.PackageFileName))
         throw EGameDataError("Package \"" + WorldState.PackageFileName + "\" does not exist.");
     WorldState.Package = std::make_unique<TDataFile>(WorldState.PackageFileName);
+    // Item documents are parsed on a worker while the scene loads.
+    if (!WorldState.EditorViewMode) GameItemDocuments().ReadAhead(WorldState.PackageFileName);
     WorldState.GameDocument = ReadDocument("xml", "game.xml", "game", WorldState.Game);
     const TElementReader game(*WorldState.Game, "xml", "game.xml");
     WorldState.StartSceneId = game.Text("startscene");

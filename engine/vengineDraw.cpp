@@ -7,7 +7,7 @@
 #include "engine/vengineDocs.h"
 #include "xml/xml.h"
 
-#include <GL/gl.h>
+#include "render/GLSubset.h"
 #include <cmath>
 
 namespace {

@@ -8,7 +8,7 @@
 #include "logic/vlogic.h"
 #include "xml/xml.h"
 
-#include <GL/gl.h>
+#include "render/GLSubset.h"
 #include <algorithm>
 #include <array>
 

@@ -8,7 +8,7 @@
 #include "xml/Strlib.h"
 #include "xml/xml.h"
 
-#include <GL/gl.h>
+#include "render/GLSubset.h"
 #include <set>
 
 // The texture objects of the current world's items; the next world makes its own.

@@ -9,7 +9,7 @@
 #include "package/DataFile.h"
 #include "xml/Utf8.h"
 
-#include <GL/gl.h>
+#include "render/GLSubset.h"
 #include <algorithm>
 
 namespace {

@@ -7,7 +7,7 @@
 #include "logic/GameSaves.h"
 #include "logic/vlogic.h"
 
-#include <GL/gl.h>
+#include "render/GLSubset.h"
 #include <algorithm>
 
 using namespace slotwindow;

@@ -11,7 +11,7 @@
 #include "xml/Strlib.h"
 #include "xml/xml.h"
 
-#include <GL/gl.h>
+#include "render/GLSubset.h"
 #include <algorithm>
 #include <ctime>
 #include <map>

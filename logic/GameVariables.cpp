@@ -5,6 +5,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -12,8 +14,18 @@ namespace {
 // script stored.
 std::string NumberText(double value) {
     char text[64];
+#ifdef __EMSCRIPTEN__
+    // The browser build's C++ library has no floating-point to_chars: the fewest digits that
+    // read back the same. (Saves stay within one build, so the form may differ.)
+    for (int digits = 1; digits <= 17; ++digits) {
+        std::snprintf(text, sizeof text, "%.*g", digits, value);
+        if (std::strtod(text, nullptr) == value) break;
+    }
+    return text;
+#else
     const auto result = std::to_chars(text, text + sizeof text, value);
     return std::string(text, result.ptr);
+#endif
 }
 
 bool NameChar(char c, bool first) {

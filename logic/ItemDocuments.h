@@ -7,16 +7,28 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <unordered_map>
 #include <vector>
 
 class TDataFile;
+class TMemoryStream;
 class TXMLNode;
 
 class TItemDocuments {
 public:
+    TItemDocuments();
+    ~TItemDocuments();
+    TItemDocuments(const TItemDocuments&) = delete;
+    TItemDocuments& operator=(const TItemDocuments&) = delete;
+
     // Forgets everything read.
     void Clear();
+
+    // Starts reading and parsing every item-events document of the package file at path on a
+    // worker thread, with a store of its own, while the scene loads. The first lookup takes
+    // the documents over where the file is still as the worker read it.
+    void ReadAhead(const std::string& path);
 
     // The top element "item" of items/entry; nullptr when the package has no such entry. A
     // document that does not parse or lacks its top element raises EGameDataError naming the
@@ -46,10 +58,15 @@ private:
         std::string Entry;
     };
 
+    struct TAhead;
+
+    static TParsed ParseDocument(const std::string& entry, TMemoryStream& text);
     void Refresh(TDataFile& package);
     const TParsed& Parsed(TDataFile& package, const std::string& entry);
     void BuildIndex(TDataFile& package);
 
+    std::unique_ptr<TAhead> Ahead;
+    std::thread Worker;
     uint64_t Version = 0;
     std::unordered_map<std::string, TParsed> Documents; // by folded entry name
     bool Indexed = false;

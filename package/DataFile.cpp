@@ -7,6 +7,7 @@
 #include "package/lha.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -57,10 +58,13 @@ constexpr int64_t LargestImageSide = 8192;
 // More records than any game holds; the index of a hostile package stays within memory.
 constexpr size_t MaxRecords = 1000000;
 
-std::string ProgramEntryBeingRead;
+// Each thread's own: a store may read on a worker thread while the program reads on its own.
+thread_local std::string ProgramEntryBeingRead;
 // Versions are drawn from one sequence, so that two stores never give the same one.
-uint64_t LastGeneration = 0;
-TPackageWaiter* ReadWaiter = nullptr;
+std::atomic<uint64_t> LastGeneration = 0;
+// The thread's that set it: a waiter such as the player's handles its window's events, which
+// only that thread may do.
+thread_local TPackageWaiter* ReadWaiter = nullptr;
 
 std::string EntryKey(const std::string& folder, const std::string& name) {
     return FoldEntryName(folder) + '\0' + FoldEntryName(name);

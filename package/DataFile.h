@@ -53,7 +53,7 @@ int64_t EntrySizeLimit(const std::string& folder);
 // The largest of those limits: the most any entry can hold.
 int64_t MaxEntrySize();
 
-// The entry the last read of any store in this program was for ("folder/name"), so that a
+// The entry the last read of any store on this thread was for ("folder/name"), so that a
 // program that runs out of memory while parsing can say what it was reading.
 const std::string& EntryBeingRead();
 // What a program entry says when memory ran out: "Out of memory while reading package entry
@@ -75,7 +75,7 @@ public:
     virtual bool Waiting(double seconds) = 0;
     virtual void Done() = 0;
 };
-// nullptr goes back to the default.
+// nullptr goes back to the default. The waiter serves the reads of the calling thread.
 void SetPackageReadWaiter(TPackageWaiter* waiter);
 
 // One entry of a package built in one pass: its content before compression.

@@ -5,6 +5,7 @@
 #include "package/DataFile.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -130,7 +131,8 @@ void SaveJournal(int journal, int fd, const struct stat& st, int64_t start,
 } // namespace
 
 namespace {
-uint64_t PackageCalls = 0;
+// Stores may read on several threads.
+std::atomic<uint64_t> PackageCalls = 0;
 } // namespace
 
 void CountPackageCalls(int calls) {

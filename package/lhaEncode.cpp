@@ -45,7 +45,7 @@ constexpr size_t BestNiceLength = 256;
 // its second byte and its last few: where a match one on, or one reaching further, may start.
 constexpr size_t BestCoverLength = 24;
 constexpr size_t BestCoverTail = 8;
-constexpr int FastDepth = 32;
+constexpr int FastDepth = 64;
 constexpr int FastLongDepth = 32;
 constexpr size_t FastNiceLength = 256;
 // Fast does not look for a better match one byte on past a match this long.
@@ -480,9 +480,13 @@ private:
 };
 
 // log2 of a positive float to about 0.01: the exponent, and a parabola through the mantissa.
+// (memcpy rather than std::bit_cast: the browser build's C++ library has no bit_cast.)
 inline float FastLog2(float x) {
-    uint32_t bits = std::bit_cast<uint32_t>(x);
-    float m = std::bit_cast<float>((bits & 0x007fffffu) | 0x3f800000u); // 1 <= m < 2
+    uint32_t bits;
+    std::memcpy(&bits, &x, sizeof bits);
+    const uint32_t mantissa = (bits & 0x007fffffu) | 0x3f800000u;
+    float m; // 1 <= m < 2
+    std::memcpy(&m, &mantissa, sizeof m);
     return static_cast<float>(static_cast<int>(bits >> 23) - 128) +
            (-0.34484843f * m + 2.02466578f) * m - 0.67487759f;
 }

@@ -9,8 +9,7 @@
 #include "package/DataFile.h"
 #include "player/PlayerSaves.h"
 
-#include <GL/gl.h>
-#include <GL/glu.h>
+#include "render/GLSubset.h"
 #include <SDL.h>
 #include <array>
 #include <chrono>
@@ -19,11 +18,16 @@
 #include <cstdio>
 #include <deque>
 #include <mutex>
-#include <pthread.h>
-#include <sys/prctl.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
+#ifdef __EMSCRIPTEN__
+#include "render/GLWeb.h"
+#include <emscripten.h>
+#else
+#include <pthread.h>
+#include <sys/prctl.h>
+#endif
 
 // From assets/TexturesDecode.h, whose pixel formats would clash with the window's.
 void SetImageSideLimit(int32_t side);
@@ -102,6 +106,13 @@ TWindowWaiter PackageWaiter;
 // box is up would leave the box behind, and while SDL's own handlers are in place SIGTERM
 // and SIGINT only queue a quit event that nobody reads until the box is closed. So while a box
 // is shown, those signals end the player, and the box's process ends with it.
+#ifdef __EMSCRIPTEN__
+// The browser shows its own boxes, in no other process.
+class TBoxSignals {
+public:
+    TBoxSignals() {}
+};
+#else
 volatile sig_atomic_t BoxShowing = 0;
 pid_t BoxOwner = 0;
 
@@ -136,6 +147,7 @@ private:
     static constexpr int Signals[] = {SIGTERM, SIGINT, SIGHUP};
     struct sigaction Saved[std::size(Signals)]{};
 };
+#endif
 
 uint64_t NowMicros() {
     using namespace std::chrono;
@@ -173,6 +185,12 @@ void RequestPixelFormat(const TPixelFormat& format, int32_t colourBits) {
     SDL_GL_SetAttribute(SDL_GL_ACCUM_RED_SIZE, accum);
     SDL_GL_SetAttribute(SDL_GL_ACCUM_GREEN_SIZE, accum);
     SDL_GL_SetAttribute(SDL_GL_ACCUM_BLUE_SIZE, accum);
+#ifdef __EMSCRIPTEN__
+    // WebGL 2: the drawing back end's shader and textures of any size need it.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+#endif
 }
 
 // Fetches the next message: posted ones first, then the window's events, then the FPS timer
@@ -331,7 +349,12 @@ bool CreateGameWindow(int32_t width, int32_t height, bool fullscreen, int32_t co
     SDL_RaiseWindow(Win.Window);
     // Without a window manager raising does not move the keyboard focus; this does.
     SDL_SetWindowInputFocus(Win.Window);
-    WorldState.SwapBuffers = [] { SDL_GL_SwapWindow(Win.Window); };
+    WorldState.SwapBuffers = [] {
+#ifdef __EMSCRIPTEN__
+        GLWebFinishFrame();
+#endif
+        SDL_GL_SwapWindow(Win.Window);
+    };
     WorldState.MessageBox = ShowMessageBox;
     WorldState.Beep = [] { std::fputs("\a", stderr); };
     SetPackageReadWaiter(&PackageWaiter);
@@ -536,6 +559,41 @@ bool GameWindowFailed() {
     return Win.Failed;
 }
 
+#ifdef __EMSCRIPTEN__
+namespace {
+
+TFramePacer WebPacer;
+
+// One turn of the loop below per animation frame the browser gives: the messages that came,
+// then a frame when one is due. The browser never lets the loop itself block.
+void WebLoopTurn() {
+    try {
+        TMessage message;
+        while (PeekGameMessage(message)) {
+            if (message.Kind == TMessageKind::Quit) WorldState.Quit = true;
+            else WndProc(message);
+        }
+        const uint64_t now = NowMicros();
+        if (!WorldState.Quit && WebPacer.Due(now)) {
+            WebPacer.Start(now);
+            WorldState.FrameCounter += 1;
+            DrawFrame();
+            ReadKeys();
+        }
+    } catch (const std::exception& e) {
+        Log(e.what(), "engine");
+        ShowErrorBox(e.what());
+        WorldState.Quit = true;
+    }
+    if (WorldState.Quit) {
+        emscripten_cancel_main_loop();
+        glKillWnd(WorldState.Fullscreen);
+    }
+}
+
+} // namespace
+#endif
+
 int RunMainLoop() {
     WorldState.Quit = false;
     if (!CreateGameWindow(WorldState.WindowWidth, WorldState.WindowHeight, WorldState.Fullscreen,
@@ -548,6 +606,10 @@ int RunMainLoop() {
         glKillWnd(WorldState.Fullscreen);
         throw;
     }
+#ifdef __EMSCRIPTEN__
+    // Hands the page back to the browser for good; WebLoopTurn carries on from here.
+    emscripten_set_main_loop(WebLoopTurn, 0, 1);
+#endif
     TFramePacer pacer;
     try {
         while (!WorldState.Quit) {

@@ -77,7 +77,8 @@ TWavData LoadWavBytes(std::span<const uint8_t> b) {
     // leave it too large) ends them at the end of the data, one below 4 (too small even for
     // "WAVE") right after the header.
     const size_t end = std::max<size_t>(
-        RiffHeaderSize, std::min<uint64_t>(b.size(), uint64_t{8} + GetLE32(b.data() + 4)));
+        RiffHeaderSize,
+        static_cast<size_t>(std::min<uint64_t>(b.size(), uint64_t{8} + GetLE32(b.data() + 4))));
 
     TWavData wav;
     bool haveFormat = false;

@@ -30,6 +30,8 @@ packages=(
   openbox
   # the X core fonts that message boxes under Xvfb draw with
   xfonts-base
+  # the web player (tools/web/build-web.sh) and its check in a headless browser
+  emscripten chromium
   # a locale with a decimal comma, to prove numbers never follow the user's locale
   locales
 )
@@ -46,6 +48,25 @@ if [ ${#missing[@]} -gt 0 ]; then
   export DEBIAN_FRONTEND=noninteractive
   $sudo apt-get update -qq
   $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+# npm drives the browser check; a Node.js from elsewhere may already bring it.
+if ! command -v npm >/dev/null; then
+  $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends npm
+fi
+# The web player's libraries are built from Debian's source packages (apt-get source).
+if ! grep -rqs '^Types: deb-src' /etc/apt/sources.list.d/ && ! grep -qs '^deb-src' /etc/apt/sources.list; then
+  $sudo tee /etc/apt/sources.list.d/debian-src.sources >/dev/null <<'EOF'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+EOF
+  $sudo apt-get update -qq
+fi
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+if [ ! -d "$root/tools/web/node_modules/puppeteer-core" ]; then
+  (cd "$root/tools/web" && npm ci --no-audit --no-fund >/dev/null)
 fi
 if ! locale -a 2>/dev/null | grep -qi '^de_DE\.utf-\?8$'; then
   $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8

@@ -13,6 +13,8 @@ step() { printf '\n=== %s\n' "$*"; }
 step "build"
 cmake -S . -B build -G Ninja -DVRW_WERROR=ON >/dev/null
 cmake --build build -j "$jobs"
+step "web player"
+bash tools/web/build-web.sh
 step "tests"
 ctest --test-dir build --output-on-failure -j "$jobs"
 

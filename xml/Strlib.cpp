@@ -2,12 +2,44 @@
 
 #include "common/Errors.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <optional>
+#include <string>
 
 namespace {
+
+// The browser build's C++ library has no floating-point from_chars and to_chars; there the C
+// library converts, which reads and writes "." as well since no locale is ever set.
+std::errc ParseDouble(std::string_view number, double& parsed, bool& whole) {
+#ifdef __EMSCRIPTEN__
+    const std::string text(number);
+    char* end = nullptr;
+    errno = 0;
+    parsed = std::strtod(text.c_str(), &end);
+    whole = end == text.c_str() + text.size();
+    return errno == ERANGE ? std::errc::result_out_of_range : std::errc();
+#else
+    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed,
+                                     std::chars_format::general);
+    whole = ptr == number.data() + number.size();
+    return ec;
+#endif
+}
+
+// value in scientific notation with digits after the point, as "d.ddde+XX"; returns the end.
+char* Scientific(char* buf, size_t size, double value, int digits) {
+#ifdef __EMSCRIPTEN__
+    const int n = std::snprintf(buf, size, "%.*e", digits, value);
+    return buf + (n < 0 ? 0 : std::min(static_cast<size_t>(n), size - 1));
+#else
+    return std::to_chars(buf, buf + size, value, std::chars_format::scientific, digits).ptr;
+#endif
+}
 
 constexpr char AsciiLower(char c) {
     return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
@@ -201,9 +233,9 @@ bool TryStrToFloat(std::string_view s, double& value) {
 
     double parsed = 0;
     const std::string_view number = t.substr(numberStart);
-    auto [ptr, ec] = std::from_chars(number.data(), number.data() + number.size(), parsed,
-                                     std::chars_format::general);
-    if (ptr != number.data() + number.size()) return false;
+    bool whole = false;
+    const std::errc ec = ParseDouble(number, parsed, whole);
+    if (!whole) return false;
     if (ec == std::errc::result_out_of_range) {
         // Too small for a double is zero; too large is no value at all.
         std::optional<int64_t> leading = LeadingExponent(intPart, fracPart);
@@ -233,9 +265,8 @@ std::string FloatToStr(double value) {
     constexpr int Intermediate = 18;
     // "-d.ddddddddddddddddde-XXX" fits easily.
     char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, std::fabs(value), std::chars_format::scientific,
-                             Intermediate - 1);
-    std::string_view text(buf, static_cast<size_t>(res.ptr - buf));
+    const char* end = Scientific(buf, sizeof buf, std::fabs(value), Intermediate - 1);
+    std::string_view text(buf, static_cast<size_t>(end - buf));
     size_t e = text.find('e');
     std::string digits;
     for (char c : text.substr(0, e))

@@ -5,6 +5,8 @@
 #include "xml/Strlib.h"
 #include "xml/XMLWriter.h"
 
+#include <atomic>
+
 namespace {
 
 [[noreturn]] void RaiseIndexError(int index) {
@@ -28,11 +30,12 @@ void WriteChildren(TXMLWriter& writer, const TXMLNode& node) {
 }
 
 // One counter for all trees: a stamp is never handed out twice, so a node made where a
-// freed one lived never looks like the old one. One thread uses documents.
-uint64_t LastStamp = 0;
+// freed one lived never looks like the old one. Threads may build trees of their own at the
+// same time (the player parses documents ahead on a worker).
+std::atomic<uint64_t> LastStamp = 0;
 
 uint64_t NewStamp() {
-    return ++LastStamp;
+    return LastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
 }
 
 // The steps of a path: the parts between the "/"s, empty ones included.

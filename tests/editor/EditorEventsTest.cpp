@@ -716,6 +716,6 @@ TEST_F(EventsTest, TheProblemsPanelListsTheCheckAndOpensThePageAtFault) {
     ClickTab(Form->PCItems, Form->TsItEvents);
     Choose(Form->ItEvLook, 0);
     Click(NodeEvents);
-    Settle();
-    EXPECT_TRUE(lookRows().empty());
+    // The check after a save runs behind the window.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return lookRows().empty(); }, 10000));
 }

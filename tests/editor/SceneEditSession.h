@@ -4,6 +4,7 @@
 // the view's pictures, and the world as the package holds it.
 #include "editor/EditorTemplates.h"
 #include "editor/GLPanel.h"
+#include "editor/PackageWrites.h"
 #include "editor/SceneObjects.h"
 #include "tests/editor/EditorGLSession.h"
 #include "tests/editor/SceneViewInput.h"
@@ -158,8 +159,9 @@ protected:
         return n ? sum / n : -1;
     }
 
-    // The world document as the package holds it.
+    // The world document as the package holds it once the editor's writes are done.
     std::unique_ptr<TXMLNode> StoredWorld() {
+        DrainPackageWrites();
         TDataFile file(Package);
         TMemoryStream text;
         if (file.ReadEntry("worlds", "world1.xml", text) < 0) return nullptr;

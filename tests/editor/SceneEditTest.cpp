@@ -531,5 +531,31 @@ TEST_F(SceneEditTest, ObjectEditsAreWrittenAtOnceAndUndoFromAnyPage) {
     EXPECT_EQ(storedCount(), before + 1);
 }
 
+// The world is written behind the edits: undo and redo made before the writer got to the
+// edits they take back still leave the package holding the version of the last step.
+TEST_F(SceneEditTest, UndoAndRedoAheadOfTheWriterLeaveTheVersionOfTheLastStep) {
+    OpenStarter();
+    auto stored = [this] { return Serialised(*StoredWorld()->FindChild("world")); };
+    const std::string start = stored();
+    Insert(Form->SEMINCube);
+    const std::string inserted = stored();
+    Place({"4", "1", "-2"});
+    const std::string placed = stored();
+    ASSERT_NE(inserted, placed);
+    const struct {
+        std::vector<QAction*> Steps;
+        const std::string& Version;
+    } cases[] = {{{Form->Undo1, Form->Undo1, Form->Redo1}, inserted},
+                 {{Form->Redo1}, placed},
+                 {{Form->Undo1, Form->Undo1}, start}};
+    for (const auto& c : cases) {
+        for (QAction* step : c.Steps) {
+            step->trigger();
+            Settle();
+        }
+        EXPECT_EQ(stored(), c.Version);
+    }
+}
+
 } // namespace
 } // namespace edtest

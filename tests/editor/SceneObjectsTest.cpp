@@ -66,9 +66,8 @@ TEST_F(SceneObjectsTest, NewIdFollowsTheHighestAndLogsTheRunningMaximum) {
     EXPECT_EQ(cube.ChildValue("position/x"), "1.70000004768372");
     EXPECT_EQ(cube.ChildValue("position/y"), "2.5");
     EXPECT_EQ(cube.ChildValue("position/z"), "-3");
-    EXPECT_EQ(Messages("unit1"),
-              (std::vector<std::string>{"nummer:=1", "oldnummer:=1", "nummer:=5", "oldnummer:=5",
-                                        "nummer:=3", "oldnummer:=5", "nummer:=6"}));
+    // One line however many objects the world holds.
+    EXPECT_EQ(Messages("unit1"), (std::vector<std::string>{"3 read, oldnummer:=5, nummer:=6"}));
 }
 
 TEST_F(SceneObjectsTest, EveryPrimitiveAndMeshIsNamedAfterItsKindAndId) {

@@ -367,6 +367,7 @@ TEST_F(SceneViewTest, AnObjectIsPastedIntoAnotherScene) {
     EXPECT_EQ(Listed(), (std::vector<std::string>{"crate", "Statue"}));
     EXPECT_EQ(Last().ChildValue("id"), "8");
     EXPECT_EQ(Last().ChildValue("type"), "Pyramid");
+    DrainPackageWrites();
     TDataFile file(Package);
     TMemoryStream text;
     ASSERT_GE(file.ReadEntry("worlds", "world2.xml", text), 0);

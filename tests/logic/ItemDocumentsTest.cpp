@@ -1,6 +1,7 @@
 // Item-events documents are parsed once and kept while the package is unchanged: a lookup
 // among many documents finds the right one without reading the package again, and a change
 // written by another program (the editor, while the game plays) shows at the next lookup.
+#include "logic/ItemDocuments.h"
 #include "tests/logic/LogicFixture.h"
 
 #include <functional>
@@ -57,6 +58,23 @@ TEST_P(ItemDocumentChangeTest, IsSeenAtTheNextLookup) {
     EXPECT_EQ(WorldState.ResultText, c.Text);
 }
 
+// The player reads the documents ahead on a worker while the scene loads; a change written
+// meanwhile is seen at the first lookup, whether the worker read before or after it.
+TEST_P(ItemDocumentChangeTest, IsSeenWhenItCameWhileReadingAhead) {
+    const TChangeCase& c = GetParam();
+    Open();
+    GameItemDocuments().ReadAhead(Dir / "game.vrw");
+    {
+        TDataFile editor(Dir / "game.vrw");
+        c.Change(editor);
+    }
+    WorldState.SubjectId = c.Subject;
+    WorldState.ResultText.clear();
+    LoadItemEvents();
+    EXPECT_EQ(WorldState.CurrentItemNumber, c.Item);
+    EXPECT_EQ(WorldState.ResultText, c.Text);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cases, ItemDocumentChangeTest, testing::ValuesIn(ChangeCases),
                          [](const testing::TestParamInfo<TChangeCase>& param) {
                              return "Case" + std::to_string(param.index);
@@ -67,12 +85,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ItemDocumentChangeTest, testing::ValuesIn(Change
 using ItemDocumentLookupTest = TLogicTest;
 
 TEST_F(ItemDocumentLookupTest, AmongThousandsTheRightDocumentIsFoundWithoutReadingAgain) {
-    // Written first: the package keeps the fixture's entries in name order.
-    Package.Set("items", "0999.xml", ItemDoc("999", "1500", "Elsewhere", Verbs(0, 0, 0, 0, 0), "2"));
+    // Written in one pass, before the fixture adds its own entries; the other world's
+    // document comes first.
+    std::vector<TPackageEntry> entries;
+    auto add = [&](const std::string& name, const std::string& xml) {
+        entries.push_back({"items", name, std::vector<uint8_t>(xml.begin(), xml.end())});
+    };
+    add("3000.xml", ItemDoc("3000", "1500", "Elsewhere", Verbs(0, 0, 0, 0, 0), "2"));
     for (int n = 100; n < 2100; ++n)
-        Package.Set("items", std::to_string(n) + ".xml",
-                    ItemDoc(std::to_string(n), std::to_string(n + 1000), "Item " + std::to_string(n),
-                            Verbs(n, 0, 0, 0, 0)));
+        add(std::to_string(n) + ".xml", ItemDoc(std::to_string(n), std::to_string(n + 1000),
+                                                "Item " + std::to_string(n), Verbs(n, 0, 0, 0, 0)));
+    WritePackageFile(Dir / "game.vrw", entries);
     Open();
     for (const int32_t number : {2099, 500, 100}) {
         WorldState.SubjectId = number + 1000;
