@@ -7,6 +7,7 @@
 #include "logic/SaveSlots.h"
 #include "package/DataFile.h"
 #include "tools/vrw/GameCheck.h"
+#include "tools/vrw/WebExport.h"
 #include "xml/XMLReader.h"
 #include "xml/xml.h"
 
@@ -32,7 +33,7 @@ struct TTarget {
 // One row per target; a build without a target's tool chain has no exporter for it.
 const TTarget Targets[] = {
     {"linux", ExportLinux},
-    {"web", nullptr},
+    {"web", ExportWebGame},
 };
 
 bool IsProgram(const fs::path& path) {
@@ -315,6 +316,17 @@ std::string FindExportPlayer(const std::string& toolPath) {
                                       folder.parent_path().parent_path() / "player" / "engine"})
         if (IsProgram(candidate)) return fs::absolute(candidate).lexically_normal().string();
     return "";
+}
+
+TExportResult ExportWebGame(const TExportRequest& request) {
+    const fs::path out = fs::absolute(request.Out).lexically_normal();
+    RequireEmptyOrMissing(out.filename().empty() ? out.parent_path() : out);
+    if (const std::string problem = ExportWeb(request.Package, out, WebPlayerDir());
+        !problem.empty())
+        throw EInvalidOperation(problem);
+    TExportResult result;
+    result.Written.push_back(out.string());
+    return result;
 }
 
 TExportResult ExportLinux(const TExportRequest& request) {

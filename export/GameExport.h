@@ -62,3 +62,7 @@ std::string FindExportPlayer(const std::string& toolPath);
 // may lack, found by the player through $ORIGIN/lib), OUT/NAME.desktop, OUT/NAME.png,
 // OUT/README.txt, and OUT.tar.gz holding the same folder.
 TExportResult ExportLinux(const TExportRequest& request);
+
+// The browser target: OUT/index.html, the player compiled to WebAssembly (engine.js,
+// engine.wasm, from WebPlayerDir()) and the package, for any static web server.
+TExportResult ExportWebGame(const TExportRequest& request);

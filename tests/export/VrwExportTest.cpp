@@ -165,14 +165,15 @@ TEST_F(VrwExportTest, WrongRequestsAreRefusedAndWriteNothing) {
         const char* Message;
     };
     const std::string fake = FAKE_PLAYER;
+    ::setenv("VRW_WEB_PLAYER", (Dir / "no-web-player").c_str(), 1);
     const TCase cases[] = {
         {"no target", {"export", package, Dir / "a"}, 2, "usage: vrw export"},
         {"two targets", {"export", "--linux", "--web", package, Dir / "a"}, 2, "usage"},
         {"unknown option", {"export", "--linux", "--fast", package, Dir / "a"}, 2, "usage"},
-        {"web not built",
+        {"web player not built",
          {"export", "--web", package, Dir / "a"},
          2,
-         "export for the web is not available in this build"},
+         "the web player is not built"},
         {"no package",
          {"export", "--linux", "--player", fake, Dir / "none.vrw", Dir / "a"},
          2,

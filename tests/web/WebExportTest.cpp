@@ -2,6 +2,7 @@
 // Chromium from that folder served on 127.0.0.1.
 #include "tests/support/Command.h"
 #include "tests/support/TempDir.h"
+#include "tools/vrw/Vrw.h"
 #include "tools/vrw/WebExport.h"
 
 #include <fstream>
@@ -85,7 +86,11 @@ TEST(WebExport, PlaysTheDemoInHeadlessChromium) {
     if (!fs::exists(demo)) GTEST_SKIP() << "no demo package at " << demo;
     TTempDir dir;
     const fs::path out = dir.Path() / "web";
-    ASSERT_EQ(ExportWeb(demo, out, player), "");
+    // Through the command an author runs: the check first, then the export.
+    std::istringstream in;
+    std::ostringstream vrwOut, vrwErr;
+    ASSERT_EQ(RunVrw({"export", "--web", demo.string(), out.string()}, in, vrwOut, vrwErr), 0)
+        << vrwErr.str();
     const TToolRun run = RunTool("node " + Quoted(checker.string()) + " " + Quoted(out.string()) + " 2>&1");
     EXPECT_EQ(run.Status, 0) << run.Output;
 }
