@@ -449,6 +449,8 @@ private:
 
     void Walk(const TChains& chains, size_t pos, int32_t cand, int depth, size_t limit,
               size_t nice, size_t& best, TMatch* out, int& found) const {
+        // Nothing longer can be found, and cur[best] below would read past the data's end.
+        if (best >= limit) return;
         const uint8_t* cur = Data + pos;
         for (; cand >= 0 && depth > 0; --depth) {
             size_t distance = pos - static_cast<size_t>(cand);
