@@ -31,8 +31,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string written = SaveDocumentText(save);
     // Values holding a NUL byte cannot come back: the reader ends character data there.
     if (written.find('\0') != std::string::npos) return 0;
+    // The writer replaces characters XML cannot hold (a raw control character the reader
+    // let through), so the first round trip may change those; from then on a written save
+    // must read back unchanged.
     try {
-        if (!(ParseSave(written) == save)) Fail("a save changed in a round trip");
+        const TSaveGame again = ParseSave(written);
+        if (!(ParseSave(SaveDocumentText(again)) == again)) Fail("a save changed in a round trip");
     } catch (const ESaveRefused&) {
         Fail("a written save does not read back");
     }
