@@ -62,7 +62,7 @@ TEST(SafeGameNameTest, KeepsNamesReadableAndSafeAsAFileThePlayerFindsItsPackageB
 
 // A minimal ELF file: a header, a segment that loads the whole file at base, the dynamic
 // section and its string table.
-struct TElfSpec {
+struct TElfLayout {
     bool Wide = true;
     std::vector<std::string> Needed;
     std::string Rpath;
@@ -74,39 +74,39 @@ template <class T> void Put(std::vector<uint8_t>& bytes, size_t at, T value) {
     std::memcpy(bytes.data() + at, &value, sizeof value);
 }
 
-std::vector<uint8_t> ElfBytes(const TElfSpec& spec) {
+std::vector<uint8_t> ElfBytes(const TElfLayout& layout) {
     std::string strtab(1, '\0');
     std::vector<std::pair<int64_t, uint64_t>> entries;
-    for (const std::string& n : spec.Needed) {
+    for (const std::string& n : layout.Needed) {
         entries.emplace_back(1, strtab.size());
         strtab += n + '\0';
     }
-    if (!spec.Rpath.empty()) {
+    if (!layout.Rpath.empty()) {
         entries.emplace_back(15, strtab.size());
-        strtab += spec.Rpath + '\0';
+        strtab += layout.Rpath + '\0';
     }
-    const size_t header = spec.Wide ? 64 : 52, phent = spec.Wide ? 56 : 32;
-    const size_t entry = spec.Wide ? 16 : 8;
+    const size_t header = layout.Wide ? 64 : 52, phent = layout.Wide ? 56 : 32;
+    const size_t entry = layout.Wide ? 16 : 8;
     const size_t dynamic = header + 2 * phent;
     const size_t table = dynamic + (entries.size() + 3) * entry;
-    entries.emplace_back(5, spec.Base + table);
+    entries.emplace_back(5, layout.Base + table);
     entries.emplace_back(10, strtab.size());
     entries.emplace_back(0, 0);
     const size_t size = table + strtab.size();
     std::vector<uint8_t> b(size, 0);
-    const uint8_t ident[] = {0x7f, 'E', 'L', 'F', uint8_t(spec.Wide ? 2 : 1), 1, 1};
+    const uint8_t ident[] = {0x7f, 'E', 'L', 'F', uint8_t(layout.Wide ? 2 : 1), 1, 1};
     std::memcpy(b.data(), ident, sizeof ident);
-    if (spec.Wide) {
+    if (layout.Wide) {
         Put<uint64_t>(b, 32, header);
         Put<uint16_t>(b, 54, static_cast<uint16_t>(phent));
         Put<uint16_t>(b, 56, 2);
         Put<uint32_t>(b, header, 1);
         Put<uint64_t>(b, header + 8, 0);
-        Put<uint64_t>(b, header + 16, spec.Base);
+        Put<uint64_t>(b, header + 16, layout.Base);
         Put<uint64_t>(b, header + 32, size);
         Put<uint32_t>(b, header + phent, 2);
         Put<uint64_t>(b, header + phent + 8, dynamic);
-        Put<uint64_t>(b, header + phent + 16, spec.Base + dynamic);
+        Put<uint64_t>(b, header + phent + 16, layout.Base + dynamic);
         Put<uint64_t>(b, header + phent + 32, entries.size() * entry);
     } else {
         Put<uint32_t>(b, 28, static_cast<uint32_t>(header));
@@ -114,16 +114,16 @@ std::vector<uint8_t> ElfBytes(const TElfSpec& spec) {
         Put<uint16_t>(b, 44, 2);
         Put<uint32_t>(b, header, 1);
         Put<uint32_t>(b, header + 4, 0);
-        Put<uint32_t>(b, header + 8, static_cast<uint32_t>(spec.Base));
+        Put<uint32_t>(b, header + 8, static_cast<uint32_t>(layout.Base));
         Put<uint32_t>(b, header + 16, static_cast<uint32_t>(size));
         Put<uint32_t>(b, header + phent, 2);
         Put<uint32_t>(b, header + phent + 4, static_cast<uint32_t>(dynamic));
-        Put<uint32_t>(b, header + phent + 8, static_cast<uint32_t>(spec.Base + dynamic));
+        Put<uint32_t>(b, header + phent + 8, static_cast<uint32_t>(layout.Base + dynamic));
         Put<uint32_t>(b, header + phent + 16, static_cast<uint32_t>(entries.size() * entry));
     }
     for (size_t i = 0; i < entries.size(); ++i) {
         const size_t at = dynamic + i * entry;
-        if (spec.Wide) {
+        if (layout.Wide) {
             Put<int64_t>(b, at, entries[i].first);
             Put<uint64_t>(b, at + 8, entries[i].second);
         } else {
