@@ -9,6 +9,7 @@
 // (the problem list's refresh included), in ms: the minimum and the median of R runs. "write"
 // is how long the background writes of the run took to finish afterwards (0 when the editor
 // writes on the main thread). Each N runs in a process of its own.
+#include "bench/BenchScene.h"
 #include "common/Stream.h"
 #include "editor/EditorDocs.h"
 #include "editor/EditorTemplates.h"
@@ -59,17 +60,8 @@ double NowMs() {
 // Objects in rows in front of the start, each with what the Edit tab completes on selection
 // (about 1 KB of world text each, as authored worlds hold).
 TGame BenchGame(int count) {
-    TScene scene;
-    scene.Id = 1;
-    scene.Name = "Bench";
-    scene.World = 1;
+    TScene scene = LitBenchScene("Bench");
     scene.Start = {0, 2, 0};
-    TWorldItem light;
-    light.Id = 1;
-    light.Name = "light1";
-    light.Type = ItemType::Light;
-    light.Position = {100, 100, 100};
-    scene.Items.push_back(light);
     for (int i = 0; i < count; ++i) {
         TWorldItem item;
         item.Id = i + 2;

@@ -1,5 +1,6 @@
 #include "bench/LhaCorpus.h"
 
+#include "bench/BenchScene.h"
 #include "common/Stream.h"
 #include "tools/gen/GameDocuments.h"
 #include "tools/gen/ImageWriter.h"
@@ -364,16 +365,7 @@ std::vector<uint8_t> MakeCorpusLargeWorld() {
     auto coordinate = [&](int steps) {
         return static_cast<int>(rnd.Below(2 * static_cast<uint32_t>(steps) + 1)) - steps;
     };
-    TScene scene;
-    scene.Id = 1;
-    scene.Name = "Town";
-    scene.World = 1;
-    TWorldItem light;
-    light.Id = 1;
-    light.Name = "light1";
-    light.Type = ItemType::Light;
-    light.Position = {100, 100, 100};
-    scene.Items.push_back(light);
+    TScene scene = LitBenchScene("Town");
     for (int id = 2; id <= 20001; ++id) {
         TWorldItem item;
         item.Id = id;

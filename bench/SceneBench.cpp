@@ -18,6 +18,7 @@
 // picture; RSS is the resident memory after the measured frames and its peak; KB/frame how
 // much RSS grew per frame over the --growth frames; calls/fr the system calls the package store
 // made per measured frame.
+#include "bench/BenchScene.h"
 #include "engine/vengine.h"
 #include "interface/gui.h"
 #include "logic/vlogic.h"
@@ -98,17 +99,8 @@ TRgbaImage Checker128() {
 // Rows of items across the view from 10 to 170 units away (or as far behind), cubes and
 // planes in turn, each its own colour, placed as the editor places them.
 TGame SceneGame(const TSceneCase& c) {
-    TScene scene;
-    scene.Id = 1;
-    scene.Name = "Bench";
-    scene.World = 1;
+    TScene scene = LitBenchScene("Bench");
     scene.Start = {0, 2, 0};
-    TWorldItem light;
-    light.Id = 1;
-    light.Name = "light1";
-    light.Type = ItemType::Light;
-    light.Position = {100, 100, 100};
-    scene.Items.push_back(light);
     // Something to stand on, or the player falls out of the view frame after frame.
     TWorldItem floor;
     floor.Id = 2;
