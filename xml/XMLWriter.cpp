@@ -34,6 +34,19 @@ void TXMLWriter::WriteString(std::string_view s) {
 }
 
 void TXMLWriter::WriteText(std::string_view s) {
+    // Most text is plain ASCII with nothing to escape: written as it is.
+    bool plain = true;
+    for (char ch : s) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c < 0x20 || c >= 0x80 || c == '<' || c == '>' || c == '\'' || c == '"' || c == '&') {
+            plain = false;
+            break;
+        }
+    }
+    if (plain) {
+        WriteString(s);
+        return;
+    }
     std::string out;
     out.reserve(s.size());
     for (size_t i = 0; i < s.size();) {
@@ -72,8 +85,14 @@ void TXMLWriter::WriteText(std::string_view s) {
 }
 
 void TXMLWriter::WriteNewLine() {
+    static constexpr char Spaces[] = "\r\n                                                  ";
+    const size_t indent = Depth > 0 ? 2 * static_cast<size_t>(Depth) : 0;
+    if (indent + 2 < sizeof Spaces) {
+        WriteString(std::string_view(Spaces, indent + 2));
+        return;
+    }
     std::string line = "\r\n";
-    if (Depth > 0) line.append(2 * static_cast<size_t>(Depth), ' ');
+    line.append(indent, ' ');
     WriteString(line);
 }
 
@@ -82,14 +101,14 @@ void TXMLWriter::WriteDeclaration() {
 }
 
 void TXMLWriter::WriteTag(std::string_view name, TXMLTagKind kind, bool noEnd) {
-    std::string tag = "<";
+    std::string_view start = "<";
     switch (kind) {
     case TXMLTagKind::OpenTag:
         WriteNewLine();
         ++Depth;
         break;
     case TXMLTagKind::CloseTag:
-        tag += "/";
+        start = "</";
         --Depth;
         WriteNewLine();
         break;
@@ -97,15 +116,15 @@ void TXMLWriter::WriteTag(std::string_view name, TXMLTagKind kind, bool noEnd) {
         WriteNewLine();
         break;
     case TXMLTagKind::InlineCloseTag:
-        tag += "/";
+        start = "</";
         --Depth;
         break;
     default:
         break;
     }
     CheckName(name);
-    tag.append(name);
-    WriteString(tag);
+    WriteString(start);
+    WriteString(name);
     if (!noEnd) WriteTagEnd(kind);
 }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 class TStream;
+class TXMLNode;
 
 enum class TXMLTagKind : int {
     OpenTag = 0,
@@ -69,3 +70,6 @@ public:
 private:
     std::unique_ptr<TStream> FOwnedStream;
 };
+
+// Writes node and its subtree at the writer's depth, as SaveToStream writes each child.
+void WriteNode(TXMLWriter& writer, const TXMLNode& node);

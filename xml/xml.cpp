@@ -14,19 +14,7 @@ namespace {
 }
 
 void WriteChildren(TXMLWriter& writer, const TXMLNode& node) {
-    for (const auto& child : node.Children()) {
-        if (!child->Value.empty() && child->ChildCount() == 0) {
-            writer.WriteElement(child->Name, child->Value);
-            continue;
-        }
-        // A node with a value and children (only mixed content read from a file) keeps its
-        // children inside the element, after the value, so that reading the text back gives
-        // the same tree.
-        writer.WriteTag(child->Name, TXMLTagKind::OpenTag);
-        writer.WriteText(child->Value);
-        WriteChildren(writer, *child);
-        writer.WriteTag(child->Name, TXMLTagKind::CloseTag);
-    }
+    for (const auto& child : node.Children()) WriteNode(writer, *child);
 }
 
 // One counter for all trees: a stamp is never handed out twice, so a node made where a
@@ -49,6 +37,20 @@ template <class TStep> bool ForEachStep(std::string_view path, TStep step) {
 }
 
 } // namespace
+
+void WriteNode(TXMLWriter& writer, const TXMLNode& node) {
+    if (!node.Value.empty() && node.ChildCount() == 0) {
+        writer.WriteElement(node.Name, node.Value);
+        return;
+    }
+    // A node with a value and children (only mixed content read from a file) keeps its
+    // children inside the element, after the value, so that reading the text back gives the
+    // same tree.
+    writer.WriteTag(node.Name, TXMLTagKind::OpenTag);
+    writer.WriteText(node.Value);
+    WriteChildren(writer, node);
+    writer.WriteTag(node.Name, TXMLTagKind::CloseTag);
+}
 
 TXMLText& TXMLText::Changed() {
     if (FOwner) FOwner->Touch();

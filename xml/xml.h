@@ -75,7 +75,10 @@ public:
 
 private:
     TXMLNode* FOwner = nullptr;
+    // Writing the text a node already holds is no change: the scene writes texture ids into
+    // every object each time it is prepared, and what was kept of them stays good.
     TXMLText& Set(std::string text) {
+        if (text == static_cast<const std::string&>(*this)) return *this;
         std::string::operator=(std::move(text));
         return Changed();
     }

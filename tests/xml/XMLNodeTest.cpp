@@ -186,3 +186,15 @@ TEST(XMLNodeStampTest, StampsAreNeverReusedAndTakenOutNodesLeaveTheirParent) {
     other.AddChild(std::move(taken));
     EXPECT_EQ(other.ChildAt(0)->Parent(), &other);
 }
+
+// Writing the value a node already holds is no change: what was kept of the tree stays good.
+TEST(XMLNodeStampTest, WritingTheSameValueKeepsTheStamps) {
+    TXMLNode root;
+    TXMLNode& x = root.AddNewChild("item").AddNewChild("x", "1.5");
+    const uint64_t before = root.Stamp();
+    x.Value = "1.5";
+    root.SetChildValue("item/x", "1.5");
+    EXPECT_EQ(root.Stamp(), before);
+    x.Value = "2";
+    EXPECT_NE(root.Stamp(), before);
+}
