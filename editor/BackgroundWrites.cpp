@@ -4,6 +4,9 @@
 #include "common/Stream.h"
 #include "package/DataFile.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <utility>
 
@@ -14,11 +17,20 @@ struct EWriteConflict {
     std::optional<std::string> Theirs;
 };
 
+// Low enough that the window's thread and the GL driver's threads come first; not so low
+// that a write waits long while the author keeps the processor busy.
+constexpr int BackgroundNice = 10;
+
 std::string Key(const TQueuedWrite& write) {
     return FoldEntryName(write.Folder) + '/' + FoldEntryName(write.Entry);
 }
 
 } // namespace
+
+void LowerThisThreadsPriority() {
+    // Linux gives each thread a nice value of its own. Failing to lower it only costs speed.
+    (void)setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BackgroundNice);
+}
 
 TBackgroundWriter::TBackgroundWriter(std::string path, TLhaEffort effort)
     : FPath(std::move(path)), FEffort(effort), FThread([this] { Run(); }) {}
@@ -68,6 +80,7 @@ void TBackgroundWriter::SetFinished(std::function<void()> finished) {
 }
 
 void TBackgroundWriter::Run() {
+    LowerThisThreadsPriority();
     std::unique_lock<std::mutex> lock(FMutex);
     for (;;) {
         FWake.wait(lock, [this] { return FStop || !FQueue.empty(); });
@@ -120,7 +133,8 @@ void TBackgroundWriter::Write(TQueuedWrite& write) {
     TMemoryStream held;
     if (FFile->ReadEntry(write.Folder, write.Entry, held) >= 0) stored = held.AsString();
     if (stored == bytes) return;
-    if (stored != write.Expected) throw EWriteConflict{std::move(stored)};
+    const bool expected = stored ? write.Expected && *stored == *write.Expected : !write.Expected;
+    if (!expected) throw EWriteConflict{std::move(stored)};
     FFile->WriteRawEntry(write.Folder, write.Entry, static_cast<int32_t>(packed.size()),
                          packed.data());
 }

@@ -5,6 +5,7 @@
 // checked under the package's write lock against the bytes the editor last knew there, as the
 // main thread's writes are; what it cannot write (the entry changed meanwhile, a failure) it
 // hands back as an outcome, for the main thread to ask the author about.
+#include "editor/EntryBytes.h"
 #include "package/lha.h"
 
 #include <condition_variable>
@@ -19,11 +20,15 @@
 
 class TDataFile;
 
+// Called first on a thread that works behind the author's back (writes, the problem check):
+// when both want the processor, the window and the drawing go first.
+void LowerThisThreadsPriority();
+
 struct TQueuedWrite {
     std::string Folder;
     std::string Entry;
     // What the package holds when the write may go ahead (none: no such entry).
-    std::optional<std::string> Expected;
+    TEntryBytes Expected;
     std::shared_ptr<const std::string> Bytes;
 };
 

@@ -45,7 +45,7 @@ void RestorePackageEntryBehind(const std::string& folder, const std::string& nam
                                const TEntryBytes& bytes) {
     TEntryCapture discarded;
     if (bytes)
-        QueuePackageEntry(folder, name, *bytes);
+        QueuePackageEntry(folder, name, bytes);
     else
         DeletePackageEntry(folder, name);
 }

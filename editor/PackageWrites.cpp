@@ -204,23 +204,28 @@ TWriteResult WritePackageEntry(const std::string& folder, const std::string& ent
 }
 
 void QueuePackageEntry(const std::string& folder, const std::string& entry, std::string bytes) {
+    QueuePackageEntry(folder, entry, TEntryBytes(std::move(bytes)));
+}
+
+void QueuePackageEntry(const std::string& folder, const std::string& entry,
+                       const TEntryBytes& bytes) {
+    if (!bytes) return;
     const auto read = Writes().Read.find(Key(folder, entry));
     if (read == Writes().Read.end()) {
-        WritePackageEntry(folder, entry, bytes);
+        WritePackageEntry(folder, entry, *bytes);
         return;
     }
     try {
         CheckWritable(Package());
     } catch (const std::exception& e) {
-        KeepPending(folder, entry, bytes, e.what());
+        KeepPending(folder, entry, *bytes, e.what());
         throw;
     }
     DropPending(folder, entry);
     if (read->second == bytes) return;
-    // Megabytes each: the remembered bytes and undo's copy are the only copies made.
+    // Megabytes each: what was read, undo's step and the writer share the one copy.
     TEntryChange change{folder, entry, std::exchange(read->second, bytes), bytes};
-    Writer().Queue(
-        {folder, entry, change.Before, std::make_shared<const std::string>(std::move(bytes))});
+    Writer().Queue({folder, entry, change.Before, bytes.Shared()});
     RecordEntryChange(std::move(change));
 }
 

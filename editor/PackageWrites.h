@@ -9,6 +9,8 @@
 // A write that fails (read-only package, full disk, package gone) keeps its bytes here as
 // pending: the edit stays in the editor until a later write stores it or the author throws
 // it away.
+#include "editor/EntryBytes.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -17,8 +19,6 @@
 
 class TXMLNode;
 
-// An entry's bytes, or none when the package does not hold it.
-using TEntryBytes = std::optional<std::string>;
 
 struct TEntryConflict {
     std::string Folder;
@@ -66,6 +66,9 @@ TWriteResult WritePackageEntry(const std::string& folder, const std::string& ent
 // not be written (the bytes then stay pending). An entry the editor never read is written at
 // once, as by WritePackageEntry.
 void QueuePackageEntry(const std::string& folder, const std::string& entry, std::string bytes);
+// The same without a copy; none queues nothing.
+void QueuePackageEntry(const std::string& folder, const std::string& entry,
+                       const TEntryBytes& bytes);
 // Whether queued writes are still waiting or being made.
 bool PackageWritesQueued();
 // Waits until every queued write is made (or handed back): reads and checked writes of the
