@@ -1,7 +1,6 @@
 #include "editor/SceneObjects.h"
 
 #include "common/Errors.h"
-#include "common/Stream.h"
 #include "editor/EditorDocs.h"
 #include "editor/PackageWrites.h"
 #include "engine/vengine.h"
@@ -9,6 +8,7 @@
 #include "package/DataFile.h"
 #include "xml/Strlib.h"
 #include "xml/XMLReader.h"
+#include "xml/XMLTextCache.h"
 
 #include <algorithm>
 #include <fstream>
@@ -156,11 +156,24 @@ bool IsMeshEntry(const std::string& entry) {
 }
 
 int FindObjectById(const TXMLNode& world, int32_t id) {
-    for (int i = 0; i < world.ChildCount(); ++i) {
+    // The panels look the selected object up several times for one command: the last answer
+    // stands while the world is unchanged (its stamp moves with any change below it).
+    struct TLastFound {
+        const TXMLNode* World = nullptr;
+        uint64_t Stamp = 0;
+        int32_t Id = 0;
+        int Index = -1;
+    };
+    thread_local TLastFound last;
+    if (last.World == &world && last.Stamp == world.Stamp() && last.Id == id) return last.Index;
+    int index = -1;
+    for (int i = 0; i < world.ChildCount() && index < 0; ++i) {
+        const TXMLNode* text = world.ChildAt(i)->FindChild("id");
         int32_t value = 0;
-        if (TryStrToInt(world.ChildAt(i)->ChildValue("id"), value) && value == id) return i;
+        if (text && TryStrToInt(text->Value, value) && value == id) index = i;
     }
-    return -1;
+    last = {&world, world.Stamp(), id, index};
+    return index;
 }
 
 int FindObjectByName(const TXMLNode& world, const std::string& name) {
@@ -372,19 +385,11 @@ std::map<int32_t, std::string> ItemDocumentsOfWorld() {
 
 namespace {
 
-// The world as a document of its own, as WriteDocument writes an element: without copying a
-// tree of thousands of objects first when the world is already its document's only child.
-std::string WorldText(const TXMLNode& world) {
-    TMemoryStream text;
-    const TXMLNode* document = world.Parent();
-    if (document && document->ChildCount() == 1) {
-        document->SaveToStream(text);
-    } else {
-        TXMLNode root;
-        root.AddChild(CloneNode(world));
-        root.SaveToStream(text);
-    }
-    return text.AsString();
+// The world's text, made again with each change from the texts of the objects that did not
+// change: at thousands of objects, writing them all again was most of an edit's time.
+TXMLTextCache& WorldTexts() {
+    static TXMLTextCache cache;
+    return cache;
 }
 
 } // namespace
@@ -394,7 +399,16 @@ void SaveWorldDocument() {
     WorldState.World->Name = "world";
     // The text is the snapshot: the writer thread compresses and stores it while the author
     // goes on editing the tree.
-    QueuePackageEntry("worlds", WorldState.CurrentWorldEntry, WorldText(*WorldState.World));
+    QueuePackageEntry("worlds", WorldState.CurrentWorldEntry,
+                      WorldTexts().DocumentText(*WorldState.World));
+}
+
+bool AdoptWorldText(const std::string& text) {
+    return WorldState.World && WorldTexts().Adopt(*WorldState.World, text);
+}
+
+bool PrepareWorldText(int count) {
+    return !WorldState.World || WorldTexts().Prepare(*WorldState.World, count);
 }
 
 void InsertChildAt(TXMLNode& parent, int index, std::unique_ptr<TXMLNode> node) {

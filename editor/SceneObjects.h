@@ -116,8 +116,14 @@ std::unique_ptr<TXMLNode> MakeItemElement(const TXMLNode& itemTemplate, int32_t 
 // document of an id, as the player takes it), each with its entry name.
 std::map<int32_t, std::string> ItemDocumentsOfWorld();
 
-// Writes the world element into "worlds"/its entry.
+// Writes the world element into "worlds"/its entry. The text of each object is kept and
+// written again only when the object changed.
 void SaveWorldDocument();
+// The world just read from text: when that is the text last written, the objects' texts are
+// known at once (true); otherwise PrepareWorldText writes them, a few at a time, in idle time.
+bool AdoptWorldText(const std::string& text);
+// Writes the texts of up to count objects that have none yet; true when all have theirs.
+bool PrepareWorldText(int count);
 // Inserts node as child index of parent (index may be the child count).
 void InsertChildAt(TXMLNode& parent, int index, std::unique_ptr<TXMLNode> node);
 // Reads a template file (an XML document) and returns its root; raises when it cannot be

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -25,16 +26,20 @@ constexpr double MaxReach = 25.0;
 // The share of the view's half-angles that a new object's centre keeps clear of the edges.
 constexpr double InsertionMargin = 0.2;
 
-double Number(const TXMLNode& object, const char* path, double fallback) {
-    const TXMLNode* node = object.FindPath(path);
-    return node ? StrToFloatDef(Trim(node->Value), fallback) : fallback;
+double Number(const TXMLNode* node, double fallback) {
+    if (!node) return fallback;
+    // Without a copy: this runs for every object of the world.
+    std::string_view text = node->Value;
+    while (!text.empty() && IsXmlWhitespace(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsXmlWhitespace(text.back())) text.remove_suffix(1);
+    return StrToFloatDef(text, fallback);
 }
 
 TVec3 Triple(const TXMLNode& object, const char* element, double fallback) {
-    const std::string base = element;
-    return {Number(object, (base + "/x").c_str(), fallback),
-            Number(object, (base + "/y").c_str(), fallback),
-            Number(object, (base + "/z").c_str(), fallback)};
+    const TXMLNode* base = object.FindChild(element);
+    if (!base) return {fallback, fallback, fallback};
+    return {Number(base->FindChild("x"), fallback), Number(base->FindChild("y"), fallback),
+            Number(base->FindChild("z"), fallback)};
 }
 
 // Rotation by degrees about axis 0 (x), 1 (y) or 2 (z), as glRotate turns.
@@ -52,7 +57,7 @@ bool IsText(const TXMLNode& object, const char* element, const char* text) {
 
 // Lights have no body; hidden objects are not there for the player either.
 bool Solid(const TXMLNode& object) {
-    return object.ChildValue("type") != "light" && !IsText(object, "visible", "false");
+    return !IsText(object, "type", "light") && !IsText(object, "visible", "false");
 }
 
 bool Walkable(const TXMLNode& object) {
@@ -64,13 +69,44 @@ struct TSceneBox {
     bool Walkable = false;
 };
 
+// An object's box as it was last worked out, by the object's stamp: placing one object among
+// thousands would otherwise read every other object's numbers again.
+struct TKeptBox {
+    bool Solid = false;
+    TSceneBox Box;
+};
+
+std::unordered_map<uint64_t, TKeptBox>& KeptBoxes() {
+    thread_local std::unordered_map<uint64_t, TKeptBox> kept;
+    return kept;
+}
+
+TKeptBox WorkOutBox(const TXMLNode& object) {
+    TKeptBox box;
+    box.Solid = Solid(object);
+    if (box.Solid) box.Box = {ObjectBox(object), Walkable(object)};
+    return box;
+}
+
+// A mesh's box waits for its model to load: it is worked out again each time.
+bool Keepable(const TXMLNode& object) {
+    return !IsText(object, "type", "Mesh3ds");
+}
+
 std::vector<TSceneBox> SolidBoxes(const TXMLNode& world) {
+    std::unordered_map<uint64_t, TKeptBox>& kept = KeptBoxes();
+    std::unordered_map<uint64_t, TKeptBox> now;
+    now.reserve(static_cast<size_t>(world.ChildCount()));
     std::vector<TSceneBox> boxes;
     // The world's first child is never an object of the scene.
     for (int i = 1; i < world.ChildCount(); ++i) {
         const TXMLNode& object = *world.ChildAt(i);
-        if (Solid(object)) boxes.push_back({ObjectBox(object), Walkable(object)});
+        const auto found = kept.find(object.Stamp());
+        const TKeptBox box = found != kept.end() ? found->second : WorkOutBox(object);
+        if (box.Solid) boxes.push_back(box.Box);
+        if (Keepable(object)) now.emplace(object.Stamp(), box);
     }
+    kept = std::move(now);
     return boxes;
 }
 
@@ -171,6 +207,17 @@ bool RayEntersBox(const TRay& ray, const TBox& box, double& distance, bool& thro
     if (enterAxis < 0) return false;
     distance = enter;
     throughTop = enterAxis == 1 && ray.Direction[1] < 0;
+    return true;
+}
+
+bool PrepareObjectBoxes(const TXMLNode& world, int count) {
+    std::unordered_map<uint64_t, TKeptBox>& kept = KeptBoxes();
+    for (int i = 1; i < world.ChildCount(); ++i) {
+        const TXMLNode& object = *world.ChildAt(i);
+        if (!Keepable(object) || kept.count(object.Stamp())) continue;
+        if (count-- <= 0) return false;
+        kept.emplace(object.Stamp(), WorkOutBox(object));
+    }
     return true;
 }
 

@@ -34,6 +34,9 @@ bool RayEntersBox(const TRay& ray, const TBox& box, double& distance, bool& thro
 // The highest top of a walkable object (walkable "1", shown, not a light) under the point that
 // is not above it; false without one.
 bool FloorBelow(const TXMLNode& world, const TVec3& point, double& top);
+// Works out the boxes of up to count objects whose boxes are not known yet, so that the first
+// placement after the world was read need not; true when all are known.
+bool PrepareObjectBoxes(const TXMLNode& world, int count);
 
 // Where an object of the given shape is put when it is inserted or pasted: where the middle of
 // the view meets a walkable top close by; otherwise on the floor a few units ahead (or farther

@@ -409,6 +409,9 @@ private:
 public:
     void TSScenesEditShow();
     void ScenesEditExit();
+    // The tab is drawn and answering before the preparation starts.
+    static constexpr int IdleStartMs = 20;
+    void PrepareWorldWhenIdle(int delayMs = IdleStartMs);
     void GLPanel3GLPrep();
     void GLPanel2GLDraw();
     void GLPanel2Resize();

@@ -1,5 +1,6 @@
 // The problems panel: what the package check finds, refreshed after every save; a double
 // click opens the page of the entry at fault.
+#include "editor/BackgroundWrites.h"
 #include "editor/EditorDocs.h"
 #include "editor/PackageWrites.h"
 #include "editor/PageExits.h"
@@ -83,6 +84,7 @@ void TForm1::CheckProblemsBehind() {
     FCheckingProblems = true;
     const std::string path = WorldState.PackageFileName;
     FProblemCheck = std::thread([this, path] {
+        LowerThisThreadsPriority();
         std::vector<TProblem> problems;
         try {
             problems = ReadProblems(path);

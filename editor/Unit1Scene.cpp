@@ -35,6 +35,7 @@
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QToolBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -219,7 +220,10 @@ void TForm1::TSScenesEditShow() {
     DrainPackageWrites();
     LoadScene(EditorState.CurrentSceneId);
     // The world the Edit tab writes back is the one read now.
-    ReadEntryBytes("worlds", WorldState.CurrentWorldEntry);
+    const TEntryBytes read = ReadEntryBytes("worlds", WorldState.CurrentWorldEntry);
+    // The objects' texts come with the text read when it is the one last written.
+    if (read) AdoptWorldText(*read);
+    PrepareWorldWhenIdle();
     // What the mouse and keys were doing, and which objects had items, was about the old world.
     FDrag = TObjectDrag();
     FLooking = FPanning = false;
@@ -239,6 +243,25 @@ void TForm1::TSScenesEditShow() {
     FillObjectList();
     UpdateObjectCommands();
     Log("Done", "SceneSEditShow");
+}
+
+void TForm1::PrepareWorldWhenIdle(int delayMs) {
+    // The objects' texts and boxes, a slice at a time, so that the author's input is never
+    // kept waiting; the first edit then writes and measures only what it changed.
+    const TXMLNode* world = WorldState.World;
+    QTimer::singleShot(delayMs, this, [this, world] {
+        if (world != WorldState.World || !world) return;
+        if (!PrepareWorldText(500) || !PrepareObjectBoxes(*world, 2000)) {
+            PrepareWorldWhenIdle(0);
+            return;
+        }
+        // Which objects are items, asked at the first selection. A package that cannot be
+        // listed is reported then, not in idle time.
+        try {
+            if (!FItemDocuments) FItemDocuments = ItemDocumentsOfWorld();
+        } catch (const EVrwError&) {
+        }
+    });
 }
 
 void TForm1::ScenesEditExit() {
