@@ -2,6 +2,7 @@
 
 #include "log/Logger.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
@@ -13,6 +14,7 @@
 
 #include <GL/gl.h>
 #include <exception>
+#include <utility>
 
 int PixelTypeOf(TPFDPixelTypes types) {
     return types.Has(GLp_TYPE_COLORINDEX) ? 1 : 0;
@@ -157,8 +159,41 @@ void TGLPanel::makeCurrent() {
     if (FSurface && FReady) FSurface->makeCurrent();
 }
 
+TGLPanel::TRedrawHold::TRedrawHold(TGLPanel* panel) : FPanel(panel) {
+    if (FPanel) ++FPanel->FRedrawHolds;
+}
+
+TGLPanel::TRedrawHold::~TRedrawHold() {
+    try {
+        Release();
+    } catch (...) {
+    }
+}
+
+void TGLPanel::TRedrawHold::Release() {
+    TGLPanel* panel = std::exchange(FPanel, nullptr);
+    if (!panel) return;
+    // The layouts the command changed settle first, still held (showing the property panel
+    // resizes the view), so that the one picture is drawn at the view's final size.
+    if (panel->FRedrawHolds == 1 && panel->FRedrawWanted)
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    if (--panel->FRedrawHolds > 0 || !panel->FRedrawWanted) return;
+    panel->FRedrawWanted = false;
+    panel->Redraw();
+}
+
 void TGLPanel::Redraw() {
+    if (FRedrawHolds > 0) {
+        FRedrawWanted = true;
+        return;
+    }
+    DrawNow();
+}
+
+void TGLPanel::DrawNow() {
     if (!isEnabled() || !FReady) return;
+    // This picture shows everything changed so far.
+    FRedrawWanted = false;
     makeCurrent();
     Call(OnGLDraw);
     if (FFlags.Has(GLf_DOUBLEBUFFER)) {

@@ -89,6 +89,24 @@ public:
     // Draws now, when the panel is enabled and its context exists (it is made the first time
     // the panel is shown). A panel without GLf_DOUBLEBUFFER draws without presenting.
     void Redraw();
+    // Draws now even while a hold (below) lives: for a frame that itself moves the camera.
+    void DrawNow();
+    // While one lives, Redraw only notes that a picture is wanted, and the last one to go
+    // draws it once: a command that changes several things draws the view once, after them.
+    class TRedrawHold {
+    public:
+        explicit TRedrawHold(TGLPanel* panel);
+        // Without Release (the command failed): the picture is still drawn, any error of it
+        // dropped.
+        ~TRedrawHold();
+        TRedrawHold(const TRedrawHold&) = delete;
+        TRedrawHold& operator=(const TRedrawHold&) = delete;
+        // Ends the hold, drawing when it was the last and a picture is wanted.
+        void Release();
+
+    private:
+        TGLPanel* FPanel;
+    };
     // OnGLPrep, then OnResize, with the context current; before the context exists, the
     // first showing does both.
     void Reprepare();
@@ -171,4 +189,6 @@ private:
     bool FFormatChanged = false;
     bool FPressed = false;
     int FPresented = 0;
+    int FRedrawHolds = 0;
+    bool FRedrawWanted = false;
 };

@@ -403,6 +403,27 @@ void SaveWorldDocument() {
                       WorldTexts().DocumentText(*WorldState.World));
 }
 
+bool KeepWorldIfUnchanged(const std::string& sceneId, TEntryBytes& stored) {
+    if (!WorldState.World || !WorldState.WorldDocument || !WorldState.Scenes) return false;
+    std::string entry;
+    for (const auto& scene : WorldState.Scenes->Children())
+        if (scene->ChildValue("id") == sceneId) {
+            entry = scene->ChildValue("world");
+            break;
+        }
+    // Only a world whose objects' texts are all kept is compared: writing it whole first
+    // would cost what reading it costs.
+    if (entry.empty() || !SameEntryName(entry, WorldState.CurrentWorldEntry) ||
+        !PrepareWorldText(0))
+        return false;
+    stored = ReadEntryBytes("worlds", entry);
+    if (!stored || WorldTexts().DocumentText(*WorldState.World) != *stored) return false;
+    // The scene's loading takes a world left this way back as it is.
+    WorldState.SceneChange.LeftWorlds[LowerCase(entry)] = std::move(WorldState.WorldDocument);
+    WorldState.World = nullptr;
+    return true;
+}
+
 bool AdoptWorldText(const std::string& text) {
     return WorldState.World && WorldTexts().Adopt(*WorldState.World, text);
 }

@@ -6,6 +6,7 @@
 //
 // An object is a child of the world element; the world's first child is never listed,
 // selected or removed here. Values are text, as the documents hold them.
+#include "editor/EntryBytes.h"
 #include "engine/Camera.h"
 #include "xml/xml.h"
 
@@ -119,6 +120,10 @@ std::map<int32_t, std::string> ItemDocumentsOfWorld();
 // Writes the world element into "worlds"/its entry. The text of each object is kept and
 // written again only when the object changed.
 void SaveWorldDocument();
+// Before the scene sceneId is shown again: when its world is the one in memory and the package
+// still holds exactly that world's text, the world is kept for the scene's loading instead of
+// being read and parsed again (true; stored then holds the entry's bytes, remembered as read).
+bool KeepWorldIfUnchanged(const std::string& sceneId, TEntryBytes& stored);
 // The world just read from text: when that is the text last written, the objects' texts are
 // known at once (true); otherwise PrepareWorldText writes them, a few at a time, in idle time.
 bool AdoptWorldText(const std::string& text);

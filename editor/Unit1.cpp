@@ -184,8 +184,12 @@ void TForm1::FormDestroy() {
 }
 
 bool TForm1::Guarded(const std::function<void()>& action) {
+    // A command draws the scene once, after all it changed (each redraw of thousands of
+    // objects takes tens of milliseconds).
+    TGLPanel::TRedrawHold hold(GLPanel3);
     try {
         action();
+        hold.Release();
         return true;
     } catch (const std::bad_alloc&) {
         ShowError(OutOfMemoryMessage());

@@ -410,7 +410,7 @@ public:
     void TSScenesEditShow();
     void ScenesEditExit();
     // The tab is drawn and answering before the preparation starts.
-    static constexpr int IdleStartMs = 20;
+    static constexpr int IdleStartMs = 250;
     void PrepareWorldWhenIdle(int delayMs = IdleStartMs);
     void GLPanel3GLPrep();
     void GLPanel2GLDraw();

@@ -218,11 +218,15 @@ void TForm1::TSScenesEditShow() {
     Log("Load Scene:" + EditorState.CurrentSceneId, "SceneSEditShow");
     // The world is read from the package: what is still being written of it goes in first.
     DrainPackageWrites();
+    TEntryBytes read;
+    const bool kept = KeepWorldIfUnchanged(EditorState.CurrentSceneId, read);
     LoadScene(EditorState.CurrentSceneId);
-    // The world the Edit tab writes back is the one read now.
-    const TEntryBytes read = ReadEntryBytes("worlds", WorldState.CurrentWorldEntry);
-    // The objects' texts come with the text read when it is the one last written.
-    if (read) AdoptWorldText(*read);
+    // The world the Edit tab writes back is the one read now. The objects' texts come with
+    // the text read when it is the one last written.
+    if (!kept) {
+        read = ReadEntryBytes("worlds", WorldState.CurrentWorldEntry);
+        if (read) AdoptWorldText(*read);
+    }
     PrepareWorldWhenIdle();
     // What the mouse and keys were doing, and which objects had items, was about the old world.
     FDrag = TObjectDrag();

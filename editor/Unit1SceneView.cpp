@@ -377,7 +377,8 @@ void TForm1::GLPanel3Click() {
 void TForm1::StepCamera(float walk, float turn) {
     WorldState.WalkStep = walk;
     WorldState.TurnStep = turn;
-    GLPanel3->Redraw();
+    // The frame takes the step: it is drawn now, not after the command.
+    GLPanel3->DrawNow();
     WorldState.WalkStep = 0.0f;
     WorldState.TurnStep = 0.0f;
 }
