@@ -8,7 +8,10 @@
 // Each figure is the main thread's wall time from the command until its queued work has run
 // (the problem list's refresh included), in ms: the minimum and the median of R runs. "write"
 // is how long the background writes of the run took to finish afterwards (0 when the editor
-// writes on the main thread). Each N runs in a process of its own.
+// writes on the main thread). Each N runs in a process of its own. Before the first command
+// of each run the author looks at the scene for a second, as the editor prepares what it can
+// in idle time. EDITOR_BENCH_STEPS=1 prints every step's time with the main thread's
+// processor time.
 #include "bench/BenchScene.h"
 #include "common/Stream.h"
 #include "editor/EditorDocs.h"
@@ -143,8 +146,10 @@ double Timed(const std::function<void()>& step) {
     const double start = NowMs(), cpu = ThreadCpuMs();
     step();
     Settle();
-    if (getenv("BENCH_CPU")) std::fprintf(stderr, "  step: wall %.0f cpu %.0f\n", NowMs() - start, ThreadCpuMs() - cpu);
-    return NowMs() - start;
+    const double wall = NowMs() - start;
+    if (std::getenv("EDITOR_BENCH_STEPS"))
+        std::fprintf(stderr, "  step: %.0f ms, %.0f ms of processor time\n", wall, ThreadCpuMs() - cpu);
+    return wall;
 }
 
 // What the background writer still had to do, waited for outside the timed steps.

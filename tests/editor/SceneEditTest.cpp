@@ -557,5 +557,36 @@ TEST_F(SceneEditTest, UndoAndRedoAheadOfTheWriterLeaveTheVersionOfTheLastStep) {
     }
 }
 
+// The world shown again is kept in memory while the package holds exactly its text, and read
+// again once another program changed it; a command draws the scene once.
+TEST_F(SceneEditTest, TheWorldShownAgainIsReadAgainOnlyWhenThePackageChanged) {
+    OpenStarter();
+    const int frames = Form->GLPanel3->Presented();
+    Insert(Form->SEMINCube);
+    EXPECT_EQ(Form->GLPanel3->Presented() - frames, 1);
+    DrainPackageWrites();
+    const TXMLNode* shown = WorldState.World;
+    LeaveTabs();
+    ShowEditTab();
+    EXPECT_EQ(WorldState.World, shown);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Floor", "cubenr3", "cubenr4"}));
+
+    LeaveTabs();
+    {
+        std::unique_ptr<TXMLNode> stored = StoredWorld();
+        TXMLNode& world = *stored->FindChild("world");
+        world.ChildAt(FindObjectByName(world, "cubenr4"))->SetChildValue("name", "outside");
+        TMemoryStream text;
+        stored->SaveToStream(text);
+        TDataFile file(Package);
+        file.WriteEntry("worlds", "world1.xml", text);
+    }
+    ShowEditTab();
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Floor", "cubenr3", "outside"}));
+    // Written back as read, with the next change.
+    Insert(Form->SEMINCube);
+    EXPECT_NE(Named(StoredWorld().get(), "outside"), nullptr);
+}
+
 } // namespace
 } // namespace edtest

@@ -260,3 +260,25 @@ TEST_F(SceneObjectsTest, ColoursComeFromTheObjectOrTheDefaults) {
 }
 
 } // namespace
+
+namespace {
+
+// The lookup is kept while the world is unchanged: any change (an id rewritten, an object
+// added before, removed) is seen by the next lookup.
+TEST(SceneObjectLookupTest, FindingByIdFollowsEveryChange) {
+    const auto root = Parse("<world><object><id>1</id></object><object><id>2</id></object>"
+                            "<object><id>3</id></object></world>");
+    TXMLNode& world = *root->FindChild("world");
+    EXPECT_EQ(FindObjectById(world, 3), 2);
+    EXPECT_EQ(FindObjectById(world, 3), 2);
+    world.ChildAt(1)->SetChildValue("id", "3");
+    EXPECT_EQ(FindObjectById(world, 3), 1);
+    world.DeleteChildAt(0);
+    EXPECT_EQ(FindObjectById(world, 3), 0);
+    world.ChildAt(0)->SetChildValue("id", "x");
+    EXPECT_EQ(FindObjectById(world, 3), 1);
+    world.DeleteChildAt(1);
+    EXPECT_EQ(FindObjectById(world, 3), -1);
+}
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "xml/XMLReader.h"
 
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -124,6 +125,52 @@ TEST(ScenePlacementTest, TheFloorIsTheHighestWalkableTopBelowThePoint) {
         EXPECT_EQ(FloorBelow(*world, c.Point, top), c.Found) << c.Point[0] << "," << c.Point[1];
         if (c.Found) {
             EXPECT_NEAR(top, c.Top, 1e-9) << c.Point[0] << "," << c.Point[1];
+        }
+    }
+}
+
+// The boxes are kept between placements: one that changes (moved, scaled, hidden, made
+// walkable, removed) must count as it is now, and a new one at once.
+TEST(ScenePlacementTest, TheFloorFollowsObjectsThatChangedSinceTheLastPlacement) {
+    TWorld world(Floor + Object(3, "Cube", {0, 1, 0}, "<walkable>1</walkable>"));
+    const TVec3 above{0, 10, 0};
+    const struct {
+        const char* Name;
+        std::function<void(TXMLNode& world)> Change;
+        double Top; // -1: no floor
+    } cases[] = {
+        {"as it is", [](TXMLNode&) {}, 1.5},
+        {"moved up", [](TXMLNode& w) { w.ChildAt(2)->SetChildValue("position/y", "4"); }, 4.5},
+        {"scaled", [](TXMLNode& w) { w.ChildAt(2)->SetChildValue("scale/y", "3"); }, 5.5},
+        {"hidden", [](TXMLNode& w) { w.ChildAt(2)->SetChildValue("visible", "false"); }, 0},
+        {"shown and not walkable",
+         [](TXMLNode& w) {
+             w.ChildAt(2)->SetChildValue("visible", "true");
+             w.ChildAt(2)->SetChildValue("walkable", "0");
+         },
+         0},
+        {"a new walkable block",
+         [](TXMLNode& w) {
+             auto block = TXMLStringReader("<object><id>9</id><type>Cube</type><position><x>0</x>"
+                                           "<y>7</y><z>0</z></position><walkable>1</walkable>"
+                                           "</object>")
+                              .Parse();
+             w.AddChild(block->ExtractChildAt(0));
+         },
+         7.5},
+        {"the floor and the blocks removed",
+         [](TXMLNode& w) {
+             while (w.ChildCount() > 1) w.DeleteChildAt(1);
+         },
+         -1},
+    };
+    for (const auto& c : cases) {
+        c.Change(*world);
+        double top = -99;
+        const bool found = FloorBelow(*world, above, top);
+        EXPECT_EQ(found, c.Top >= 0) << c.Name;
+        if (found) {
+            EXPECT_NEAR(top, c.Top, 1e-9) << c.Name;
         }
     }
 }
