@@ -8,7 +8,9 @@
 // Each figure is the main thread's wall time from the command until its queued work has run
 // (the problem list's refresh included), in ms: the minimum and the median of R runs. "write"
 // is how long the background writes of the run took to finish afterwards (0 when the editor
-// writes on the main thread). Each N runs in a process of its own. Before the first command
+// writes on the main thread). "first Edit" is the first showing of the tab after the package
+// opened, which reads the world; later showings may keep it. Each N runs in a process of its
+// own. Before the first command
 // of each run the author looks at the scene for a second, as the editor prepares what it can
 // in idle time. EDITOR_BENCH_STEPS=1 prints every step's time with the main thread's
 // processor time.
@@ -243,9 +245,10 @@ int RunCount(int count, int runs, const std::string& dir) {
         std::snprintf(text, sizeof text, "%.0f/%.0f", v.front(), v[v.size() / 2]);
         return std::string(text);
     };
-    std::printf("%-7d %-11s %-11s %-11s %-11s %-11s %-11s %-11s\n", count, column(t.Insert).c_str(),
-                column(t.Undo).c_str(), column(t.Redo).c_str(), column(t.Apply).c_str(),
-                column(t.Leave).c_str(), column(t.Open).c_str(), column(t.Write).c_str());
+    std::printf("%-7d %-11s %-11s %-11s %-11s %-11s %-11s %-11.0f %-11s\n", count,
+                column(t.Insert).c_str(), column(t.Undo).c_str(), column(t.Redo).c_str(),
+                column(t.Apply).c_str(), column(t.Leave).c_str(), column(t.Open).c_str(),
+                t.Open.front(), column(t.Write).c_str());
     std::fflush(stdout);
     return 0;
 }
@@ -270,7 +273,7 @@ int main(int argc, char** argv) {
     TTempDir scratch;
     const std::string dir = keep.empty() ? scratch.Path().string() : keep;
     std::printf("N       insert      undo        redo        apply       leave       "
-                "open Edit   write\n");
+                "open Edit   first Edit  write\n");
     std::fflush(stdout);
     for (int count : counts) {
         const pid_t child = fork();

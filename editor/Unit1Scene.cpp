@@ -263,7 +263,7 @@ void TForm1::PrepareWorldWhenIdle(int delayMs) {
         // listed is reported then, not in idle time.
         try {
             if (!FItemDocuments) FItemDocuments = ItemDocumentsOfWorld();
-        } catch (const EVrwError&) {
+        } catch (const std::exception&) {
         }
     });
 }
