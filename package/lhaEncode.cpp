@@ -300,6 +300,12 @@ void PutBlock(TBitWriter& out, const TSymbol* symbols, size_t count) {
 // ---------------------------------------------------------------------------------------------
 // Match finder
 
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
 // How far a and b agree, counting from the known common prefix of length from, up to limit.
 inline size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t from, size_t limit) {
     while (from + 8 <= limit) {
@@ -456,8 +462,13 @@ private:
             size_t distance = pos - static_cast<size_t>(cand);
             if (distance > DictSize) break;
             const uint8_t* old = Data + cand;
-            // A longer match must also agree at the best length so far.
-            if (old[best] == cur[best] && old[0] == cur[0]) {
+            // The next link and its bytes are on their way while this candidate is compared.
+            const int32_t next = chains.Prev[static_cast<size_t>(cand) & ChainMask];
+            if (next >= 0) __builtin_prefetch(Data + next + best);
+            // A longer match must also agree at the best length so far: on the four bytes
+            // that end there, once it has that many, and at the first.
+            if (best >= 3 ? Load32(old + best - 3) == Load32(cur + best - 3) && old[0] == cur[0]
+                          : old[best] == cur[best] && old[0] == cur[0]) {
                 size_t len = MatchLength(old, cur, 0, limit);
                 if (len > best) {
                     best = len;
@@ -465,7 +476,7 @@ private:
                     if (len >= nice) return;
                 }
             }
-            cand = chains.Prev[static_cast<size_t>(cand) & ChainMask];
+            cand = next;
         }
     }
 
