@@ -14,7 +14,6 @@
 
 #include <GL/gl.h>
 #include <exception>
-#include <utility>
 
 int PixelTypeOf(TPFDPixelTypes types) {
     return types.Has(GLp_TYPE_COLORINDEX) ? 1 : 0;
@@ -171,7 +170,8 @@ TGLPanel::TRedrawHold::~TRedrawHold() {
 }
 
 void TGLPanel::TRedrawHold::Release() {
-    TGLPanel* panel = std::exchange(FPanel, nullptr);
+    TGLPanel* panel = FPanel.data();
+    FPanel.clear();
     if (!panel) return;
     // The layouts the command changed settle first, still held (showing the property panel
     // resizes the view), so that the one picture is drawn at the view's final size.

@@ -19,6 +19,7 @@
 // the panel gets), and the picture is drawn into the toolkit's framebuffer with its own depth
 // buffer. A format changed after the surface exists is recorded and applies to no later
 // drawing.
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -105,7 +106,8 @@ public:
         void Release();
 
     private:
-        TGLPanel* FPanel;
+        // Cleared if the panel goes first.
+        QPointer<TGLPanel> FPanel;
     };
     // OnGLPrep, then OnResize, with the context current; before the context exists, the
     // first showing does both.
