@@ -14,6 +14,7 @@
 // of each run the author looks at the scene for a second, as the editor prepares what it can
 // in idle time. EDITOR_BENCH_STEPS=1 prints every step's time with the main thread's
 // processor time.
+#include "bench/BenchClock.h"
 #include "bench/BenchScene.h"
 #include "common/Stream.h"
 #include "editor/EditorDocs.h"
@@ -43,7 +44,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,11 +57,6 @@ namespace {
 constexpr int ItemDocuments = 2000;
 constexpr int Events = 2000;
 constexpr int ThinkMs = 1000;
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
 
 // Objects in rows in front of the start, each with what the Edit tab completes on selection
 // (about 1 KB of world text each, as authored worlds hold).
@@ -137,12 +132,6 @@ void AnswerModals() {
 struct TSteps {
     std::vector<double> Open, Insert, Apply, Undo, Redo, Leave, Write;
 };
-
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 double Timed(const std::function<void()>& step) {
     const double start = NowMs(), cpu = ThreadCpuMs();

@@ -18,6 +18,7 @@
 // picture; RSS is the resident memory after the measured frames and its peak; KB/frame how
 // much RSS grew per frame over the --growth frames; calls/fr the system calls the package store
 // made per measured frame.
+#include "bench/BenchClock.h"
 #include "bench/BenchScene.h"
 #include "engine/vengine.h"
 #include "interface/gui.h"
@@ -34,7 +35,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -67,17 +67,6 @@ constexpr TSceneCase Cases[] = {
 };
 
 constexpr const char* TextureName = "shared.tga";
-
-double NowMs() {
-    using namespace std::chrono;
-    return duration<double, std::milli>(steady_clock::now().time_since_epoch()).count();
-}
-
-double ThreadCpuMs() {
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-}
 
 // VmRSS or VmHWM of this process in MB.
 double MemoryMb(const char* field) {

@@ -11,10 +11,6 @@ public:
     TEntryBytes() = default;
     TEntryBytes(std::nullopt_t) {}
     TEntryBytes(std::string bytes) : FBytes(std::make_shared<const std::string>(std::move(bytes))) {}
-    TEntryBytes(const char* bytes) : TEntryBytes(std::string(bytes)) {}
-    TEntryBytes(const std::optional<std::string>& bytes) {
-        if (bytes) FBytes = std::make_shared<const std::string>(*bytes);
-    }
 
     bool has_value() const { return FBytes != nullptr; }
     explicit operator bool() const { return has_value(); }

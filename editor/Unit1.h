@@ -654,6 +654,8 @@ private:
     bool FClipboardHasObject = false;
     // The objects of the shown world that have an item document, by id, with its entry.
     std::optional<std::map<int32_t, std::string>> FItemDocuments;
+    // FItemDocuments, read when first asked for after the world was shown.
+    std::map<int32_t, std::string>& ItemDocumentsShown();
     int FPanel5Height = 150;
     int FPanel5Toggle = 0;
     // ---- end of the scene's Edit tab ----

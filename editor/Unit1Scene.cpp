@@ -262,7 +262,7 @@ void TForm1::PrepareWorldWhenIdle(int delayMs) {
         // Which objects are items, asked at the first selection. A package that cannot be
         // listed is reported then, not in idle time.
         try {
-            if (!FItemDocuments) FItemDocuments = ItemDocumentsOfWorld();
+            ItemDocumentsShown();
         } catch (const std::exception&) {
         }
     });

@@ -372,14 +372,19 @@ void TForm1::ShowPlacement(const TXMLNode& object) {
     xyz("scale", SEBxscale, SEByscale, SEBzscale);
 }
 
-void TForm1::UpdateWorldToItem() {
+std::map<int32_t, std::string>& TForm1::ItemDocumentsShown() {
     if (!FItemDocuments) FItemDocuments = ItemDocumentsOfWorld();
+    return *FItemDocuments;
+}
+
+void TForm1::UpdateWorldToItem() {
+    const std::map<int32_t, std::string>& documents = ItemDocumentsShown();
     const int index = SelectedIndex();
     const TXMLNode* object = index > 0 ? WorldState.World->ChildAt(index) : nullptr;
-    const auto found = object ? FItemDocuments->find(StrToIntDef(object->ChildValue("id"), 0))
-                              : FItemDocuments->end();
+    const auto found = object ? documents.find(StrToIntDef(object->ChildValue("id"), 0))
+                              : documents.end();
     // A second item document for the same object would never be used by the player.
-    if (found != FItemDocuments->end()) {
+    if (found != documents.end()) {
         SEBWorldToItem->setEnabled(false);
         SEBWorldToItem->setToolTip(QText(object->ChildValue("name") +
                                          " is an item already: its document is items/" +
@@ -449,8 +454,7 @@ void TForm1::TabSheet3Show() {
 
 void TForm1::SEBWorldToItemClick() {
     if (WorldState.SubjectName.empty() || !WorldState.Package) return;
-    if (!FItemDocuments) FItemDocuments = ItemDocumentsOfWorld();
-    if (FItemDocuments->count(WorldState.SubjectId)) return;
+    if (ItemDocumentsShown().count(WorldState.SubjectId)) return;
     std::vector<std::string> entries;
     WorldState.Package->ListEntries("items", entries);
     const int32_t number = NextItemNumber(entries);
@@ -460,7 +464,7 @@ void TForm1::SEBWorldToItemClick() {
     const auto item = MakeItemElement(*itemTemplate, number, WorldState.SubjectId,
                                       WorldState.SubjectName, WorldState.CurrentWorldEntry);
     WriteDocument("items", IntToStr(number) + ".xml", *item);
-    FItemDocuments->emplace(WorldState.SubjectId, IntToStr(number) + ".xml");
+    ItemDocumentsShown().emplace(WorldState.SubjectId, IntToStr(number) + ".xml");
     UpdateWorldToItem();
     // The tree lists the new item; the Edit tab stays where the author works.
     FillTree();

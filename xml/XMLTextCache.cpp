@@ -24,25 +24,38 @@ std::string NodeText(const TXMLNode& node) {
     return std::move(writer.Buffer);
 }
 
+// An element with a value and no children is written on one line, as WriteNode writes it.
+bool IsLeaf(const TXMLNode& element) {
+    return !element.Value.empty() && element.ChildCount() == 0;
+}
+
+// The document's text before element's children: the declaration, the start tag, the value.
+std::string HeadText(const TXMLNode& element) {
+    TStringWriter head(0);
+    head.WriteDeclaration();
+    head.WriteTag(element.Name, TXMLTagKind::OpenTag);
+    head.WriteText(element.Value);
+    return std::move(head.Buffer);
+}
+
 } // namespace
 
 std::string TXMLTextCache::DocumentText(const TXMLNode& element) {
-    TStringWriter head(0);
-    head.WriteDeclaration();
-    if (!element.Value.empty() && element.ChildCount() == 0) {
-        head.WriteElement(element.Name, element.Value);
+    if (IsLeaf(element)) {
+        TStringWriter leaf(0);
+        leaf.WriteDeclaration();
+        WriteNode(leaf, element);
         FTexts.clear();
         FOrder.clear();
-        return std::move(head.Buffer);
+        return std::move(leaf.Buffer);
     }
-    head.WriteTag(element.Name, TXMLTagKind::OpenTag);
-    head.WriteText(element.Value);
+    const std::string head = HeadText(element);
 
     std::unordered_map<uint64_t, std::string> texts;
     texts.reserve(element.Children().size());
     std::vector<uint64_t> order;
     order.reserve(element.Children().size());
-    size_t size = head.Buffer.size();
+    size_t size = head.size();
     for (const auto& child : element.Children()) {
         auto kept = FTexts.find(child->Stamp());
         std::string text = kept != FTexts.end() ? std::move(kept->second) : NodeText(*child);
@@ -51,11 +64,11 @@ std::string TXMLTextCache::DocumentText(const TXMLNode& element) {
         texts[child->Stamp()] = std::move(text);
     }
 
-    TStringWriter tail(head.Depth);
+    TStringWriter tail(ChildDepth);
     tail.WriteTag(element.Name, TXMLTagKind::CloseTag);
     std::string out;
     out.reserve(size + tail.Buffer.size());
-    out += head.Buffer;
+    out += head;
     for (uint64_t stamp : order) out += texts.at(stamp);
     out += tail.Buffer;
     FTexts = std::move(texts);
@@ -78,12 +91,7 @@ bool TXMLTextCache::Adopt(const TXMLNode& element, std::string_view text) {
     };
     std::unordered_map<uint64_t, std::string> texts;
     texts.reserve(element.Children().size());
-    TStringWriter head(0);
-    head.WriteDeclaration();
-    head.WriteTag(element.Name, TXMLTagKind::OpenTag);
-    head.WriteText(element.Value);
-    const bool leaf = !element.Value.empty() && element.ChildCount() == 0;
-    if (!leaf && take(head.Buffer)) {
+    if (!IsLeaf(element) && take(HeadText(element))) {
         // Children changed since the texts were kept (by an undo or a redo) are written
         // here, a few of them; j follows the kept children, passing over one that is gone.
         int written = 0;

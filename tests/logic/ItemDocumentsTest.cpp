@@ -35,7 +35,21 @@ const TChangeCase ChangeCases[] = {
     {"a deleted document", [](TDataFile& p) { p.DeleteEntry("items", "1.xml"); }, 5, 0, ""},
 };
 
-class ItemDocumentChangeTest : public TLogicTest, public testing::WithParamInterface<TChangeCase> {};
+class ItemDocumentChangeTest : public TLogicTest, public testing::WithParamInterface<TChangeCase> {
+protected:
+    // Makes the case's change as the editor would, then looks its subject up.
+    void ChangeAndExpectFound(const TChangeCase& c) {
+        {
+            TDataFile editor(Dir / "game.vrw");
+            c.Change(editor);
+        }
+        WorldState.SubjectId = c.Subject;
+        WorldState.ResultText.clear();
+        LoadItemEvents();
+        EXPECT_EQ(WorldState.CurrentItemNumber, c.Item);
+        EXPECT_EQ(WorldState.ResultText, c.Text);
+    }
+};
 
 } // namespace
 
@@ -47,15 +61,7 @@ TEST_P(ItemDocumentChangeTest, IsSeenAtTheNextLookup) {
         WorldState.SubjectId = subject;
         LoadItemEvents();
     }
-    {
-        TDataFile editor(Dir / "game.vrw");
-        c.Change(editor);
-    }
-    WorldState.SubjectId = c.Subject;
-    WorldState.ResultText.clear();
-    LoadItemEvents();
-    EXPECT_EQ(WorldState.CurrentItemNumber, c.Item);
-    EXPECT_EQ(WorldState.ResultText, c.Text);
+    ChangeAndExpectFound(c);
 }
 
 // The player reads the documents ahead on a worker while the scene loads; a change written
@@ -64,15 +70,7 @@ TEST_P(ItemDocumentChangeTest, IsSeenWhenItCameWhileReadingAhead) {
     const TChangeCase& c = GetParam();
     Open();
     GameItemDocuments().ReadAhead(Dir / "game.vrw");
-    {
-        TDataFile editor(Dir / "game.vrw");
-        c.Change(editor);
-    }
-    WorldState.SubjectId = c.Subject;
-    WorldState.ResultText.clear();
-    LoadItemEvents();
-    EXPECT_EQ(WorldState.CurrentItemNumber, c.Item);
-    EXPECT_EQ(WorldState.ResultText, c.Text);
+    ChangeAndExpectFound(c);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ItemDocumentChangeTest, testing::ValuesIn(ChangeCases),

@@ -25,6 +25,13 @@ std::unique_ptr<TXMLNode> Object(int id) {
     return object;
 }
 
+// A world element of objects 1..count under root.
+TXMLNode& AddWorld(TXMLNode& root, int count) {
+    TXMLNode& world = root.AddNewChild("world");
+    for (int id = 1; id <= count; ++id) world.AddChild(Object(id));
+    return world;
+}
+
 // After every kind of change the cache's text is what writing the whole tree gives, and it
 // keeps the texts of the present children only.
 TEST(XMLTextCacheTest, TextAfterEachChangeIsTheWholeTreesText) {
@@ -58,8 +65,7 @@ TEST(XMLTextCacheTest, TextAfterEachChangeIsTheWholeTreesText) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TXMLNode root;
-        TXMLNode& world = root.AddNewChild("world");
-        for (int id = 1; id <= 3; ++id) world.AddChild(Object(id));
+        TXMLNode& world = AddWorld(root, 3);
         TXMLTextCache cache;
         ASSERT_EQ(cache.DocumentText(world), SavedText(root));
         c.Change(world);
@@ -104,8 +110,7 @@ TEST(XMLTextCacheTest, AWorldReadBackTakesOverTheTextsItHolds) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         TXMLNode root;
-        TXMLNode& world = root.AddNewChild("world");
-        for (int id = 1; id <= 10; ++id) world.AddChild(Object(id));
+        TXMLNode& world = AddWorld(root, 10);
         TXMLTextCache cache;
         std::string text = cache.DocumentText(world);
         if (c.Since) {
@@ -126,8 +131,7 @@ TEST(XMLTextCacheTest, AWorldReadBackTakesOverTheTextsItHolds) {
 // Texts made in idle time are those of the world's present objects.
 TEST(XMLTextCacheTest, PreparedTextsAreTheObjectsTexts) {
     TXMLNode root;
-    TXMLNode& world = root.AddNewChild("world");
-    for (int id = 1; id <= 5; ++id) world.AddChild(Object(id));
+    TXMLNode& world = AddWorld(root, 5);
     TXMLTextCache cache;
     EXPECT_FALSE(cache.Prepare(world, 3));
     EXPECT_EQ(cache.Size(), 3u);
